@@ -1,0 +1,53 @@
+// src/platform/core/math.h - vector and rotation types, and the few exact rules every subsystem shares.
+#pragma once
+#define GLM_FORCE_XYZW_ONLY
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace platform {
+
+using Vec2 = glm::vec2;
+using Vec3 = glm::vec3;
+using Vec4 = glm::vec4;
+using Quat = glm::quat;   // stored x, y, z, w; glm's constructor takes (w, x, y, z)
+using Mat4 = glm::mat4;
+
+struct Color {
+    float r = 1, g = 1, b = 1, a = 1;
+    friend bool operator==(const Color&, const Color&) = default;
+};
+
+// World axes: +x right, +y up, +z forward.
+inline constexpr Vec3 kRight{1, 0, 0};
+inline constexpr Vec3 kUp{0, 1, 0};
+inline constexpr Vec3 kForward{0, 0, 1};
+
+// Vectors shorter than this have the zero vector as their unit vector.
+inline constexpr float kUnitVectorMinLength = 0.00001f;
+// Degrees per radian, the exact factor the rotation angle uses.
+inline constexpr float kDegreesPerRadian = 57.29578f;
+
+inline Quat identityQuat() { return Quat(1, 0, 0, 0); }
+
+// Unit vector of v: v / |v| when |v| > 0.00001, otherwise the zero vector. No tolerance beyond that.
+Vec3 normalizedOrZero(Vec3 v);
+// a + (b - a) * t with t first clamped to 0..1.
+Vec3 lerpClamped(Vec3 a, Vec3 b, float t);
+float lerpClamped(float a, float b, float t);
+// Rotation whose local forward (+z) is unit(forward) and whose local up leans toward `up`:
+// right = unit(cross(up, f)), up' = cross(f, right). A zero forward gives identity; a forward
+// parallel to `up` (right would be zero) keeps local right = world +x, a pure +-90 degree pitch
+// for world up. The result is a unit quaternion with w >= 0, so equal inputs give equal bits.
+Quat lookRotation(Vec3 forward, Vec3 up = kUp);
+// Angle in degrees between two rotations: 0 when their 4D dot product d exceeds 0.999999,
+// otherwise 2 * acos(min(|d|, 1)) * 57.29578. Never negative; q and -q read as the same rotation.
+float rotationAngle(Quat a, Quat b);
+// Normalised linear interpolation of two rotations with t clamped to 0..1, along the shorter arc
+// (b is negated when the dot product is negative). Not spherical: the traversal rules ask for the
+// normalised linear form, and this is the one place that provides it.
+Quat slerpClamped(Quat a, Quat b, float t);
+// Rotation from Euler angles in degrees, applied z, then x, then y (the scene files' convention).
+Quat fromEulerDegrees(Vec3 degrees);
+Vec3 toEulerDegrees(Quat q);
+
+}  // namespace platform

@@ -1,0 +1,104 @@
+// src/platform/render/character.h - the articulated low-poly character: looks as data, poses per animation state.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/core/math.h"
+
+namespace platform::render {
+
+enum class HatKind : std::uint8_t { None, Cap, SoldierCap, Crown, TopHat, Beanie };
+enum class HairKind : std::uint8_t { None, Short, Long };
+
+// How a character looks. Everything here is colour and shape choice; the skeleton is shared.
+struct CharacterLook {
+    Color skin{0.98f, 0.80f, 0.64f, 1};
+    Color shirt{0.20f, 0.55f, 0.95f, 1};
+    Color sleeves{0.20f, 0.55f, 0.95f, 1};   // upper arms
+    Color pants{0.22f, 0.25f, 0.38f, 1};
+    Color shoes{0.95f, 0.95f, 0.95f, 1};
+    Color hair{0.30f, 0.18f, 0.10f, 1};
+    Color hatColor{0.95f, 0.25f, 0.25f, 1};
+    Color accent{1.0f, 0.85f, 0.20f, 1};      // hat badge, belt, the banner's cloth
+    HatKind hat = HatKind::None;
+    HairKind hairKind = HairKind::Short;
+    float headScale = 1;                      // 1 is already a big head
+    float bodyWidth = 1;                      // torso and hips width factor
+    float bodyHeight = 1;                     // torso length factor
+    bool glasses = false;
+};
+
+// The skins a leader can wear, in the order of the skin buttons (the stored "LEADER" index).
+inline constexpr int kLeaderSkinCount = 6;
+CharacterLook leaderSkin(int index);          // any index wraps into range
+// A skin with the soldier cap on, for the guards.
+CharacterLook withSoldierCap(CharacterLook look);
+// The meter runner's three looks: 0 low, 1 middle, 2 high (clamped).
+CharacterLook meterRunnerLook(int index);
+// Bystanders standing in a crowd; `variant` picks among a few outfits.
+CharacterLook crowdLook(bool isFan, int variant);
+
+// Joints of the skeleton. Limbs hang along -y at rest; rotations are local to the parent.
+enum class Joint : std::uint8_t {
+    Hips, Spine, Neck,
+    ShoulderL, ElbowL, ShoulderR, ElbowR,
+    HipL, KneeL, HipR, KneeR,
+    Count
+};
+inline constexpr int kJointCount = static_cast<int>(Joint::Count);
+
+struct CharacterPose {
+    Quat root = identityQuat();        // whole body, turned about the feet (the fall of "Death")
+    Vec3 hipsOffset{0, 0, 0};          // from the standing hips position
+    std::array<Quat, kJointCount> joints;
+    CharacterPose() { joints.fill(identityQuat()); }
+    Quat& operator[](Joint j) { return joints[static_cast<int>(j)]; }
+    const Quat& operator[](Joint j) const { return joints[static_cast<int>(j)]; }
+};
+
+// The pose of a named animation state `time` seconds after it was entered.
+// Looping: Running, Walking, Idle, Normal, Yes, No, Winner, Looser, Victory. "Death" falls and stays
+// down; "Sitting" sits on a chair seat about 0.46 above the feet. Any other name poses as "Idle".
+CharacterPose pose(std::string_view state, float time);
+// Whether `state` is one of the names above.
+bool isKnownState(std::string_view state);
+
+// A drawn piece of a character: a unit shape placed in character space (feet at the origin, facing +z).
+enum class PartShape : std::uint8_t { Box, Sphere, Cylinder };
+struct CharacterPart {
+    PartShape shape = PartShape::Box;  // unit box -0.5..0.5, sphere of radius 0.5, cylinder r 0.5 h 1
+    Mat4 transform{1.0f};
+    Color color{};
+};
+
+inline constexpr int kMaxCharacterParts = 40;
+struct CharacterParts {
+    std::array<CharacterPart, kMaxCharacterParts> parts;
+    int count = 0;
+    void add(PartShape shape, const Mat4& transform, Color color) {
+        if (count < kMaxCharacterParts) parts[count++] = {shape, transform, color};
+    }
+};
+
+// The parts of `look` in `pose`. With `holdsBanner` the hands reach for the banner's poles (a two-bone
+// reach per arm, overriding the arms of the pose) and the banner is among the parts.
+void buildCharacter(const CharacterLook& look, const CharacterPose& pose, bool holdsBanner, CharacterParts& out);
+
+// Two-bone reach: where the elbow goes so that a limb of lengths `upper` and `lower` rooted at
+// `shoulder` ends as close to `target` as it can, bending toward `pole`.
+Vec3 solveTwoBoneElbow(Vec3 shoulder, Vec3 target, float upper, float lower, Vec3 pole);
+
+// A character as the renderer draws it.
+struct CharacterDraw {
+    Mat4 model{1.0f};                  // character space to world
+    CharacterLook look;
+    std::string state = "Idle";        // animation state name
+    float stateTime = 0;               // seconds since the state was entered
+    float dissolve = 0;                // the skin's "_DissolveValue"
+    bool holdsBanner = false;          // the reach is enabled and the banner shown
+    bool blobShadow = true;
+};
+
+}  // namespace platform::render

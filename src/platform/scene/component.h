@@ -1,0 +1,68 @@
+// src/platform/scene/component.h - the base of everything attached to a scene object, and
+// Behaviour, the base of all game code, with its lifecycle calls.
+#pragma once
+#include <string_view>
+
+#include "platform/scene/ref.h"
+#include "platform/scene/sequence.h"
+
+namespace platform {
+
+class SceneObject;
+class World;
+class Collider;
+struct Collision;
+using Transform = SceneObject;   // an object is its own transform: position, rotation, parent, children
+
+class Component {
+public:
+    Component() = default;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+    virtual ~Component() = default;
+
+    SceneObject& object() const { return *object_; }
+    Transform& transform() const { return *object_; }
+    ObjectId id() const { return id_; }
+    std::string_view typeName() const { return typeName_; }
+
+    bool enabled() const { return enabled_; }
+    // Enabling runs onEnable (and awake/start as due) if the object is active in the hierarchy;
+    // disabling runs onDisable. Setting the state it already has does nothing.
+    void setEnabled(bool enabled);
+    bool isActiveAndEnabled() const { return activeAndEnabled_; }
+    bool isRemoved() const { return removed_; }   // removed, or due at the end of this frame
+
+    // Lifecycle calls, made by the world only, each while the component is enabled and its object
+    // active in the hierarchy (awake: the first time the object is active, even if disabled).
+    virtual void awake() {}
+    virtual void onEnable() {}
+    virtual void start() {}
+    virtual void update() { wantsUpdate_ = false; }            // not overridden: dropped from the pass
+    virtual void fixedUpdate() { wantsFixedUpdate_ = false; }
+    virtual void onTriggerEnter(Collider& other) {}
+    virtual void onCollisionEnter(Collision& collision) {}
+    virtual void onDisable() {}
+
+private:
+    friend class World;
+    SceneObject* object_ = nullptr;
+    ObjectId id_{};
+    std::string_view typeName_;
+    bool enabled_ = true;
+    bool activeAndEnabled_ = false;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool removed_ = false;           // removal done or due at the end of this frame's flush
+    bool wantsUpdate_ = true, wantsFixedUpdate_ = true;
+    unsigned sequenceEpoch_ = 0;     // bumped on deactivation: older sequences of this component end
+};
+
+// Game code derives from Behaviour. Delayed sequences started here belong to this behaviour.
+class Behaviour : public Component {
+public:
+    // Runs the sequence at once up to its first wait; the world resumes it from then on.
+    void startSequence(Sequence sequence);
+};
+
+}  // namespace platform

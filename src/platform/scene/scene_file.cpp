@@ -1,0 +1,233 @@
+// src/platform/scene/scene_file.cpp - building objects from scene and prefab files.
+#include "platform/scene/scene_file.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+namespace platform {
+
+std::filesystem::path assetDir() {
+    if (const char* env = std::getenv("RUNNER_ASSETS")) return env;
+#ifdef RUNNER_ASSET_DIR
+    return RUNNER_ASSET_DIR;
+#else
+    return "assets";
+#endif
+}
+
+namespace {
+
+struct Scope {
+    std::map<std::string, SceneObject*, std::less<>> ids;
+    Scope* outer = nullptr;
+    std::string prefix;   // how the outer scope names ids of this one ("leader1/")
+    SceneObject* find(std::string_view id) const {
+        auto it = ids.find(id);
+        return it == ids.end() ? nullptr : it->second;
+    }
+    void add(const std::string& id, SceneObject* o) {
+        ids[id] = o;
+        if (outer) outer->add(prefix + id, o);
+    }
+};
+
+struct PendingFields {
+    Component* component;
+    const Json* fields;
+    Scope* scope;
+    std::string where;   // "object 'a/b', component 'T'"
+};
+
+struct Builder {
+    World& world;
+    const SceneLoadOptions& options;
+    std::string fileName;
+    std::vector<std::unique_ptr<Scope>> scopes;
+    std::vector<std::unique_ptr<Json>> prefabDocs;
+    std::vector<PendingFields> pending;
+    std::vector<std::string> prefabStack;
+
+    [[noreturn]] void fail(const std::string& where, const std::string& what) const {
+        throw SceneError(fileName + ": " + (where.empty() ? "" : where + ": ") + what);
+    }
+
+    SceneObject& build(const Json& desc, SceneObject* parent, Scope& scope, const std::string& parentPath, std::size_t index) {
+        std::string path = parentPath.empty() ? "" : parentPath + "/";
+        if (!desc.is_object()) fail("", "object " + std::to_string(index) + " under '" + parentPath + "' is not a JSON object");
+        std::string name = desc.contains("name") && desc["name"].is_string() ? desc["name"].get<std::string>()
+                           : desc.contains("id") && desc["id"].is_string() ? desc["id"].get<std::string>() : "object" + std::to_string(index);
+        path += name;
+        std::string where = "object '" + path + "'";
+        static const char* const known[] = {"id", "name", "tag", "active", "position", "rotation", "scale", "components", "children", "prefab"};
+        for (auto it = desc.begin(); it != desc.end(); ++it) {
+            bool ok = false;
+            for (const char* k : known) ok = ok || it.key() == k;
+            if (!ok) fail(where, "unknown key '" + it.key() + "'");
+        }
+
+        SceneObject* made = nullptr;
+        Scope* componentScope = &scope;
+        if (desc.contains("prefab")) {
+            if (!desc["prefab"].is_string()) fail(where, "\"prefab\" must name a prefab file");
+            std::string prefab = desc["prefab"].get<std::string>();
+            for (auto& p : prefabStack) if (p == prefab) fail(where, "prefab '" + prefab + "' contains itself");
+            std::filesystem::path dir = options.prefabDir.empty() ? assetDir() / "prefabs" : options.prefabDir;
+            std::filesystem::path file = dir / (prefab + ".json");
+            std::ifstream in(file);
+            if (!in) fail(where, "prefab '" + prefab + "' not found (" + file.string() + ")");
+            auto doc = std::make_unique<Json>();
+            try { *doc = Json::parse(in, nullptr, true, true); }
+            catch (const Json::parse_error& e) { fail(where, "prefab '" + prefab + "' is not valid JSON: " + e.what()); }
+            if (!doc->is_object() || !doc->contains("object")) fail(where, "prefab '" + prefab + "' has no \"object\"");
+            auto inner = std::make_unique<Scope>();
+            inner->outer = &scope;
+            inner->prefix = desc.contains("id") && desc["id"].is_string() ? desc["id"].get<std::string>() + "/" : "";
+            Scope& innerRef = *inner;
+            scopes.push_back(std::move(inner));
+            prefabStack.push_back(prefab);
+            std::string savedFile = fileName;
+            fileName = file.string();
+            made = &build((*doc)["object"], parent, innerRef, parentPath, index);
+            fileName = savedFile;
+            prefabStack.pop_back();
+            prefabDocs.push_back(std::move(doc));
+            if (desc.contains("name")) made->setName(name);
+        } else {
+            made = &world.createUnconstructed(name, parent);
+        }
+        SceneObject& o = *made;
+        path = world.pathOf(o);
+        where = "object '" + path + "'";
+        if (desc.contains("id")) {
+            if (!desc["id"].is_string()) fail(where, "\"id\" must be a text");
+            std::string id = desc["id"].get<std::string>();
+            if (scope.find(id)) fail(where, "id '" + id + "' is used twice");
+            scope.add(id, &o);
+        }
+        FieldContext ctx;
+        try {
+            if (desc.contains("tag")) { std::string t; fieldio::read(desc["tag"], t, ctx); o.setTag(t); }
+            if (desc.contains("active")) { bool a = true; fieldio::read(desc["active"], a, ctx); o.setActive(a); }
+            if (desc.contains("position")) { Vec3 p; fieldio::read(desc["position"], p, ctx); o.setLocalPosition(p); }
+            if (desc.contains("rotation")) { Quat q; fieldio::read(desc["rotation"], q, ctx); o.setLocalRotation(q); }
+            if (desc.contains("scale")) {
+                Vec3 s;
+                if (desc["scale"].is_number()) s = Vec3(desc["scale"].get<float>());
+                else fieldio::read(desc["scale"], s, ctx);
+                o.setLocalScale(s);
+            }
+        } catch (const SceneError& e) {
+            fail(where, e.what());
+        }
+        if (desc.contains("components")) {
+            const Json& comps = desc["components"];
+            if (!comps.is_array()) fail(where, "\"components\" must be a list");
+            for (std::size_t i = 0; i < comps.size(); ++i) {
+                const Json& c = comps[i];
+                if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+                    fail(where, "component " + std::to_string(i) + " needs a \"type\"");
+                std::string type = c["type"].get<std::string>();
+                std::string cwhere = where + ", component '" + type + "'";
+                for (auto it = c.begin(); it != c.end(); ++it)
+                    if (it.key() != "type" && it.key() != "fields" && it.key() != "enabled") fail(cwhere, "unknown key '" + it.key() + "'");
+                const ComponentType* ct = Registry::find(type);
+                if (!ct) fail(cwhere, "unknown component type");
+                Component* target = nullptr;
+                if (desc.contains("prefab"))   // override the prefab root's component of that type
+                    for (auto& existing : o.components()) if (existing->typeName() == type) { target = existing.get(); break; }
+                if (!target) target = &world.attachByFactory(o, ct->create(), ct->name);
+                if (c.contains("enabled")) {
+                    if (!c["enabled"].is_boolean()) fail(cwhere, "\"enabled\" must be true or false");
+                    target->setEnabled(c["enabled"].get<bool>());
+                }
+                if (c.contains("fields")) {
+                    if (!c["fields"].is_object()) fail(cwhere, "\"fields\" must be an object");
+                    pending.push_back({target, &c["fields"], componentScope, fileName + ": " + cwhere});
+                }
+            }
+        }
+        if (desc.contains("children")) {
+            const Json& kids = desc["children"];
+            if (!kids.is_array()) fail(where, "\"children\" must be a list");
+            for (std::size_t i = 0; i < kids.size(); ++i) build(kids[i], &o, scope, path, i);
+        }
+        return o;
+    }
+
+    void loadFields() {
+        // Prefab contents first (they were queued first), then the overrides of the instance.
+        for (PendingFields& p : pending) {
+            FieldContext ctx;
+            ctx.assets = options.assets;
+            Scope* scope = p.scope;
+            ctx.objectById = [scope](std::string_view id) -> SceneObject* {
+                for (Scope* s = scope; s; s = s->outer) if (SceneObject* o = s->find(id)) return o;
+                return nullptr;
+            };
+            const ComponentType* type = Registry::find(p.component->typeName());
+            try { type->load(*p.component, *p.fields, ctx); }
+            catch (const SceneError& e) { throw SceneError(p.where + ", " + e.what()); }
+        }
+    }
+};
+
+}  // namespace
+
+SceneLoadResult loadSceneJson(World& world, const Json& document, const std::string& fileName, const SceneLoadOptions& options) {
+    SceneLoadResult result;
+    Builder b{world, options, fileName, {}, {}, {}, {}};
+    try {
+        if (!document.is_object() || !document.contains("objects") || !document["objects"].is_array())
+            throw SceneError(fileName + ": expected {\"objects\": [...]}");
+        for (auto it = document.begin(); it != document.end(); ++it)
+            if (it.key() != "objects" && it.key() != "comment") throw SceneError(fileName + ": unknown key '" + it.key() + "'");
+        auto scope = std::make_unique<Scope>();
+        Scope& top = *scope;
+        b.scopes.push_back(std::move(scope));
+        const Json& objects = document["objects"];
+        std::string parentPath = options.parent ? world.pathOf(*options.parent) : "";
+        for (std::size_t i = 0; i < objects.size(); ++i) result.roots.push_back(&b.build(objects[i], options.parent, top, parentPath, i));
+        b.loadFields();
+    } catch (const SceneError& e) {
+        for (SceneObject* r : result.roots) world.discard(*r);
+        // A root that failed half-way is not in the list yet: discard every unconstructed root.
+        world.discardUnconstructed();
+        result.roots.clear();
+        result.error = e.what();
+        return result;
+    }
+    if (options.construct)
+        for (SceneObject* r : result.roots) if (!r->constructedFlag()) world.finishConstruction(*r);
+    return result;
+}
+
+SceneLoadResult loadSceneFile(World& world, const std::filesystem::path& file, const SceneLoadOptions& options) {
+    std::ifstream in(file);
+    if (!in) return {{}, file.string() + ": cannot be read"};
+    Json doc;
+    try { doc = Json::parse(in, nullptr, true, true); }
+    catch (const Json::parse_error& e) { return {{}, file.string() + ": not valid JSON: " + e.what()}; }
+    return loadSceneJson(world, doc, file.string(), options);
+}
+
+std::string checkSceneFile(const std::filesystem::path& file, const AssetResolver* assets) {
+    std::ifstream in(file);
+    if (!in) return file.string() + ": cannot be read";
+    Json doc;
+    try { doc = Json::parse(in, nullptr, true, true); }
+    catch (const Json::parse_error& e) { return file.string() + ": not valid JSON: " + e.what(); }
+    World scratch;
+    SceneLoadOptions options;
+    options.construct = false;
+    options.assets = assets;
+    if (doc.is_object() && doc.contains("object") && !doc.contains("objects")) {   // a prefab file
+        Json wrapped = {{"objects", Json::array({doc["object"]})}};
+        return loadSceneJson(scratch, wrapped, file.string(), options).error;
+    }
+    return loadSceneJson(scratch, doc, file.string(), options).error;
+}
+
+}  // namespace platform

@@ -1,0 +1,112 @@
+// src/platform/scene/scene_object.h - an object of the scene graph: name, tag, active flag,
+// transform (local position, rotation, scale; parent; ordered children) and its components.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/scene/component.h"
+
+namespace platform {
+
+class SceneObject {
+public:
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
+
+    ObjectId id() const { return id_; }
+    const std::string& name() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+    const std::string& tag() const { return tag_; }
+    void setTag(std::string tag) { tag_ = std::move(tag); }
+    bool compareTag(std::string_view tag) const { return tag_ == tag; }
+
+    // Active flag. Takes effect at once for the whole subtree (created/enabled/disabled calls run
+    // inside). Setting the state the object already has costs one comparison.
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void setActive(bool active);
+
+    // --- transform ---
+    Vec3 localPosition() const { return localPosition_; }
+    void setLocalPosition(Vec3 p) { localPosition_ = p; }
+    Quat localRotation() const { return localRotation_; }
+    void setLocalRotation(Quat q) { localRotation_ = q; }
+    Vec3 localScale() const { return localScale_; }
+    void setLocalScale(Vec3 s) { localScale_ = s; }
+
+    Vec3 position() const;                 // world
+    void setPosition(Vec3 world);
+    Quat rotation() const;                 // world
+    void setRotation(Quat world);
+    Vec3 lossyScale() const;
+    Mat4 localToWorld() const;
+    Vec3 right() const { return rotation() * kRight; }
+    Vec3 up() const { return rotation() * kUp; }
+    Vec3 forward() const { return rotation() * kForward; }
+    void translateLocal(Vec3 delta) { setPosition(position() + rotation() * delta); }  // along own axes
+    void rotateAroundUp(float degrees);    // about the object's own up axis
+
+    // --- hierarchy ---
+    SceneObject* parent() const { return parent_; }
+    SceneObject& root();
+    int childCount() const { return static_cast<int>(children_.size()); }
+    SceneObject& child(int index) const;   // checked: an index outside 0..childCount-1 is a fault
+    const std::vector<SceneObject*>& children() const { return children_; }
+    // Re-parent (nullptr: to the scene root), keeping the world position (and rotation, if asked),
+    // or keeping the local placement. Takes effect at once; the activity of the subtree follows.
+    void setParent(SceneObject* parent, bool keepWorldPosition = true, bool keepWorldRotation = true);
+    void detach() { setParent(nullptr); }
+    int siblingIndex() const;
+    bool isChildOf(const SceneObject& ancestor) const;
+
+    // --- components ---
+    template <class T> T* getComponent() const {
+        for (auto& c : components_) if (!c->isRemoved() && typeMatches<T>(*c)) return static_cast<T*>(c.get());
+        return nullptr;
+    }
+    template <class T> T* getComponentInParent() const {
+        for (const SceneObject* o = this; o; o = o->parent_) if (T* t = o->getComponent<T>()) return t;
+        return nullptr;
+    }
+    template <class T> T* getComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_) return nullptr;
+        if (T* t = getComponent<T>()) return t;
+        for (SceneObject* c : children_) if (T* t = c->getComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T> void getComponents(std::vector<T*>& out) const {
+        for (auto& c : components_) if (!c->isRemoved() && typeMatches<T>(*c)) out.push_back(static_cast<T*>(c.get()));
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    World& world() const { return *world_; }
+    bool constructedFlag() const { return constructed_; }
+    bool keptAlive() const { return keepAlive_; }
+
+private:
+    friend class World;
+    friend class Component;
+    SceneObject() = default;
+    template <class T> static bool typeMatches(const Component& c) {
+        if constexpr (std::is_same_v<T, Component>) return true;
+        else return dynamic_cast<const T*>(&c) != nullptr;
+    }
+
+    World* world_ = nullptr;
+    ObjectId id_{};
+    std::string name_, tag_;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    bool constructed_ = false;       // false while a loader or a clone is still filling it in
+    bool removed_ = false;
+    bool keepAlive_ = false;         // root kept across scene loads
+    Vec3 localPosition_{0};
+    Quat localRotation_ = identityQuat();
+    Vec3 localScale_{1};
+    SceneObject* parent_ = nullptr;
+    std::vector<SceneObject*> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace platform

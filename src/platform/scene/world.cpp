@@ -1,0 +1,497 @@
+// src/platform/scene/world.cpp - objects, lifecycle calls, removal and sequences.
+#include "platform/scene/world.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <glm/gtc/matrix_transform.hpp>
+#include <unordered_map>
+
+#include "platform/core/log.h"
+#include "platform/core/time.h"
+
+namespace platform {
+
+// ---- slots ------------------------------------------------------------------------------
+ObjectId detail::Slots::allocate() {
+    if (!freeList.empty()) {
+        std::uint32_t index = freeList.back();
+        freeList.pop_back();
+        return {index, generations[index]};
+    }
+    generations.push_back(1);
+    return {static_cast<std::uint32_t>(generations.size() - 1), 1};
+}
+
+void detail::Slots::release(ObjectId id) {
+    std::uint32_t& g = generations[id.index];
+    if (g != id.generation) return;
+    g = g + 1 == 0 ? 1 : g + 1;   // skip 0, which means none
+    freeList.push_back(id.index);
+}
+
+void detail::noneDereferenced(const char* what) {
+    std::fprintf(stderr, "fatal: a reference to a removed or missing %s was used\n", what);
+    std::abort();
+}
+
+double detail::gameTime() { return Time::time; }
+long detail::frameNumber() { return Time::frameCount; }
+
+namespace {
+World* gCurrent = nullptr;
+}
+
+World::World() : previous_(gCurrent) { gCurrent = this; }
+
+World::~World() {
+    for (auto& r : sequences_) if (r.handle) r.handle.destroy();
+    sequences_.clear();
+    // Release every slot so refs into this world read as none.
+    for (auto& o : owned_) {
+        for (auto& c : o->components_) detail::Slots::release(c->id_);
+        detail::Slots::release(o->id_);
+    }
+    gCurrent = previous_;
+}
+
+World& World::current() {
+    if (!gCurrent) detail::noneDereferenced("world");
+    return *gCurrent;
+}
+bool World::exists() { return gCurrent != nullptr; }
+
+// ---- objects ----------------------------------------------------------------------------
+SceneObject& World::createUnconstructed(std::string name, SceneObject* parent) {
+    auto owned = std::unique_ptr<SceneObject>(new SceneObject());
+    SceneObject& o = *owned;
+    o.world_ = this;
+    o.id_ = detail::Slots::allocate();
+    o.name_ = std::move(name);
+    owned_.push_back(std::move(owned));
+    ++objectCount_;
+    if (parent) {
+        o.parent_ = parent;
+        parent->children_.push_back(&o);
+    } else {
+        roots_.push_back(&o);
+    }
+    return o;
+}
+
+void World::finishConstruction(SceneObject& root) {
+    // Mark the subtree constructed, then bring it to life parent first, depth-first.
+    std::vector<SceneObject*> stack{&root};
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        o->constructed_ = true;
+        for (SceneObject* c : o->children_) stack.push_back(c);
+    }
+    bool parentActive = root.parent_ ? root.parent_->activeInHierarchy_ : true;
+    refreshActivity(root, parentActive);
+}
+
+void World::discard(SceneObject& root) {
+    if (root.constructed_ || root.removed_) return;
+    removeNow(root);
+    compactLists();
+}
+
+void World::discardUnconstructed() {
+    std::vector<SceneObject*> roots = roots_;
+    for (SceneObject* r : roots) if (!r->constructed_) removeNow(*r);
+    // Unconstructed children of constructed parents (a load under a parent).
+    for (auto& o : owned_)
+        if (!o->removed_ && !o->constructed_ && o->parent_ && o->parent_->constructed_) removeNow(*o);
+    compactLists();
+}
+
+SceneObject& World::createObject(std::string name, SceneObject* parent) {
+    SceneObject& o = createUnconstructed(std::move(name), parent);
+    finishConstruction(o);
+    return o;
+}
+
+Component& World::attachByFactory(SceneObject& object, std::unique_ptr<Component> c, std::string_view typeName) {
+    Component& ref = *c;
+    attach(object, std::move(c), typeName);
+    return ref;
+}
+
+void World::attach(SceneObject& object, std::unique_ptr<Component> c, std::string_view typeName) {
+    c->object_ = &object;
+    c->id_ = detail::Slots::allocate();
+    c->typeName_ = typeName;
+    Component* raw = c.get();
+    object.components_.push_back(std::move(c));
+    components_.push_back(raw);
+    // Every component joins both passes; one that does not override the call drops out after it.
+    updaters_.push_back(raw);
+    fixedUpdaters_.push_back(raw);
+    if (object.constructed_ && object.activeInHierarchy_) componentBecameActive(*raw);
+}
+
+// ---- activity ---------------------------------------------------------------------------
+void SceneObject::setActive(bool active) {
+    if (active == activeSelf_) return;
+    activeSelf_ = active;
+    if (!constructed_) return;
+    world_->refreshActivity(*this, parent_ ? parent_->activeInHierarchy_ : true);
+}
+
+void World::refreshActivity(SceneObject& o, bool parentActive) {
+    if (o.removed_) return;
+    bool now = parentActive && o.activeSelf_;
+    if (now == o.activeInHierarchy_) return;
+    o.activeInHierarchy_ = now;
+    // Calls may restructure the scene: walk snapshots, and stop early if the object changed again.
+    std::vector<Component*> comps;
+    comps.reserve(o.components_.size());
+    for (auto& c : o.components_) comps.push_back(c.get());
+    for (Component* c : comps) {
+        if (o.activeInHierarchy_ != now) return;
+        if (c->removed_) continue;
+        if (now) componentBecameActive(*c);
+        else componentBecameInactive(*c, true);
+    }
+    std::vector<SceneObject*> kids = o.children_;
+    for (SceneObject* k : kids)
+        if (k->parent_ == &o) refreshActivity(*k, o.activeInHierarchy_);
+}
+
+void World::componentBecameActive(Component& c) {
+    if (!c.awoken_) {
+        c.awoken_ = true;
+        c.awake();
+        if (c.removed_ || !c.object_->activeInHierarchy_) return;
+    }
+    if (c.enabled_ && !c.activeAndEnabled_) {
+        c.activeAndEnabled_ = true;
+        if (!c.started_) pendingStarts_.push_back(&c);
+        c.onEnable();
+    }
+}
+
+void World::componentBecameInactive(Component& c, bool byDeactivation) {
+    if (byDeactivation) ++c.sequenceEpoch_;
+    if (!c.activeAndEnabled_) return;
+    c.activeAndEnabled_ = false;
+    c.onDisable();
+}
+
+void Component::setEnabled(bool enabled) {
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    if (!object_ || !object_->constructed_ || !object_->activeInHierarchy_ || removed_) return;
+    if (enabled) object_->world_->componentBecameActive(*this);
+    else object_->world_->componentBecameInactive(*this, false);
+}
+
+// ---- transform --------------------------------------------------------------------------
+Mat4 SceneObject::localToWorld() const {
+    Mat4 local = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Mat4(1), localScale_);
+    return parent_ ? parent_->localToWorld() * local : local;
+}
+
+Vec3 SceneObject::position() const {
+    if (!parent_) return localPosition_;
+    return Vec3(parent_->localToWorld() * Vec4(localPosition_, 1));
+}
+
+void SceneObject::setPosition(Vec3 world) {
+    if (!parent_) { localPosition_ = world; return; }
+    localPosition_ = Vec3(glm::inverse(parent_->localToWorld()) * Vec4(world, 1));
+}
+
+Quat SceneObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+
+void SceneObject::setRotation(Quat world) {
+    localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * world) : world;
+}
+
+Vec3 SceneObject::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+
+void SceneObject::rotateAroundUp(float degrees) {
+    localRotation_ = glm::normalize(localRotation_ * glm::angleAxis(glm::radians(degrees), kUp));
+}
+
+// ---- hierarchy --------------------------------------------------------------------------
+SceneObject& SceneObject::root() {
+    SceneObject* o = this;
+    while (o->parent_) o = o->parent_;
+    return *o;
+}
+
+SceneObject& SceneObject::child(int index) const {
+    if (index < 0 || index >= childCount()) {
+        std::fprintf(stderr, "fatal: child %d of '%s' asked for, it has %d\n", index, name_.c_str(), childCount());
+        std::abort();
+    }
+    return *children_[static_cast<std::size_t>(index)];
+}
+
+int SceneObject::siblingIndex() const {
+    const auto& list = parent_ ? parent_->children_ : world_->roots_;
+    return static_cast<int>(std::find(list.begin(), list.end(), this) - list.begin());
+}
+
+bool SceneObject::isChildOf(const SceneObject& ancestor) const {
+    for (const SceneObject* o = parent_; o; o = o->parent_) if (o == &ancestor) return true;
+    return false;
+}
+
+void World::unlinkFromParent(SceneObject& o) {
+    auto& list = o.parent_ ? o.parent_->children_ : roots_;
+    list.erase(std::remove(list.begin(), list.end(), &o), list.end());
+    o.parent_ = nullptr;
+}
+
+void SceneObject::setParent(SceneObject* newParent, bool keepWorldPosition, bool keepWorldRotation) {
+    if (newParent == parent_) return;
+    if (newParent && (newParent == this || newParent->isChildOf(*this))) return;   // no cycles
+    Vec3 worldPos = position();
+    Quat worldRot = rotation();
+    Vec3 worldScale = lossyScale();
+    world_->unlinkFromParent(*this);
+    parent_ = newParent;
+    (newParent ? newParent->children_ : world_->roots_).push_back(this);
+    if (newParent) keepAlive_ = false;
+    if (keepWorldPosition) {
+        setPosition(worldPos);
+        if (keepWorldRotation) setRotation(worldRot);
+        Vec3 ps = newParent ? newParent->lossyScale() : Vec3(1);
+        localScale_ = Vec3(ps.x ? worldScale.x / ps.x : 0, ps.y ? worldScale.y / ps.y : 0, ps.z ? worldScale.z / ps.z : 0);
+    }
+    if (constructed_) world_->refreshActivity(*this, newParent ? newParent->activeInHierarchy_ : true);
+}
+
+void World::keepAlive(SceneObject& object) { object.root().keepAlive_ = true; }
+
+// ---- clones -----------------------------------------------------------------------------
+SceneObject& World::clone(const SceneObject& original, SceneObject* parent) {
+    FieldContext ctx;
+    std::vector<std::pair<const Component*, Component*>> pairs;
+    // Pass 1: the copied hierarchy and its components, with no calls yet.
+    std::function<SceneObject&(const SceneObject&, SceneObject*)> build = [&](const SceneObject& from, SceneObject* under) -> SceneObject& {
+        SceneObject& to = createUnconstructed(from.name_, under);
+        to.tag_ = from.tag_;
+        to.activeSelf_ = from.activeSelf_;
+        to.localPosition_ = from.localPosition_;
+        to.localRotation_ = from.localRotation_;
+        to.localScale_ = from.localScale_;
+        ctx.objectCopies[(std::uint64_t(from.id_.index) << 32) | from.id_.generation] = &to;
+        for (auto& c : from.components_) {
+            if (c->removed_) continue;
+            const ComponentType* type = Registry::typeOf(*c);
+            if (!type) continue;   // internal components are not copied
+            Component& copy = attachByFactory(to, type->create(), type->name);
+            copy.enabled_ = c->enabled_;
+            ctx.componentCopies[(std::uint64_t(c->id_.index) << 32) | c->id_.generation] = &copy;
+            pairs.emplace_back(c.get(), &copy);
+        }
+        for (SceneObject* k : from.children_) if (!k->removed_) build(*k, &to);
+        return to;
+    };
+    SceneObject& root = build(original, parent);
+    // Pass 2: field values, references into the original subtree remapped to the copy.
+    for (auto& [from, to] : pairs) Registry::typeOf(*from)->copy(*from, *to, ctx);
+    finishConstruction(root);
+    return root;
+}
+
+SceneObject& World::clone(const SceneObject& original, Vec3 position, SceneObject* parent) {
+    // Place before construction so created calls see the final placement.
+    FieldContext unused;
+    (void)unused;
+    SceneObject& copy = clone(original, parent);
+    copy.setPosition(position);
+    copy.setRotation(identityQuat());
+    return copy;
+}
+
+// ---- removal ----------------------------------------------------------------------------
+void World::destroy(SceneObject& object, float delay) {
+    if (object.removed_) return;
+    doomed_.push_back({object.id_, Time::time + std::max(0.0f, delay), false});
+}
+
+void World::destroy(Component& component) {
+    if (component.removed_) return;
+    doomed_.push_back({component.id_, Time::time, true});
+}
+
+void World::removeDueObjects() {
+    if (doomed_.empty()) return;
+    // Removal calls (onDisable) may schedule more: index loop over a growing list.
+    for (std::size_t i = 0; i < doomed_.size(); ++i) {
+        Doomed d = doomed_[i];
+        if (d.due > Time::time + 1e-9) continue;
+        if (!detail::Slots::alive(d.id)) continue;   // gone already
+        if (d.component) {
+            for (Component* c : components_)
+                if (c && c->id_ == d.id) { removeComponentNow(*c); break; }
+        } else {
+            for (auto& o : owned_)
+                if (o->id_ == d.id) { removeNow(*o); break; }
+        }
+    }
+    std::erase_if(doomed_, [](const Doomed& d) { return d.due <= Time::time + 1e-9 || !detail::Slots::alive(d.id); });
+    compactLists();
+}
+
+void World::removeComponentNow(Component& c) {
+    if (c.removed_) return;
+    componentBecameInactive(c, true);
+    c.removed_ = true;
+    detail::Slots::release(c.id_);
+    needsCompaction_ = true;
+}
+
+void World::removeNow(SceneObject& object) {
+    if (object.removed_) return;
+    // Disable first, children with it; then the whole subtree reads as none.
+    if (object.activeInHierarchy_ && object.activeSelf_) {
+        object.activeSelf_ = false;
+        refreshActivity(object, object.parent_ ? object.parent_->activeInHierarchy_ : true);
+    } else if (object.activeInHierarchy_) {
+        refreshActivity(object, false);
+    }
+    unlinkFromParent(object);
+    std::vector<SceneObject*> stack{&object};
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        if (o->activeInHierarchy_) { o->activeInHierarchy_ = false; for (auto& c : o->components_) componentBecameInactive(*c, true); }
+        o->removed_ = true;
+        for (auto& c : o->components_) {
+            c->removed_ = true;
+            detail::Slots::release(c->id_);
+        }
+        detail::Slots::release(o->id_);
+        for (SceneObject* k : o->children_) stack.push_back(k);
+    }
+    needsCompaction_ = true;
+}
+
+void World::removeAllButKept() {
+    std::vector<SceneObject*> roots = roots_;
+    for (SceneObject* r : roots)
+        if (!r->keepAlive_ && !r->removed_) removeNow(*r);
+    // Removals pending for objects that are now gone are dropped with them.
+    std::erase_if(doomed_, [](const Doomed& d) { return !detail::Slots::alive(d.id); });
+    compactLists();
+}
+
+void World::compactLists() {
+    if (!needsCompaction_) return;
+    needsCompaction_ = false;
+    auto dead = [](Component* c) { return c == nullptr || c->removed_; };
+    std::erase_if(components_, dead);
+    std::erase_if(updaters_, [&](Component* c) { return dead(c) || !c->wantsUpdate_; });
+    std::erase_if(fixedUpdaters_, [&](Component* c) { return dead(c) || !c->wantsFixedUpdate_; });
+    std::erase_if(pendingStarts_, dead);
+    for (auto& s : sequences_)
+        if (s.handle && !s.owner) { s.handle.destroy(); s.handle = {}; }
+    std::erase_if(sequences_, [](const Running& r) { return !r.handle; });
+    std::erase_if(owned_, [&](const std::unique_ptr<SceneObject>& o) {
+        if (!o->removed_) return false;
+        --objectCount_;
+        return true;
+    });
+}
+
+// ---- frame steps ------------------------------------------------------------------------
+void World::runStarts() {
+    // Starts may create more behaviours: those start in this pass too, before any update.
+    for (std::size_t i = 0; i < pendingStarts_.size(); ++i) {
+        Component* c = pendingStarts_[i];
+        if (c->removed_ || c->started_ || !c->activeAndEnabled_) continue;
+        c->started_ = true;
+        c->start();
+    }
+    std::erase_if(pendingStarts_, [](Component* c) { return c->removed_ || c->started_; });
+}
+
+void World::runFixedUpdates() {
+    const std::size_t n = fixedUpdaters_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = fixedUpdaters_[i];
+        if (c->activeAndEnabled_ && c->started_ && !c->removed_ && c->wantsFixedUpdate_) {
+            c->fixedUpdate();
+            if (!c->wantsFixedUpdate_) needsCompaction_ = true;
+        }
+    }
+}
+
+void World::runUpdates() {
+    // Behaviours created during this pass get their first update next frame, after their start.
+    const std::size_t n = updaters_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = updaters_[i];
+        if (c->activeAndEnabled_ && c->started_ && !c->removed_ && c->wantsUpdate_) {
+            c->update();
+            if (!c->wantsUpdate_) needsCompaction_ = true;
+        }
+    }
+    compactLists();
+}
+
+void Behaviour::startSequence(Sequence sequence) {
+    object().world().startSequence(*this, std::move(sequence));
+}
+
+void World::startSequence(Behaviour& owner, Sequence sequence) {
+    Sequence::Handle h = sequence.release();
+    if (!h) return;
+    h.resume();   // runs up to its first wait
+    if (h.done()) { h.destroy(); return; }
+    sequences_.push_back({h, Ref<Behaviour>(&owner), owner.sequenceEpoch_});
+}
+
+void World::resumeSequences() {
+    const std::size_t n = sequences_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Running& r = sequences_[i];
+        if (!r.handle) continue;
+        Behaviour* owner = r.owner.get();
+        if (!owner || owner->sequenceEpoch_ != r.epoch || !owner->object().activeInHierarchy()) {
+            r.handle.destroy();   // its behaviour is gone or its object was deactivated
+            r.handle = {};
+            continue;
+        }
+        auto& p = r.handle.promise();
+        if (p.wakeFrame >= Time::frameCount || Time::time + 1e-9 < p.wakeTime) continue;
+        Sequence::Handle h = r.handle;
+        h.resume();   // may start sequences (appended past n) and restructure the scene
+        if (h.done()) {
+            h.destroy();
+            sequences_[i].handle = {};
+        }
+    }
+    std::erase_if(sequences_, [](const Running& r) { return !r.handle; });
+}
+
+// ---- lookups ----------------------------------------------------------------------------
+SceneObject* World::findByPath(std::string_view path) const {
+    const std::vector<SceneObject*>* level = &roots_;
+    SceneObject* found = nullptr;
+    while (!path.empty()) {
+        auto slash = path.find('/');
+        std::string_view name = path.substr(0, slash);
+        found = nullptr;
+        for (SceneObject* o : *level)
+            if (!o->removed_ && o->name_ == name) { found = o; break; }
+        if (!found) return nullptr;
+        level = &found->children_;
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    }
+    return found;
+}
+
+std::string World::pathOf(const SceneObject& object) const {
+    std::string p = object.name_;
+    for (const SceneObject* o = object.parent_; o; o = o->parent_) p = o->name_ + "/" + p;
+    return p;
+}
+
+}  // namespace platform

@@ -1,0 +1,1 @@
+// src/shell/shell.cpp - placeholder until the shell behaviours land.
