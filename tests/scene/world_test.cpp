@@ -98,7 +98,7 @@ TEST(Sequence, WaitsInGameTimeAndEndsWithItsObject) {
     waiter.startSequence(waiter.twoWaits());
     w.runFor(0.48f);
     EXPECT_TRUE(waiter.resumedAt.empty());
-    w.runFor(0.04f);
+    w.frame();   // game time reaches 0.5 s
     ASSERT_EQ(waiter.resumedAt.size(), 1u);
     w.frame();
     ASSERT_EQ(waiter.resumedAt.size(), 2u);

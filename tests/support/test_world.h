@@ -14,11 +14,11 @@ struct TestWorld {
         using platform::Time;
         ++Time::frameCount;
         Time::deltaTime = dt;
+        Time::time += dt;
         world.runStarts();
         world.runUpdates();
         world.resumeSequences();
         world.removeDueObjects();
-        Time::time += dt;
     }
     void runFor(float seconds) {
         int frames = static_cast<int>(seconds / dt + 0.5f);

@@ -44,6 +44,11 @@ public:
     virtual void onCollisionEnter(Collision& collision) {}
     virtual void onDisable() {}
 
+    // Behaviours that return true run their per-frame and fixed-step calls before all others (in
+    // creation order among themselves): the input readers, so every other behaviour sees this
+    // frame's input already digested.
+    virtual bool runsFirst() const { return false; }
+
 private:
     friend class World;
     SceneObject* object_ = nullptr;

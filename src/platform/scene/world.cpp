@@ -34,6 +34,9 @@ void detail::noneDereferenced(const char* what) {
     std::abort();
 }
 
+// Game time accumulates float frame steps; a wait that is due within this much counts as due.
+constexpr double kTimeEpsilon = 1e-5;
+
 double detail::gameTime() { return Time::time; }
 long detail::frameNumber() { return Time::frameCount; }
 
@@ -126,8 +129,16 @@ void World::attach(SceneObject& object, std::unique_ptr<Component> c, std::strin
     object.components_.push_back(std::move(c));
     components_.push_back(raw);
     // Every component joins both passes; one that does not override the call drops out after it.
-    updaters_.push_back(raw);
-    fixedUpdaters_.push_back(raw);
+    if (raw->runsFirst()) {
+        auto firstOrdinary = [](std::vector<Component*>& list) {
+            return std::find_if(list.begin(), list.end(), [](Component* c) { return !c->runsFirst(); });
+        };
+        updaters_.insert(firstOrdinary(updaters_), raw);
+        fixedUpdaters_.insert(firstOrdinary(fixedUpdaters_), raw);
+    } else {
+        updaters_.push_back(raw);
+        fixedUpdaters_.push_back(raw);
+    }
     if (object.constructed_ && object.activeInHierarchy_) componentBecameActive(*raw);
 }
 
@@ -325,7 +336,7 @@ void World::removeDueObjects() {
     // Removal calls (onDisable) may schedule more: index loop over a growing list.
     for (std::size_t i = 0; i < doomed_.size(); ++i) {
         Doomed d = doomed_[i];
-        if (d.due > Time::time + 1e-9) continue;
+        if (d.due > Time::time + kTimeEpsilon) continue;
         if (!detail::Slots::alive(d.id)) continue;   // gone already
         if (d.component) {
             for (Component* c : components_)
@@ -335,7 +346,7 @@ void World::removeDueObjects() {
                 if (o->id_ == d.id) { removeNow(*o); break; }
         }
     }
-    std::erase_if(doomed_, [](const Doomed& d) { return d.due <= Time::time + 1e-9 || !detail::Slots::alive(d.id); });
+    std::erase_if(doomed_, [](const Doomed& d) { return d.due <= Time::time + kTimeEpsilon || !detail::Slots::alive(d.id); });
     compactLists();
 }
 
@@ -460,7 +471,7 @@ void World::resumeSequences() {
             continue;
         }
         auto& p = r.handle.promise();
-        if (p.wakeFrame >= Time::frameCount || Time::time + 1e-9 < p.wakeTime) continue;
+        if (p.wakeFrame >= Time::frameCount || Time::time + kTimeEpsilon < p.wakeTime) continue;
         Sequence::Handle h = r.handle;
         h.resume();   // may start sequences (appended past n) and restructure the scene
         if (h.done()) {

@@ -1,0 +1,35 @@
+// src/app/options.h - the runner's command line.
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Screenshot {
+    long frame;
+    std::filesystem::path file;
+};
+
+struct Options {
+    bool headless = false;
+    std::optional<std::filesystem::path> dataDir;
+    long frames = -1;                       // headless: frames to run (default 600)
+    std::optional<std::filesystem::path> inputScript;
+    unsigned long long seed = 1;
+    float dt = 1.0f / 60;                   // headless frame step
+    std::optional<std::filesystem::path> traceFile;
+    std::vector<Screenshot> screenshots;
+    int width = 540, height = 960;
+    int firstScene = 0;                     // --scene N: start at another build index (development)
+    bool listBehaviours = false;
+    std::optional<std::filesystem::path> checkFile;
+    bool help = false;
+};
+
+// Parses argv; on a bad command line returns the message to print (and exit 2 with).
+std::string parseOptions(int argc, char** argv, Options& out);
+extern const char* const kUsage;
+
+}  // namespace app

@@ -1,0 +1,109 @@
+// src/platform/engine.cpp
+#include "platform/engine.h"
+
+#include <cstdio>
+
+#include "platform/core/log.h"
+#include "platform/core/time.h"
+
+namespace platform {
+
+namespace {
+Engine* gEngine = nullptr;
+// More fixed steps than this in one frame (a long stall) are dropped rather than caught up.
+constexpr int kMaxFixedStepsPerFrame = 8;
+
+std::vector<std::function<void()>>& classWideResets() {
+    static std::vector<std::function<void()>> resets;
+    return resets;
+}
+}  // namespace
+
+struct Engine::Systems {};
+
+Engine::Engine(EngineServices services) : services_(std::move(services)), previous_(gEngine) {
+    if (!services_.store) services_.store = ProgressStore::inMemory();
+    if (!services_.analytics) services_.analytics = makeRecordingAnalytics();
+    if (!services_.haptics) services_.haptics = makeNullHaptics();
+    if (!services_.audio) services_.audio = makeNullAudio();
+    world_ = std::make_unique<World>();
+    systems_ = std::make_unique<Systems>();
+    assets_ = [this](std::string_view kind, std::string_view name) -> const void* {
+        if (kind == "sound") return services_.audio->clip(name);
+        return nullptr;
+    };
+    gEngine = this;
+}
+
+Engine::~Engine() {
+    systems_.reset();
+    world_.reset();
+    gEngine = previous_;
+}
+
+Engine& Engine::current() {
+    if (!gEngine) {
+        std::fprintf(stderr, "fatal: no engine is running\n");
+        std::abort();
+    }
+    return *gEngine;
+}
+
+bool Engine::exists() { return gEngine != nullptr; }
+
+Result<void> Engine::start(const std::filesystem::path& buildFile, int firstScene) {
+    if (Result<void> r = scenes_.readBuild(buildFile); !r) return r;
+    return scenes_.loadNow(*world_, firstScene, &assets_);
+}
+
+void Engine::frame(float dt) {
+    Time::deltaTime = dt;
+    Time::time += dt;
+    ++Time::frameCount;
+
+    // 1. Input, sampled once for the whole frame.
+    if (services_.input) services_.input->sample(Time::frameCount, input_);
+    else input_ = InputState{};
+
+    // 2. Before-first-frame calls of everything created and enabled since the last frame.
+    world_->runStarts();
+
+    // 3. Fixed steps: behaviours, then the simulation, then the contacts that began in it.
+    fixedAccumulator_ += dt;
+    int steps = 0;
+    while (fixedAccumulator_ + 1e-6 >= Time::fixedDeltaTime && steps < kMaxFixedStepsPerFrame) {
+        Time::inFixedStep = true;
+        world_->runFixedUpdates();
+        Time::inFixedStep = false;
+        fixedAccumulator_ -= Time::fixedDeltaTime;
+        ++steps;
+    }
+    if (steps == kMaxFixedStepsPerFrame) fixedAccumulator_ = 0;
+
+    // 4. Per-frame calls: the interface's clicks first, then every behaviour (input readers first).
+    eventSystem_.process(input_.pointerPressed, input_.pointerReleased, input_.pointer);
+    world_->runUpdates();
+
+    // 5. Delayed sequences whose wait is over.
+    world_->resumeSequences();
+
+    // 6. Tweens, then drawing.
+    if (render_) render_();
+
+    // 7. End of frame: due removals, then a requested scene load.
+    world_->removeDueObjects();
+    if (scenes_.hasPendingLoad()) {
+        if (Result<void> r = scenes_.applyPendingLoad(*world_, &assets_); !r) {
+            fatalError_ = r.error();
+            log::error(fatalError_);
+        }
+    }
+}
+
+void Engine::addClassWideReset(std::function<void()> reset) { classWideResets().push_back(std::move(reset)); }
+
+void Engine::resetClassWideState() {
+    for (auto& reset : classWideResets()) reset();
+}
+
+}  // namespace platform

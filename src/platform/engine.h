@@ -1,0 +1,85 @@
+// src/platform/engine.h - the engine: one world, its services, and the frame in one function.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/scene/registry.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/scene/world.h"
+#include "platform/services/analytics.h"
+#include "platform/services/audio.h"
+#include "platform/services/haptics.h"
+#include "platform/services/input.h"
+#include "platform/services/progress_store.h"
+#include "platform/ui/widgets.h"
+
+namespace platform {
+
+// The outside world as the engine sees it; the app picks real backends, tests recording ones.
+struct EngineServices {
+    std::unique_ptr<ProgressStore> store;
+    std::unique_ptr<Analytics> analytics;
+    std::unique_ptr<Haptics> haptics;
+    std::unique_ptr<Audio> audio;
+    std::unique_ptr<InputSource> input;   // null: no input at all
+};
+
+class Engine {
+public:
+    explicit Engine(EngineServices services);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& current();
+    static bool exists();
+
+    // Reads the build order and loads build index 0 (or `firstScene`).
+    Result<void> start(const std::filesystem::path& buildFile, int firstScene = 0);
+
+    // One frame of `dt` game seconds. The order of everything that happens in a frame is here.
+    void frame(float dt);
+
+    // A scene that could not be loaded stops the game: the app reports this and exits.
+    const std::string& fatalError() const { return fatalError_; }
+
+    World& world() { return *world_; }
+    SceneManager& scenes() { return scenes_; }
+    ProgressStore& store() { return *services_.store; }
+    Analytics& analytics() { return *services_.analytics; }
+    Haptics& haptics() { return *services_.haptics; }
+    Audio& audio() { return *services_.audio; }
+    const InputState& input() const { return input_; }
+    ui::EventSystem& eventSystem() { return eventSystem_; }
+    const AssetResolver& assets() const { return assets_; }
+    void setInput(std::unique_ptr<InputSource> input) { services_.input = std::move(input); }
+
+    // Drawing is step 6 of the frame; the window and screenshot loops install it.
+    void setRenderer(std::function<void()> render) { render_ = std::move(render); }
+
+    // Test-only: returns every class-wide value (slots, notifications, statics) to its start state.
+    static void resetClassWideState();
+    static void addClassWideReset(std::function<void()> reset);
+
+private:
+    EngineServices services_;
+    SceneManager scenes_;
+    std::unique_ptr<World> world_;
+    struct Systems;   // physics and tweens
+    std::unique_ptr<Systems> systems_;
+    InputState input_;
+    ui::EventSystem eventSystem_;
+    AssetResolver assets_;
+    std::function<void()> render_;
+    double fixedAccumulator_ = 0;
+    std::string fatalError_;
+    Engine* previous_ = nullptr;
+};
+
+}  // namespace platform
+
+// Registers the start state of a class-wide value (an instance slot, a counter) for the test-only
+// reset: RUNNER_CLASS_RESET(LevelingSystem, LevelingSystem::instance = nullptr);
+#define RUNNER_CLASS_RESET(Name, ...) \
+    [[maybe_unused]] static const bool runnerReset_##Name = (::platform::Engine::addClassWideReset([] { __VA_ARGS__; }), true)

@@ -1,0 +1,91 @@
+// src/platform/scene/scene_manager.cpp
+#include "platform/scene/scene_manager.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "platform/core/log.h"
+#include "platform/core/trace.h"
+#include "platform/scene/scene_file.h"
+#include "platform/scene/world.h"
+
+namespace platform {
+
+namespace {
+SceneManager* gCurrent = nullptr;
+}
+
+SceneManager::SceneManager() : previous_(gCurrent) { gCurrent = this; }
+SceneManager::~SceneManager() { gCurrent = previous_; }
+
+SceneManager& SceneManager::current() {
+    if (!gCurrent) {
+        std::fprintf(stderr, "fatal: no scene manager\n");
+        std::abort();
+    }
+    return *gCurrent;
+}
+
+Result<void> SceneManager::readBuild(const std::filesystem::path& buildFile) {
+    std::ifstream in(buildFile);
+    if (!in) return fail(buildFile.string() + ": cannot be read");
+    Json doc = Json::parse(in, nullptr, false);
+    if (doc.is_discarded()) return fail(buildFile.string() + ": not valid JSON");
+    if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array() || doc["scenes"].empty())
+        return fail(buildFile.string() + ": expected {\"scenes\": [\"loader.json\", ...]} with at least the loader scene");
+    std::vector<std::filesystem::path> scenes;
+    for (std::size_t i = 0; i < doc["scenes"].size(); ++i) {
+        const Json& entry = doc["scenes"][i];
+        if (!entry.is_string()) return fail(buildFile.string() + ": scenes[" + std::to_string(i) + "]: expected a file name");
+        std::filesystem::path file = buildFile.parent_path() / entry.get<std::string>();
+        if (!std::filesystem::is_regular_file(file))
+            return fail(buildFile.string() + ": scenes[" + std::to_string(i) + "]: no scene file " + file.string());
+        scenes.push_back(file);
+    }
+    scenes_ = std::move(scenes);
+    return {};
+}
+
+void SceneManager::loadScene(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= sceneCount()) {
+        log::error("scene load: build index " + std::to_string(buildIndex) + " names no scene of the build (0.." +
+                   std::to_string(sceneCount() - 1) + ")");
+        return;
+    }
+    pending_ = buildIndex;
+}
+
+std::shared_ptr<AsyncSceneLoad> SceneManager::loadSceneAsync(int buildIndex) {
+    auto handle = std::make_shared<AsyncSceneLoad>();
+    handle->buildIndex = buildIndex;
+    loadScene(buildIndex);
+    if (pending_ == buildIndex) waiting_.push_back(handle);
+    return handle;
+}
+
+Result<void> SceneManager::applyPendingLoad(World& world, const AssetResolver* assets) {
+    if (pending_ < 0) return {};
+    int index = std::exchange(pending_, -1);
+    Result<void> r = loadNow(world, index, assets);
+    for (auto& h : waiting_)
+        if (h->buildIndex == index && r.ok()) h->isDone = true;
+    waiting_.clear();
+    return r;
+}
+
+Result<void> SceneManager::loadNow(World& world, int buildIndex, const AssetResolver* assets) {
+    if (buildIndex < 0 || buildIndex >= sceneCount()) return fail("build index " + std::to_string(buildIndex) + " names no scene");
+    const std::filesystem::path& file = scenePath(buildIndex);
+    // Check first, so a bad file leaves the running scene untouched.
+    if (std::string error = checkSceneFile(file, assets); !error.empty()) return fail(error);
+    world.removeAllButKept();
+    active_ = buildIndex;
+    SceneLoadOptions options;
+    options.assets = assets;
+    SceneLoadResult loaded = loadSceneFile(world, file, options);
+    if (!loaded.ok()) return fail(loaded.error);
+    trace::emit("scene", {{"buildIndex", buildIndex}, {"file", file.filename().string()}});
+    return {};
+}
+
+}  // namespace platform

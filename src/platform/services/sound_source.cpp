@@ -1,0 +1,20 @@
+// src/platform/services/sound_source.cpp
+#include "platform/services/sound_source.h"
+
+#include "platform/engine.h"
+
+namespace platform {
+
+RUNNER_COMPONENT(SoundSource);
+
+const AudioClip* resolveClip(const SoundClipRef& ref) {
+    if (ref.data) return static_cast<const AudioClip*>(ref.data);
+    if (ref.name.empty()) return nullptr;
+    return Engine::current().audio().clip(ref.name);
+}
+
+void SoundSource::playOneShot(const AudioClip& clip, float volumeScale) {
+    Engine::current().audio().playOneShot(clip, volume * volumeScale);
+}
+
+}  // namespace platform

@@ -1,0 +1,171 @@
+// src/platform/ui/widgets.cpp
+#include "platform/ui/widgets.h"
+
+#include <algorithm>
+
+#include "platform/core/screen.h"
+#include "platform/render/frame.h"
+#include "platform/scene/world.h"
+
+namespace platform::ui {
+
+RUNNER_COMPONENT(Canvas);
+RUNNER_COMPONENT(Widget);
+RUNNER_COMPONENT(Text);
+RUNNER_COMPONENT(Image);
+RUNNER_COMPONENT(Slider);
+RUNNER_COMPONENT(Button);
+
+namespace {
+
+Rect screenRect() { return {0, 0, float(Screen::width), float(Screen::height)}; }
+
+const Canvas* canvasOf(const SceneObject& o) { return o.getComponentInParent<Canvas>(); }
+
+float scaleOf(const SceneObject& o) {
+    const Canvas* c = canvasOf(o);
+    return c ? c->scale() : 1.0f;
+}
+
+render::TextAlign toRender(Align a) {
+    switch (a) {
+        case Align::Left: return render::TextAlign::Left;
+        case Align::Right: return render::TextAlign::Right;
+        default: return render::TextAlign::Center;
+    }
+}
+
+}  // namespace
+
+float Canvas::scale() const { return referenceWidth > 0 ? float(Screen::width) / referenceWidth : 1.0f; }
+
+Rect Widget::rect() const {
+    Rect parent = screenRect();
+    if (SceneObject* p = object().parent())
+        if (const Widget* pw = p->getComponent<Widget>()) parent = pw->rect();
+    const float s = scaleOf(object());
+    const Vec3 scale = object().lossyScale();
+    const Vec3 moved = object().localPosition();   // y up, as game code moves things
+    const float w = (size.x > 0 ? size.x * s : parent.width + 2 * size.x * s) * scale.x;
+    const float h = (size.y > 0 ? size.y * s : parent.height + 2 * size.y * s) * scale.y;
+    const float cx = parent.x + anchor.x * parent.width + (offset.x + moved.x) * s;
+    const float cy = parent.y + anchor.y * parent.height + (offset.y - moved.y) * s;
+    return {cx - w / 2, cy - h / 2, std::max(0.0f, w), std::max(0.0f, h)};
+}
+
+bool Widget::visible() const { return isActiveAndEnabled() && canvasOf(object()) != nullptr; }
+
+void Text::draw(std::vector<render::UiDraw>& out) const {
+    if (text.empty()) return;
+    Rect r = rect();
+    render::UiDraw d;
+    d.kind = render::UiKind::Text;
+    d.x = r.x; d.y = r.y; d.width = r.width; d.height = r.height;
+    d.text = text;
+    d.fontSize = fontSize * scaleOf(object());
+    d.color = color;
+    d.align = toRender(align);
+    d.outlineColor = outlineColor;
+    d.outline = outline * scaleOf(object());
+    out.push_back(std::move(d));
+}
+
+void Image::setFillAmount(float f) { fillAmount_ = std::clamp(f, 0.0f, 1.0f); }
+
+void Image::draw(std::vector<render::UiDraw>& out) const {
+    Rect r = rect();
+    render::UiDraw d;
+    d.kind = render::UiKind::Image;
+    d.x = r.x; d.y = r.y; d.width = r.width; d.height = r.height;
+    d.color = color;
+    d.cornerRadius = cornerRadius * scaleOf(object());
+    d.dropShadow = dropShadow;
+    d.fill = fillAmount_;
+    if (sprite == "circle") d.sprite = render::UiSprite::Circle;
+    else if (sprite == "diamond") d.sprite = render::UiSprite::Diamond;
+    out.push_back(std::move(d));
+}
+
+void Slider::setValue(float v) {
+    float clamped = std::clamp(v, std::min(minValue, maxValue), std::max(minValue, maxValue));
+    if (clamped == value_) return;
+    value_ = clamped;
+    onValueChanged.invoke(value_);
+}
+
+void Slider::draw(std::vector<render::UiDraw>& out) const {
+    Rect r = rect();
+    render::UiDraw d;
+    d.kind = render::UiKind::Slider;
+    d.x = r.x; d.y = r.y; d.width = r.width; d.height = r.height;
+    d.color = trackColor;
+    d.fillColor = fillColor;
+    d.handleColor = handleColor;
+    d.handle = handle;
+    d.cornerRadius = r.height / 2;
+    d.value = maxValue > minValue ? (value_ - minValue) / (maxValue - minValue) : 0;
+    out.push_back(std::move(d));
+}
+
+namespace {
+
+// Visible widgets in draw order: canvases by sort order, then hierarchy order (depth first).
+template <class Fn>
+void forEachVisible(Fn&& fn) {
+    std::vector<Canvas*> canvases;
+    World::current().findAll(canvases);
+    // Nested canvases draw with their outer canvas.
+    std::erase_if(canvases, [](Canvas* c) {
+        SceneObject* p = c->object().parent();
+        return p && p->getComponentInParent<Canvas>();
+    });
+    std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+    std::vector<Widget*> widgets;
+    auto walk = [&](auto& self, SceneObject& o) -> void {
+        if (!o.activeInHierarchy()) return;
+        widgets.clear();
+        o.getComponents(widgets);
+        for (Widget* w : widgets)
+            if (w->isActiveAndEnabled()) fn(*w);
+        for (SceneObject* child : o.children()) self(self, *child);
+    };
+    for (Canvas* c : canvases) walk(walk, c->object());
+}
+
+}  // namespace
+
+void collectDraws(std::vector<render::UiDraw>& out) {
+    forEachVisible([&](const Widget& w) { w.draw(out); });
+}
+
+bool EventSystem::isPointerOverWidget(Vec2 point) {
+    bool over = false;
+    forEachVisible([&](const Widget& w) { over = over || (w.raycastTarget && w.rect().contains(point)); });
+    return over;
+}
+
+std::optional<Vec2> EventSystem::widgetCentre(std::string_view path) {
+    SceneObject* o = World::current().findByPath(path);
+    if (!o || !o->activeInHierarchy()) return std::nullopt;
+    const Widget* w = o->getComponent<Widget>();
+    if (!w || !w->visible()) return std::nullopt;
+    return w->rect().centre();
+}
+
+void EventSystem::process(bool pressed, bool released, Vec2 pointer) {
+    if (pressed) {
+        armed_ = nullptr;
+        // The topmost button under the pointer: the last one drawn.
+        forEachVisible([&](const Widget& w) {
+            if (auto* b = dynamic_cast<const Button*>(&w); b && b->interactable && w.rect().contains(pointer))
+                armed_ = const_cast<Button*>(b);
+        });
+    }
+    if (released) {
+        Button* b = armed_.get();
+        armed_ = nullptr;
+        if (b && b->visible() && b->rect().contains(pointer)) b->click();
+    }
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,39 @@
+// src/shell/audio_manager.cpp
+#include "shell/audio_manager.h"
+
+#include "platform/engine.h"
+
+namespace shell {
+
+using namespace platform;
+
+RUNNER_COMPONENT(AudioManager);
+RUNNER_COMPONENT(PlayAudioClip);
+RUNNER_COMPONENT(AudioEventPlay);
+RUNNER_CLASS_RESET(AudioManager, AudioManager::instance = nullptr);
+
+void AudioManager::awake() {
+    if (instance) {
+        Engine::current().world().destroy(object());
+        return;
+    }
+    instance = this;
+    Engine::current().world().keepAlive(object());
+}
+
+void AudioManager::playMyClip(const AudioClip& clip) { fxSource->playOneShot(clip); }
+
+Sequence PlayAudioClip::delayedPlay() {
+    co_await waitSeconds(delay);
+    playTheClip();
+}
+
+void PlayAudioClip::playTheClip() {
+    if (const AudioClip* clip = resolveClip(audioClip)) AudioManager::instance->playMyClip(*clip);
+}
+
+void AudioEventPlay::playTheClip(SoundClipRef clip) {
+    if (const AudioClip* c = resolveClip(clip)) AudioManager::instance->fxSource->playOneShot(*c);
+}
+
+}  // namespace shell

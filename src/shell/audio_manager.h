@@ -1,0 +1,36 @@
+// src/shell/audio_manager.h - the effects' sound source, and behaviours that play clips through it.
+#pragma once
+#include "platform/scene/registry.h"
+#include "platform/services/sound_source.h"
+
+namespace shell {
+
+// The first one lives for the whole run; a later copy removes its own object.
+class AudioManager : public platform::Behaviour {
+public:
+    static inline platform::Ref<AudioManager> instance;
+    platform::Ref<platform::SoundSource> fxSource;
+    template <class V> void fields(V& v) { v("fxSource", fxSource); }
+    void awake() override;
+    void playMyClip(const platform::AudioClip& clip);
+};
+
+// Sounds `delay` seconds after it is created (each creation: a clone or re-activation sounds anew).
+class PlayAudioClip : public platform::Behaviour {
+public:
+    platform::SoundClipRef audioClip;
+    float delay = 0;
+    template <class V> void fields(V& v) { v("audioClip", audioClip); v("delay", delay); }
+    void awake() override { startSequence(delayedPlay()); }
+    platform::Sequence delayedPlay();
+    void playTheClip();
+};
+
+// Plays the clip a scene event hands it.
+class AudioEventPlay : public platform::Behaviour {
+public:
+    template <class V> static void operations(V& v) { v("playTheClip", &AudioEventPlay::playTheClip); }
+    void playTheClip(platform::SoundClipRef clip);
+};
+
+}  // namespace shell

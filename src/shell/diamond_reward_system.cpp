@@ -1,0 +1,43 @@
+// src/shell/diamond_reward_system.cpp
+#include "shell/diamond_reward_system.h"
+
+#include "platform/core/random.h"
+#include "platform/engine.h"
+#include "shell/haptic_manager.h"
+#include "shell/progress_keys.h"
+
+namespace shell {
+
+using namespace platform;
+
+RUNNER_COMPONENT(DiamondRewardSystem);
+RUNNER_CLASS_RESET(DiamondRewardSystem, DiamondRewardSystem::instance = nullptr);
+
+void DiamondRewardSystem::setTheDiamondsAmount(int amount) {
+    diamonds += amount;
+    if (diamondCollectedText) diamondCollectedText->setText("+" + std::to_string(diamonds * multiplyer));
+}
+
+void DiamondRewardSystem::spawnDiamonds(int amount) {
+    HapticManager::instance->playTheSoftHaptics();
+    panel->setActive(false);
+    nextButton->setActive(false);
+    if (amount > kMostFlyingDiamonds) {
+        ProgressStore& store = Engine::current().store();
+        store.setInt(keys::kDiamonds, store.getInt(keys::kDiamonds) + amount - kMostFlyingDiamonds);
+        amount = kMostFlyingDiamonds;
+    }
+    if (amount < 1) return;
+    World& world = Engine::current().world();
+    SceneObject& original = *flyingDiamond;
+    const Vec3 origin = original.position();
+    for (int i = 0; i < amount; ++i) {
+        SceneObject& copy = world.clone(original, original.parent());
+        const float rx = Random::range(coinMin, coinMax);
+        const float ry = Random::range(coinMin, coinMax);
+        copy.setPosition({origin.x + rx, origin.y + ry, 0});
+        copy.setActive(true);
+    }
+}
+
+}  // namespace shell

@@ -1,0 +1,36 @@
+// src/shell/diamond_reward_system.h - the level's diamond account and the payout of its reward.
+#pragma once
+#include "platform/scene/registry.h"
+#include "platform/ui/widgets.h"
+
+namespace shell {
+
+class DiamondRewardSystem : public platform::Behaviour {
+public:
+    static inline platform::Ref<DiamondRewardSystem> instance;
+
+    platform::Ref<platform::SceneObject> flyingDiamond;   // inactive template with a CoinMovingUi
+    platform::Ref<platform::SceneObject> panel;
+    platform::Ref<platform::SceneObject> nextButton;
+    platform::Ref<platform::ui::Text> diamondCollectedText;
+    platform::Ref<platform::ui::Text> totalDiamondsText;   // kept for the scene; nothing writes it
+    float coinMin = -1, coinMax = 1;
+    int diamonds = 0;
+    int multiplyer = 0;
+    template <class V> void fields(V& v) {
+        v("flyingDiamond", flyingDiamond); v("panel", panel); v("nextButton", nextButton);
+        v("diamondCollectedText", diamondCollectedText); v("totalDiamondsText", totalDiamondsText);
+        v("coinMin", coinMin); v("coinMax", coinMax);
+    }
+
+    void awake() override { instance = this; }
+
+    void setTheDiamondsAmount(int amount);
+    void setTheMultiplierFactor(int amount) { multiplyer = amount; }
+    int returnTheDiamonds() const { return diamonds * multiplyer; }
+    void spawnDiamonds(int amount);
+
+    static constexpr int kMostFlyingDiamonds = 50;
+};
+
+}  // namespace shell

@@ -1,0 +1,54 @@
+// src/shell/leveling_system.cpp
+#include "shell/leveling_system.h"
+
+#include "platform/engine.h"
+#include "shell/core_loop_ui.h"
+#include "shell/level_loader.h"
+#include "shell/progress_keys.h"
+
+namespace shell {
+
+using namespace platform;
+
+RUNNER_COMPONENT(LevelingSystem);
+RUNNER_CLASS_RESET(LevelingSystem, LevelingSystem::instance = nullptr);
+
+void LevelingSystem::awake() {
+    if (Engine::current().store().getInt(keys::kStart, 0) == 0) OneTimeInitializier();
+    instance = this;
+}
+
+void LevelingSystem::OneTimeInitializier() {
+    Engine::current().store().setMany({{keys::kCurrentLevel, 1}, {keys::kNextLevel, 2}, {keys::kDiamonds, 0},
+                                       {keys::kColor, 0}, {keys::kSound, 1}, {keys::kVibration, 1},
+                                       {keys::kBest, 0}, {keys::kSceneIndex, 1}, {keys::kLeader, 0},
+                                       {keys::kStart, 1}});
+}
+
+void LevelingSystem::start() {
+    if (CurrentLevelText) CurrentLevelText->setText(std::to_string(Engine::current().store().getInt(keys::kCurrentLevel)));
+}
+
+void LevelingSystem::update() {
+    Engine& engine = Engine::current();
+    if (!engine.input().keyDown('N')) return;
+    UpdatePlayerProgress();
+    // The development key leads to the next level: the shell goes first, as in a restart, so the
+    // loader scene's new loader finds no live one and loads the level now stored.
+    if (CoreLoopUi::instance && CoreLoopUi::instance->commonLevel)
+        engine.world().destroy(*CoreLoopUi::instance->commonLevel);
+    engine.scenes().loadScene(0);
+}
+
+void LevelingSystem::UpdatePlayerProgress() {
+    ProgressStore& store = Engine::current().store();
+    const int totalLevels = LevelLoader::instance->totalLevels;
+    int sceneIndex = store.getInt(keys::kSceneIndex) + 1;
+    if (sceneIndex > totalLevels) sceneIndex = 1;
+    store.setMany({{keys::kCurrentLevel, store.getInt(keys::kCurrentLevel) + 1},
+                   {keys::kNextLevel, store.getInt(keys::kNextLevel) + 1},
+                   {keys::kColor, store.getInt(keys::kColor) + 1},
+                   {keys::kSceneIndex, sceneIndex}});
+}
+
+}  // namespace shell

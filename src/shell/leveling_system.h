@@ -1,0 +1,31 @@
+// src/shell/leveling_system.h - first-start defaults, the level label, and advancing the progress.
+#pragma once
+#include "platform/scene/registry.h"
+#include "platform/ui/widgets.h"
+
+namespace shell {
+
+class LevelingSystem : public platform::Behaviour {
+public:
+    static inline platform::Ref<LevelingSystem> instance;
+
+    platform::Ref<platform::ui::Text> CurrentLevelText;
+    platform::Ref<platform::ui::Text> nextLevelText;   // kept for the scene; nothing writes it
+    int totalLevel = 0;                                // kept for the scene; the wrap uses the loader's
+    template <class V> void fields(V& v) {
+        v("CurrentLevelText", CurrentLevelText); v("nextLevelText", nextLevelText); v("totalLevel", totalLevel);
+    }
+
+    void awake() override;
+    void start() override;
+    void update() override;
+
+    // The first-start values and "start" = 1, in one commit with "start" written last, so a store
+    // marked as filled always holds every default.
+    void OneTimeInitializier();
+    // "CURRENTLEVEL", "NEXTLEVEL", "COLOR" and "SCENEX" each + 1, "SCENEX" wrapping to 1 above the
+    // loader's totalLevels, all four in one commit so they always move together.
+    void UpdatePlayerProgress();
+};
+
+}  // namespace shell

@@ -1,1 +1,0 @@
-// src/shell/shell.cpp - placeholder until the shell behaviours land.

@@ -1,0 +1,255 @@
+// tests/shell/shell_test.cpp - the shell played through the real loader scene: first start, the
+// level loop, wins and losses, the restart and the reward payout, the development key.
+#include <gtest/gtest.h>
+
+#include "endings/coin_moving_ui.h"
+#include "platform/scene/scene_file.h"
+#include "platform/scene/world.h"
+#include "shell/audio_manager.h"
+#include "shell/core_loop_ui.h"
+#include "shell/diamond_reward_system.h"
+#include "shell/level_loader.h"
+#include "shell/leveling_system.h"
+#include "support/test_engine.h"
+
+using namespace platform;
+using shell::CoreLoopUi;
+using shell::DiamondRewardSystem;
+using shell::LevelLoader;
+
+namespace {
+
+const std::filesystem::path kBuild = std::filesystem::path(RUNNER_SOURCE_DIR) / "tests/shell/scenes/build.json";
+
+// Stands in for a level's gameplay: ends the level on cue, with a diamond account.
+class LevelScript : public Behaviour {
+public:
+    static inline bool winNow = false, loseNow = false;
+    void update() override {
+        if (std::exchange(winNow, false)) CoreLoopUi::instance->onWinningGame();
+        if (std::exchange(loseNow, false)) CoreLoopUi::instance->onLoosingGame();
+    }
+};
+RUNNER_COMPONENT(LevelScript);
+
+struct Shell : TestEngine {
+    explicit Shell(std::unique_ptr<ProgressStore> s = nullptr, int totalLevels = 3) : TestEngine(std::move(s)) {
+        start(kBuild);
+        LevelLoader::instance->totalLevels = totalLevels;
+        toLevel();
+    }
+    // Runs until a level scene has loaded and the loader has reported it.
+    void toLevel() {
+        ASSERT_TRUE(runUntil([&] { return activeBuildIndex() > 0 && !findActive("commonLevel/LoadingScreen"); }, 5));
+    }
+    SceneObject* findActive(std::string_view path) const {
+        SceneObject* o = World::current().findByPath(path);
+        return o && o->activeInHierarchy() ? o : nullptr;
+    }
+    void win() { LevelScript::winNow = true; frame(); }
+    void lose() { LevelScript::loseNow = true; frame(); }
+    std::vector<AnalyticsEvent> events() const { return analytics->events(); }
+};
+
+AnalyticsEvent started(const char* level) { return {"started", level, false, 0}; }
+AnalyticsEvent finished(bool completed, const char* level) { return {"finished", level, completed, 0}; }
+
+}  // namespace
+
+TEST(FirstStart, FillsTheStoreAndLoadsTheFirstLevel) {
+    Shell s;
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"BEST", 0}, {"COLOR", 0}, {"CURRENTLEVEL", 1}, {"DIAMONDS", 0}, {"LEADER", 0}, {"NEXTLEVEL", 2},
+        {"SCENEX", 1}, {"SOUND", 1}, {"VIBRATION", 1}, {"start", 1}};
+    EXPECT_EQ(s.store->entries(), expected);
+    EXPECT_EQ(s.activeBuildIndex(), 1);
+    EXPECT_EQ(s.events(), std::vector{started("Level1")});
+    EXPECT_EQ(World::current().findByPath("commonLevel/Hud/LevelBadge/LevelLabel")->getComponent<ui::Text>()->text, "1");
+}
+
+TEST(FirstStart, AFilledStoreIsNeverRedefaulted) {
+    auto store = ProgressStore::inMemory();
+    store->setMany({{"start", 1}, {"CURRENTLEVEL", 12}, {"SCENEX", 2}});
+    Shell s(std::move(store));
+    EXPECT_EQ(s.activeBuildIndex(), 2);
+    EXPECT_EQ(s.events(), std::vector{started("Level12")});
+    EXPECT_FALSE(s.store->hasKey("DIAMONDS"));
+}
+
+TEST(LevelLoader, AStoredIndexThatNamesNoLevelLoadsTheFirst) {
+    for (int stored : {0, -4, 4, 99}) {
+        SCOPED_TRACE(stored);
+        auto store = ProgressStore::inMemory();
+        store->setMany({{"start", 1}, {"CURRENTLEVEL", 5}, {"SCENEX", stored}});
+        Shell s(std::move(store));
+        EXPECT_EQ(s.activeBuildIndex(), 1);
+        EXPECT_EQ(s.key("SCENEX"), stored);   // left for the next win's wrap to mend
+    }
+}
+
+TEST(CoreLoop, AWinAdvancesTheProgressOnceAndTheButtonLoadsTheNextLevel) {
+    Shell s;
+    for (int i = 0; i < 10; ++i) CoreLoopUi::instance->onWinningGame();
+    s.runFor(1.9f);
+    EXPECT_FALSE(s.findActive("commonLevel/WinPanel"));
+    s.runFor(0.2f);
+    ASSERT_TRUE(s.findActive("commonLevel/WinPanel"));
+    EXPECT_FALSE(s.findActive("commonLevel/Hud"));
+    EXPECT_EQ(s.key("CURRENTLEVEL"), 2);
+    EXPECT_EQ(s.key("NEXTLEVEL"), 3);
+    EXPECT_EQ(s.key("COLOR"), 1);
+    EXPECT_EQ(s.key("SCENEX"), 2);
+    EXPECT_EQ(s.events(), (std::vector{started("Level1"), finished(true, "Level2")}));
+    EXPECT_EQ(s.haptics->calls().size(), 1u);
+
+    ASSERT_TRUE(s.click("commonLevel/WinPanel/NextButton"));   // nothing to pay: restart in 0.01 s
+    s.toLevel();
+    EXPECT_EQ(s.activeBuildIndex(), 2);
+    EXPECT_EQ(s.events().back(), started("Level2"));
+    EXPECT_TRUE(CoreLoopUi::instance && !CoreLoopUi::instance->hasWon);
+    EXPECT_EQ(s.haptics->calls(), (std::vector<HapticCall>(2, {HapticKind::Soft, false, false, -1})));
+}
+
+TEST(CoreLoop, TheSceneIndexWrapsAtTotalLevelsAndTheLevelNumberDoesNot) {
+    struct Case { int totalLevels, scene, expectedScene; };
+    for (Case c : {Case{3, 2, 3}, Case{3, 3, 1}, Case{0, 1, 1}, Case{1, 1, 1}}) {
+        SCOPED_TRACE(testing::Message() << "total " << c.totalLevels << " scene " << c.scene);
+        auto store = ProgressStore::inMemory();
+        store->setMany({{"start", 1}, {"CURRENTLEVEL", 9}, {"NEXTLEVEL", 10}, {"COLOR", 8}, {"SCENEX", c.scene}});
+        Shell s(std::move(store), c.totalLevels);
+        shell::LevelingSystem::instance->UpdatePlayerProgress();
+        EXPECT_EQ(s.key("SCENEX"), c.expectedScene);
+        EXPECT_EQ(s.key("CURRENTLEVEL"), 10);
+    }
+}
+
+TEST(CoreLoop, ALossShowsItsPanelAndLeavesTheStoreAsItWas) {
+    Shell s;
+    const auto before = s.store->entries();
+    s.lose();
+    s.lose();
+    s.runFor(0.45f);
+    EXPECT_FALSE(s.findActive("commonLevel/DeathPanel"));
+    s.runFor(0.1f);
+    EXPECT_TRUE(s.findActive("commonLevel/DeathPanel"));
+    EXPECT_EQ(s.events(), (std::vector{started("Level1"), finished(false, "Level1")}));
+    ASSERT_TRUE(s.click("commonLevel/DeathPanel/RetryButton"));
+    s.toLevel();
+    EXPECT_EQ(s.activeBuildIndex(), 1);
+    EXPECT_EQ(s.store->entries(), before);
+    EXPECT_EQ(s.events().back(), started("Level1"));
+}
+
+TEST(Reward, ThePaidRewardReachesTheStoreInFullAtAnySpeed) {
+    struct Case { int diamonds, multiplier; float speed; int flying, paidAtOnce; };
+    const Case kCases[] = {{6, 5, 900, 30, 0}, {6, 5, 1, 30, 0},        // slow diamonds are settled at the restart
+                           {10, 5, 900, 50, 0}, {17, 3, 900, 50, 1}, {26, 5, 20000, 50, 80}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.diamonds << " x " << c.multiplier << " at speed " << c.speed);
+        Shell s;
+        auto& reward = *DiamondRewardSystem::instance;
+        reward.setTheMultiplierFactor(c.multiplier);
+        for (int i = 0; i < c.diamonds; ++i) reward.setTheDiamondsAmount(1);
+        World::current().findByPath("commonLevel/WinPanel/FlyingDiamond")->getComponent<endings::CoinMovingUi>()->speed = c.speed;
+        EXPECT_EQ(World::current().findByPath("commonLevel/WinPanel/RewardPanel/RewardLabel")->getComponent<ui::Text>()->text,
+                  "+" + std::to_string(c.diamonds * c.multiplier));
+        s.win();
+        s.runFor(2.1f);
+        ASSERT_TRUE(s.click("commonLevel/WinPanel/NextButton"));
+        ASSERT_TRUE(s.click("commonLevel/WinPanel/NextButton") == false);   // hidden by the payout
+        std::vector<endings::CoinMovingUi*> coins;
+        World::current().findAll(coins);
+        EXPECT_EQ(int(coins.size()), c.flying);
+        EXPECT_EQ(s.key("DIAMONDS"), c.paidAtOnce);
+        s.toLevel();
+        EXPECT_EQ(s.key("DIAMONDS"), c.diamonds * c.multiplier);
+        EXPECT_EQ(s.activeBuildIndex(), 2);
+    }
+}
+
+TEST(Reward, NothingIsPaidWithoutAStairStepOrOnTheLossButton) {
+    for (bool winButton : {true, false}) {
+        Shell s;
+        DiamondRewardSystem::instance->setTheDiamondsAmount(7);   // multiplier still 0
+        EXPECT_EQ(World::current().findByPath("commonLevel/WinPanel/RewardPanel/RewardLabel")->getComponent<ui::Text>()->text, "+0");
+        CoreLoopUi::instance->restartTheLevel(winButton);
+        s.frame();
+        s.toLevel();
+        EXPECT_EQ(s.key("DIAMONDS"), 0);
+    }
+}
+
+TEST(Reward, ASecondPressNeitherPaysAgainNorBreaksTheNextLevel) {
+    Shell s;
+    DiamondRewardSystem::instance->setTheMultiplierFactor(2);
+    for (int i = 0; i < 40; ++i) DiamondRewardSystem::instance->setTheDiamondsAmount(1);   // 80: 30 at once
+    s.win();
+    s.runFor(2.1f);
+    CoreLoopUi::instance->restartTheLevel(true);
+    CoreLoopUi::instance->restartTheLevel(true);
+    CoreLoopUi::instance->restartTheLevel(false);
+    EXPECT_EQ(s.key("DIAMONDS"), 30);
+    s.toLevel();
+    EXPECT_EQ(s.key("DIAMONDS"), 80);
+    // The new shell holds every slot, so the next level can end normally.
+    ASSERT_TRUE(CoreLoopUi::instance && shell::LevelingSystem::instance && DiamondRewardSystem::instance);
+    s.lose();
+    s.runFor(0.6f);
+    EXPECT_TRUE(s.findActive("commonLevel/DeathPanel"));
+}
+
+TEST(DevelopmentKey, NAdvancesLikeAWinAndLeadsToTheNextLevelQuietly) {
+    Shell s;
+    s.input->next.keyDown('N');
+    s.frame();
+    s.toLevel();
+    EXPECT_EQ(s.activeBuildIndex(), 2);
+    EXPECT_EQ(s.key("CURRENTLEVEL"), 2);
+    EXPECT_EQ(s.key("SCENEX"), 2);
+    EXPECT_EQ(s.events(), (std::vector{started("Level1"), started("Level2")}));
+    EXPECT_TRUE(s.haptics->calls().empty());
+}
+
+TEST(Shell, ALevelOpenedAloneGoesThroughTheLoader) {
+    TestEngine e;
+    e.start(kBuild, 2);
+    EXPECT_EQ(e.activeBuildIndex(), 2);
+    e.frame();
+    EXPECT_EQ(e.activeBuildIndex(), 0);
+    ASSERT_TRUE(e.runUntil([&] { return e.analytics->events().size() == 1; }, 2));
+    EXPECT_EQ(e.activeBuildIndex(), 1);
+}
+
+TEST(Shell, ASecondShellRemovesItselfAndOneAudioManagerLives) {
+    Shell s;
+    Ref<shell::AudioManager> first = shell::AudioManager::instance;
+    s.engine->scenes().loadScene(0);   // loader scene again while the first shell lives
+    s.frames(30);
+    EXPECT_EQ(shell::AudioManager::instance, first);
+    std::vector<shell::AudioManager*> managers;
+    World::current().findAll(managers);
+    EXPECT_EQ(managers.size(), 1u);
+    std::vector<LevelLoader*> loaders;
+    World::current().findAll(loaders);
+    EXPECT_EQ(loaders.size(), 1u);
+    EXPECT_EQ(s.events().size(), 1u);
+}
+
+TEST(Feedback, ClipsPlayAfterTheirDelayOncePerCreation) {
+    TestEngine e;
+    e.start(std::filesystem::path(RUNNER_SOURCE_DIR) / "tests/shell/scenes/build.json");
+    e.runUntil([&] { return e.activeBuildIndex() == 1; }, 2);
+    e.audio->plays.clear();
+    SceneLoadOptions options;
+    options.assets = &e.engine->assets();
+    ASSERT_TRUE(loadSceneFile(World::current(), std::filesystem::path(RUNNER_SOURCE_DIR) / "tests/shell/scenes/sounds.json", options).ok());
+    e.runFor(0.45f);
+    EXPECT_TRUE(e.audio->plays.empty());   // the empty clip stays silent
+    e.runFor(0.1f);
+    ASSERT_EQ(e.audio->plays.size(), 2u);
+    EXPECT_EQ(e.audio->plays[0].first, e.audio->plays[1].first);
+    World::current().findByPath("Later")->setActive(true);   // created at its first activation
+    e.frame();
+    ASSERT_EQ(e.audio->plays.size(), 3u);
+    EXPECT_EQ(e.audio->plays[2].second, "win");
+}

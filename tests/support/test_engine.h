@@ -1,0 +1,108 @@
+// tests/support/test_engine.h - a whole engine with recording services, stepped frame by frame.
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/core/random.h"
+#include "platform/core/screen.h"
+#include "platform/core/time.h"
+#include "platform/engine.h"
+#include "platform/services/input_builder.h"
+
+// Input a test drives directly: what it queues is seen in the next frame.
+class ManualInput : public platform::InputSource {
+public:
+    platform::InputBuilder next;
+    void sample(long, platform::InputState& out) override { next.finishFrame(out); }
+};
+
+// Knows any clip name and records every play.
+class RecordingAudio : public platform::Audio {
+public:
+    std::vector<std::pair<long, std::string>> plays;   // frame, clip
+    const platform::AudioClip* clip(std::string_view name) override {
+        auto [it, added] = clips_.try_emplace(std::string(name));
+        if (added) it->second.name = std::string(name);
+        return &it->second;
+    }
+    void playOneShot(const platform::AudioClip& c, float) override { plays.emplace_back(platform::Time::frameCount, c.name); }
+    int playingCount() const override { return 0; }
+
+private:
+    std::map<std::string, platform::AudioClip, std::less<>> clips_;
+};
+
+struct TestEngine {
+    platform::ProgressStore* store = nullptr;
+    platform::RecordingAnalytics* analytics = nullptr;
+    platform::RecordingHaptics* haptics = nullptr;
+    RecordingAudio* audio = nullptr;
+    ManualInput* input = nullptr;
+    std::unique_ptr<platform::Engine> engine;
+    float dt = 1.0f / 60;
+
+    // A fresh engine over `store` (an empty in-memory one when none is given).
+    explicit TestEngine(std::unique_ptr<platform::ProgressStore> givenStore = nullptr) {
+        using namespace platform;
+        Engine::resetClassWideState();
+        Time::time = 0;
+        Time::frameCount = 0;
+        Random::seed(1);
+        Screen::width = 540;
+        Screen::height = 960;
+        EngineServices s;
+        s.store = givenStore ? std::move(givenStore) : ProgressStore::inMemory();
+        auto a = makeRecordingAnalytics();
+        auto h = makeRecordingHaptics();
+        auto au = std::make_unique<RecordingAudio>();
+        auto in = std::make_unique<ManualInput>();
+        store = s.store.get();
+        analytics = a.get();
+        haptics = h.get();
+        audio = au.get();
+        input = in.get();
+        s.analytics = std::move(a);
+        s.haptics = std::move(h);
+        s.audio = std::move(au);
+        s.input = std::move(in);
+        engine = std::make_unique<Engine>(std::move(s));
+    }
+    ~TestEngine() {
+        engine.reset();
+        platform::Engine::resetClassWideState();
+    }
+
+    // Starts from `buildFile` (default: the game's own build order) at `firstScene`.
+    void start(const std::filesystem::path& buildFile, int firstScene = 0) {
+        auto r = engine->start(buildFile, firstScene);
+        if (!r) throw std::runtime_error(r.error());
+    }
+    void frame() {
+        engine->frame(dt);
+        if (!engine->fatalError().empty()) throw std::runtime_error(engine->fatalError());
+    }
+    void frames(int n) { for (int i = 0; i < n; ++i) frame(); }
+    void runFor(float seconds) { frames(int(seconds / dt + 0.5f)); }
+    // Runs until `done` holds, at most `seconds` of game time; returns whether it held.
+    bool runUntil(const std::function<bool()>& done, float seconds = 30) {
+        for (int i = 0, n = int(seconds / dt); i < n; ++i) {
+            if (done()) return true;
+            frame();
+        }
+        return done();
+    }
+    // Presses and releases the primary pointer over the widget at `path` in the next frame.
+    bool click(std::string_view path) {
+        auto centre = platform::ui::EventSystem::widgetCentre(path);
+        if (!centre) return false;
+        input->next.pointerDown(*centre);
+        input->next.pointerUp(*centre);
+        frame();
+        return true;
+    }
+    int activeBuildIndex() const { return engine->scenes().activeBuildIndex(); }
+    int key(const char* k) const { return store->getInt(k); }
+};
