@@ -38,9 +38,17 @@ struct Shell : TestEngine {
         LevelLoader::instance->totalLevels = totalLevels;
         toLevel();
     }
-    // Runs until a level scene has loaded and the loader has reported it.
+    // Runs until the loader has loaded a level scene and reported its start.
     void toLevel() {
-        ASSERT_TRUE(runUntil([&] { return activeBuildIndex() > 0 && !findActive("commonLevel/LoadingScreen"); }, 5));
+        const std::size_t before = startedCount();
+        ASSERT_TRUE(runUntil([&] { return startedCount() > before; }, 5));
+        EXPECT_GT(activeBuildIndex(), 0);
+        EXPECT_FALSE(findActive("commonLevel/LoadingScreen"));
+    }
+    std::size_t startedCount() const {
+        std::size_t n = 0;
+        for (const AnalyticsEvent& e : analytics->events()) n += e.event == "started";
+        return n;
     }
     SceneObject* findActive(std::string_view path) const {
         SceneObject* o = World::current().findByPath(path);
@@ -50,6 +58,14 @@ struct Shell : TestEngine {
     void lose() { LevelScript::loseNow = true; frame(); }
     std::vector<AnalyticsEvent> events() const { return analytics->events(); }
 };
+
+}  // namespace
+namespace platform {
+void PrintTo(const AnalyticsEvent& e, std::ostream* os) {
+    *os << e.event << " " << e.level << (e.event == "finished" ? (e.completed ? " won" : " lost") : "");
+}
+}  // namespace platform
+namespace {
 
 AnalyticsEvent started(const char* level) { return {"started", level, false, 0}; }
 AnalyticsEvent finished(bool completed, const char* level) { return {"finished", level, completed, 0}; }
