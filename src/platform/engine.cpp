@@ -5,6 +5,8 @@
 
 #include "platform/core/log.h"
 #include "platform/core/time.h"
+#include "platform/physics/physics.h"
+#include "platform/tween/tween.h"
 
 namespace platform {
 
@@ -19,7 +21,12 @@ std::vector<std::function<void()>>& classWideResets() {
 }
 }  // namespace
 
-struct Engine::Systems {};
+// Built after the world and gone before it, so they can hold handles into it.
+struct Engine::Systems {
+    explicit Systems(World& world) : physics(world) {}
+    PhysicsWorld physics;
+    Tweens tweens;
+};
 
 Engine::Engine(EngineServices services) : services_(std::move(services)), previous_(gEngine) {
     if (!services_.store) services_.store = ProgressStore::inMemory();
@@ -27,7 +34,7 @@ Engine::Engine(EngineServices services) : services_(std::move(services)), previo
     if (!services_.haptics) services_.haptics = makeNullHaptics();
     if (!services_.audio) services_.audio = makeNullAudio();
     world_ = std::make_unique<World>();
-    systems_ = std::make_unique<Systems>();
+    systems_ = std::make_unique<Systems>(*world_);
     assets_ = [this](std::string_view kind, std::string_view name) -> const void* {
         if (kind == "sound") return services_.audio->clip(name);
         return nullptr;
@@ -50,6 +57,9 @@ Engine& Engine::current() {
 }
 
 bool Engine::exists() { return gEngine != nullptr; }
+
+PhysicsWorld& Engine::physics() { return systems_->physics; }
+Tweens& Engine::tweens() { return systems_->tweens; }
 
 Result<void> Engine::start(const std::filesystem::path& buildFile, int firstScene) {
     if (Result<void> r = scenes_.readBuild(buildFile); !r) return r;
@@ -74,6 +84,7 @@ void Engine::frame(float dt) {
     while (fixedAccumulator_ + 1e-6 >= Time::fixedDeltaTime && steps < kMaxFixedStepsPerFrame) {
         Time::inFixedStep = true;
         world_->runFixedUpdates();
+        systems_->physics.step(Time::fixedDeltaTime);
         Time::inFixedStep = false;
         fixedAccumulator_ -= Time::fixedDeltaTime;
         ++steps;
@@ -88,6 +99,7 @@ void Engine::frame(float dt) {
     world_->resumeSequences();
 
     // 6. Tweens, then drawing.
+    systems_->tweens.advance(dt);
     if (render_) render_();
 
     // 7. End of frame: due removals, then a requested scene load.

@@ -16,6 +16,9 @@
 
 namespace platform {
 
+class PhysicsWorld;
+class Tweens;
+
 // The outside world as the engine sees it; the app picks real backends, tests recording ones.
 struct EngineServices {
     std::unique_ptr<ProgressStore> store;
@@ -45,6 +48,8 @@ public:
     const std::string& fatalError() const { return fatalError_; }
 
     World& world() { return *world_; }
+    PhysicsWorld& physics();
+    Tweens& tweens();
     SceneManager& scenes() { return scenes_; }
     ProgressStore& store() { return *services_.store; }
     Analytics& analytics() { return *services_.analytics; }
