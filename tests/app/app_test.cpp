@@ -1,0 +1,120 @@
+// tests/app/app_test.cpp - the runner binary from the command line, as a player's machine and a
+// level designer start it.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/services/progress_store.h"
+
+namespace {
+
+struct Outcome {
+    int exitCode;
+    std::string out, err;
+};
+
+std::filesystem::path scratchDir(const std::string& name) {
+    auto dir = std::filesystem::temp_directory_path() / ("runner_app_test_" + name + "_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+Outcome runner(const std::string& args, const std::filesystem::path& dir) {
+    const std::string errFile = (dir / "stderr.txt").string();
+    const std::string command = std::string(RUNNER_BINARY) + " " + args + " 2>" + errFile;
+    Outcome r{};
+    FILE* p = ::popen(command.c_str(), "r");
+    std::array<char, 4096> buf{};
+    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
+    const int status = ::pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream err(errFile);
+    std::stringstream s;
+    s << err.rdbuf();
+    r.err = s.str();
+    return r;
+}
+
+std::vector<nlohmann::json> readTrace(const std::filesystem::path& file) {
+    std::vector<nlohmann::json> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
+
+}  // namespace
+
+TEST(Headless, AFirstStartFillsTheStoreAndReportsTheFirstLevel) {
+    auto dir = scratchDir("first");
+    Outcome r = runner("--headless --data-dir " + dir.string() + " --frames 30 --trace " + (dir / "t.jsonl").string(), dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto store = platform::ProgressStore::openFile(dir / "progress.db");
+    ASSERT_TRUE(store->isPersistent());
+    EXPECT_EQ(store->entries().size(), 10u);
+    EXPECT_EQ(store->getInt("start"), 1);
+    EXPECT_EQ(store->getInt("SCENEX"), 1);
+    bool loadedLevel = false, reported = false;
+    for (const auto& line : readTrace(dir / "t.jsonl")) {
+        ASSERT_TRUE(line.contains("frame") && line.contains("kind"));
+        loadedLevel = loadedLevel || (line["kind"] == "scene" && line["buildIndex"] == 1);
+        reported = reported || (line["kind"] == "analytics" && line["event"] == "started" && line["level"] == "Level1");
+    }
+    EXPECT_TRUE(loadedLevel);
+    EXPECT_TRUE(reported);
+    std::ifstream analytics(dir / "analytics.jsonl");
+    std::string first;
+    ASSERT_TRUE(std::getline(analytics, first));
+    EXPECT_EQ(nlohmann::json::parse(first)["level"], "Level1");
+}
+
+TEST(Headless, TheDevelopmentKeyAdvancesTheStoredProgress) {
+    auto dir = scratchDir("nkey");
+    std::ofstream(dir / "input.json") << R"([{"frame": 20, "key": "N"}])";
+    Outcome r = runner("--headless --data-dir " + dir.string() + " --frames 60 --input " + (dir / "input.json").string(), dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto store = platform::ProgressStore::openFile(dir / "progress.db");
+    EXPECT_EQ(store->getInt("CURRENTLEVEL"), 2);
+    EXPECT_EQ(store->getInt("NEXTLEVEL"), 3);
+    EXPECT_EQ(store->getInt("COLOR"), 1);
+}
+
+TEST(CommandLine, BadInputGetsOneClearErrorAndAFailingExit) {
+    auto dir = scratchDir("bad");
+    std::ofstream(dir / "broken.json") << R"({"objects": [{"name": "Shell", "components": [{"type": "LevelLoader", "fields": {"totalLevels": "six"}}]}]})";
+    std::ofstream(dir / "notjson.json") << "{ objects: ";
+    std::ofstream(dir / "input.json") << R"([{"frame": "soon", "key": "N"}])";
+    struct Case { std::string args; std::string message; int exitCode; };
+    const Case kCases[] = {
+        {"--check " + (dir / "broken.json").string(),
+         "broken.json: object 'Shell', component 'LevelLoader', field 'totalLevels': expected a whole number", 1},
+        {"--check " + (dir / "notjson.json").string(), "notjson.json: not valid JSON", 1},
+        {"--check " + (dir / "missing.json").string(), "missing.json: cannot be read", 1},
+        {"--headless --data-dir " + dir.string() + " --input " + (dir / "input.json").string(), "input.json", 1},
+        {"--frames lots", "--frames: expected a frame count", 2},
+        {"--wings", "unknown option '--wings'", 2},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.args);
+        Outcome r = runner(c.args, dir);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(runner("--check " + std::string(RUNNER_SOURCE_DIR) + "/assets/scenes/loader.json", dir).exitCode, 0);
+}
+
+TEST(CommandLine, ListsEveryBehaviourWithItsSceneFields) {
+    auto dir = scratchDir("list");
+    Outcome r = runner("--list-behaviours", dir);
+    ASSERT_EQ(r.exitCode, 0);
+    for (const char* expected : {"LevelLoader\n", "  totalLevels: int\n", "  loadingScreen: object\n",
+                                 "CoreLoopUi\n", "  restartTheLevel(bool)\n", "PlayAudioClip\n", "  audioClip: sound\n"})
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected;
+}
