@@ -1,0 +1,105 @@
+// tests/ui/widgets_test.cpp - layout in screen pixels, sliders and images, clicks and the
+// pointer-over-widget test.
+#include <gtest/gtest.h>
+
+#include "platform/core/screen.h"
+#include "platform/ui/widgets.h"
+#include "support/test_world.h"
+
+using namespace platform;
+using namespace platform::ui;
+
+namespace {
+
+class Counter : public Behaviour {
+public:
+    int clicks = 0;
+    template <class V> static void operations(V& v) { v("bump", &Counter::bump); }
+    void bump(int by) { clicks += by; }
+};
+RUNNER_COMPONENT(Counter);
+
+struct Ui : TestWorld {
+    SceneObject& canvas = world.createObject("Canvas");
+    Ui(int width = 540, int height = 960) {
+        Screen::width = width;
+        Screen::height = height;
+        world.addComponent<Canvas>(canvas);
+    }
+    template <class W> W& widget(const char* name, Vec2 anchor, Vec2 offset, Vec2 size, SceneObject* parent = nullptr) {
+        SceneObject& o = world.createObject(name, parent ? parent : &canvas);
+        W& w = world.addComponent<W>(o);
+        w.anchor = anchor;
+        w.offset = offset;
+        w.size = size;
+        return w;
+    }
+};
+
+}  // namespace
+
+TEST(Layout, PlacesWidgetsInTheirParentAndScalesWithTheScreenWidth) {
+    struct Case { int screenWidth; Vec2 anchor, offset, size; Rect expected; };
+    const Case kCases[] = {
+        {540, {0.5f, 0.5f}, {0, 0}, {100, 50}, {220, 455, 100, 50}},
+        {540, {0, 0}, {60, 30}, {100, 50}, {10, 5, 100, 50}},
+        {540, {0.5f, 0.5f}, {0, 0}, {0, 0}, {0, 0, 540, 960}},          // stretched
+        {540, {0.5f, 0.5f}, {0, 0}, {-20, 0}, {20, 0, 500, 960}},       // stretched with a margin
+        {1080, {0.5f, 0}, {0, 40}, {100, 50}, {440, 30, 200, 100}},     // twice as wide: twice the pixels
+    };
+    for (const Case& c : kCases) {
+        Ui ui(c.screenWidth, 960);
+        Rect r = ui.widget<Widget>("w", c.anchor, c.offset, c.size).rect();
+        EXPECT_FLOAT_EQ(r.x, c.expected.x);
+        EXPECT_FLOAT_EQ(r.y, c.expected.y);
+        EXPECT_FLOAT_EQ(r.width, c.expected.width);
+        EXPECT_FLOAT_EQ(r.height, c.expected.height);
+    }
+    Ui ui;
+    Widget& panel = ui.widget<Widget>("panel", {0, 0}, {100, 100}, {200, 200});
+    Widget& child = ui.widget<Widget>("child", {1, 1}, {0, 0}, {20, 20}, &panel.object());
+    EXPECT_FLOAT_EQ(child.rect().x, 190);   // the panel's bottom right corner
+    child.object().setLocalPosition({10, 10, 0});   // game code moves it: y up
+    EXPECT_FLOAT_EQ(child.rect().x, 200);
+    EXPECT_FLOAT_EQ(child.rect().y, 180);
+}
+
+TEST(Slider, ClampsAndReportsOnlyRealChanges) {
+    Ui ui;
+    Slider& s = ui.widget<Slider>("s", {0.5f, 0.5f}, {0, 0}, {300, 20});
+    s.minValue = 0;
+    s.maxValue = 100;
+    std::vector<float> heard;
+    s.onValueChanged.subscribe(nullptr, [&](float v) { heard.push_back(v); });
+    for (float v : {50.0f, 50.0f, 140.0f, 100.0f, -5.0f, 0.0f, 30.0f}) s.setValue(v);
+    EXPECT_EQ(heard, (std::vector<float>{50, 100, 0, 30}));
+    Image& img = ui.widget<Image>("i", {0.5f, 0.5f}, {0, 0}, {10, 10});
+    img.setFillAmount(1.7f);
+    EXPECT_EQ(img.fillAmount(), 1.0f);
+    img.setFillAmount(-0.2f);
+    EXPECT_EQ(img.fillAmount(), 0.0f);
+}
+
+TEST(Button, ClicksOnPressAndReleaseOverItAndNotThroughHiddenPanels) {
+    Ui ui;
+    Counter& counter = ui.world.addComponent<Counter>(ui.canvas);
+    Button& b = ui.widget<Button>("b", {0.5f, 0.5f}, {0, 0}, {200, 100});
+    b.onClick.calls.push_back({Ref<SceneObject>(ui.canvas), "Counter", "bump", Json::array({2})});
+    EventSystem events;
+    const Vec2 inside{270, 480}, outside{20, 20};
+    events.process(true, true, inside);            // pressed and released in one frame
+    EXPECT_EQ(counter.clicks, 2);
+    events.process(true, false, inside);
+    events.process(false, true, outside);          // dragged off before release
+    EXPECT_EQ(counter.clicks, 2);
+    EXPECT_TRUE(EventSystem::isPointerOverWidget(inside));
+    EXPECT_FALSE(EventSystem::isPointerOverWidget(outside));
+    b.object().setActive(false);
+    events.process(true, true, inside);
+    EXPECT_EQ(counter.clicks, 2);
+    EXPECT_FALSE(EventSystem::isPointerOverWidget(inside));
+    b.object().setActive(true);
+    ui.world.destroy(counter);                     // a removed target is skipped
+    ui.frame();
+    events.process(true, true, inside);
+}
