@@ -40,20 +40,22 @@ public:
 // there is none. Asked in the frame of the click, so the widget is looked up as it is then.
 using ClickResolver = std::function<std::optional<Vec2>(std::string_view path)>;
 
-// The input script: a JSON list of timed events, applied at the start of their frame in list order.
+// The input script: a JSON list of timed events, applied at the start of their frame (the first
+// frame is 1); the list need not be sorted, and events of one frame apply in list order.
 //   {"frame": 12, "pointer": "down", "x": 270, "y": 900}     also "move" and "up" (x, y optional on up)
 //   {"frame": 14, "touch": "down", "finger": 1, "x": 10, "y": 20}   also "move" and "up"
-//   {"frame": 40, "key": "N"}                                  one character
+//   {"frame": 40, "key": "N"}                                  one printable character
 //   {"frame": 90, "click": "Canvas/WinPanel/NextButton"}      press and release at the widget's centre
-// A malformed script is an error naming the event's index and the field, e.g.
-// "input script event [3]: \"x\": expected a number". A click whose widget is not there in its
-// frame is skipped with a warning.
+// A malformed script (not JSON, a missing or wrong field, an unknown field) is an error naming the
+// event's index and the field, e.g. "input script event [3]: \"x\": expected a number". A click
+// whose widget is not there in its frame is skipped with a warning.
 Result<std::unique_ptr<InputSource>> makeScriptedInput(std::string_view scriptText, ClickResolver resolveClick = {});
 
 // SDL events, handed over one by one by the window loop (an SDL_Event*; this header has no SDL).
-// The left mouse button is the pointer; touches keep their finger ids, their normalised positions
-// scaled by the window size, and the first finger down also drives the primary pointer. Mouse
-// events that SDL makes up from touches are ignored, so a touch is never counted twice.
+// The left mouse button is the pointer; each touch keeps one small finger id while it is down (the
+// lowest free one, as phones number them), its normalised position is scaled by the window size,
+// and the first finger down also drives the primary pointer. Mouse events that SDL makes up from
+// touches (and touches it makes up from the mouse) are ignored, so nothing is counted twice.
 class SdlInput : public InputSource {
 public:
     virtual void handleEvent(const void* sdlEvent) = 0;

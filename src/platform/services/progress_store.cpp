@@ -114,8 +114,11 @@ std::optional<OpenProblem> loadValues(sqlite3* db, Map& values) {
     while ((rc = sqlite3_step(rows.stmt)) == SQLITE_ROW) {
         if (sqlite3_column_type(rows.stmt, 0) != SQLITE_TEXT) return OpenProblem{"a key that is not text"};
         std::string key = columnText(rows.stmt, 0);
-        const sqlite3_int64 value = sqlite3_column_int64(rows.stmt, 1);
-        if (sqlite3_column_type(rows.stmt, 1) != SQLITE_INTEGER || value < INT_MIN || value > INT_MAX)
+        // The type first: reading the value as a number would convert it and the type would then
+        // report that conversion instead of what is stored.
+        const bool isInteger = sqlite3_column_type(rows.stmt, 1) == SQLITE_INTEGER;
+        const sqlite3_int64 value = isInteger ? sqlite3_column_int64(rows.stmt, 1) : 0;
+        if (!isInteger || value < INT_MIN || value > INT_MAX)
             return OpenProblem{"the value of \"" + key + "\" is not a 32-bit integer"};
         values.insert_or_assign(std::move(key), static_cast<int>(value));
     }
