@@ -1,7 +1,9 @@
 // src/app/session.cpp
 #include "app/session.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <fstream>
 #include <sstream>
 
@@ -13,6 +15,7 @@
 #include "platform/engine.h"
 #include "platform/scene/scene_file.h"
 #include "platform/services/data_dir.h"
+#include "app/frame_drawer.h"
 
 namespace app {
 
@@ -88,7 +91,36 @@ int runHeadless(const Options& o) {
         std::fprintf(stderr, "runner: %s\n", r.error().c_str());
         return 1;
     }
-    const long frames = o.frames >= 0 ? o.frames : 600;
+    // Screenshots: an offscreen context, drawn only in the frames asked for.
+    std::unique_ptr<render::GlContext> context;
+    std::unique_ptr<FrameDrawer> drawer;
+    std::string screenshotError;
+    long lastShot = 0;
+    if (!o.screenshots.empty()) {
+        auto made = render::makeHeadlessContext(o.width, o.height);
+        if (!made) {
+            std::fprintf(stderr, "runner: screenshots need an offscreen GL context: %s\n", made.error().c_str());
+            return 1;
+        }
+        context = std::move(made.value());
+        auto d = FrameDrawer::create(*context);
+        if (!d) {
+            std::fprintf(stderr, "runner: %s\n", d.error().c_str());
+            return 1;
+        }
+        drawer = std::move(d.value());
+        for (const Screenshot& s : o.screenshots) lastShot = std::max(lastShot, s.frame);
+        engine.setRenderer([&] {
+            bool drawn = false;
+            for (const Screenshot& s : o.screenshots) {
+                if (s.frame != Time::frameCount) continue;
+                if (!drawn) drawer->draw();
+                drawn = true;
+                if (Result<void> r = drawer->renderer().savePng(s.file); !r && screenshotError.empty()) screenshotError = r.error();
+            }
+        });
+    }
+    const long frames = o.frames >= 0 ? o.frames : std::max(600L, lastShot);
     for (long i = 0; i < frames; ++i) {
         engine.frame(o.dt);
         if (!engine.fatalError().empty()) {
@@ -96,12 +128,74 @@ int runHeadless(const Options& o) {
             return 1;
         }
     }
+    if (!screenshotError.empty()) {
+        std::fprintf(stderr, "runner: %s\n", screenshotError.c_str());
+        return 1;
+    }
     return 0;
 }
 
 int runWindow(const Options& o) {
-    std::fprintf(stderr, "runner: the window is not available in this build yet; use --headless\n");
-    return 1;
+    using Clock = std::chrono::steady_clock;
+    auto made = render::makeWindowContext("runner", o.width, o.height);
+    if (!made) {
+        std::fprintf(stderr, "runner: no window: %s (try --headless)\n", made.error().c_str());
+        return 1;
+    }
+    render::GlContext& window = *made.value();
+    auto drawer = FrameDrawer::create(window);
+    if (!drawer) {
+        std::fprintf(stderr, "runner: %s\n", drawer.error().c_str());
+        return 1;
+    }
+    Random::seed(o.seed == 1 ? std::uint64_t(Clock::now().time_since_epoch().count()) : o.seed);
+    const std::filesystem::path dir = dataDirOf(o);
+    std::unique_ptr<SdlInput> input = makeSdlInput(window.width(), window.height());
+    SdlInput& events = *input;
+    EngineServices services;
+    services.store = ProgressStore::openFile(dir / "progress.db");
+    services.analytics = makeFileAnalytics(dir / "analytics.jsonl");
+    services.haptics = makeSdlHaptics();
+    services.audio = makeMixerAudio();
+    services.input = std::move(input);
+    Engine engine(std::move(services));
+    Screen::width = window.width();
+    Screen::height = window.height();
+    if (Result<void> r = engine.start(assetDir() / "scenes" / "build.json", o.firstScene); !r) {
+        std::fprintf(stderr, "runner: %s\n", r.error().c_str());
+        return 1;
+    }
+    engine.setRenderer([&] { drawer.value()->draw(); });
+
+    auto last = Clock::now();
+    for (;;) {
+        const auto frameStart = Clock::now();
+        if (!window.pollEvents([&](const void* e) { events.handleEvent(e); })) break;
+        if (window.width() != Screen::width || window.height() != Screen::height) {
+            Screen::width = window.width();
+            Screen::height = window.height();
+            events.setWindowSize(Screen::width, Screen::height);
+        }
+        if (!window.focused()) {   // paused: no game time passes while the window is in the background
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            last = Clock::now();
+            continue;
+        }
+        // A long stall (a dragged window) counts as one short frame, not a leap of game time.
+        const float dt = std::min(std::chrono::duration<float>(frameStart - last).count(), 0.1f);
+        last = frameStart;
+        engine.frame(dt > 0 ? dt : 1.0f / Time::targetFrameRate);
+        if (!engine.fatalError().empty()) {
+            std::fprintf(stderr, "runner: %s\n", engine.fatalError().c_str());
+            return 1;
+        }
+        window.swap();
+        // Pace to the target frame rate where vsync did not already.
+        const auto budget = std::chrono::duration<double>(1.0 / std::max(1, Time::targetFrameRate));
+        const auto spent = Clock::now() - frameStart;
+        if (spent < budget) std::this_thread::sleep_for(budget - spent);
+    }
+    return 0;
 }
 
 }  // namespace app

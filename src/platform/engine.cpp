@@ -6,6 +6,7 @@
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/physics/physics.h"
+#include "platform/render/components.h"
 #include "platform/tween/tween.h"
 
 namespace platform {
@@ -37,6 +38,7 @@ Engine::Engine(EngineServices services) : services_(std::move(services)), previo
     systems_ = std::make_unique<Systems>(*world_);
     assets_ = [this](std::string_view kind, std::string_view name) -> const void* {
         if (kind == "sound") return services_.audio->clip(name);
+        if (kind == "material") return render::findMaterial(name);
         return nullptr;
     };
     gEngine = this;
