@@ -1,30 +1,66 @@
 // src/platform/anim/animator.cpp
 #include "platform/anim/animator.h"
 
+#include "platform/core/log.h"
 #include "platform/core/time.h"
+#include "platform/render/character.h"
+#include "platform/scene/world.h"
 
 namespace platform {
 
 RUNNER_COMPONENT(Animator);
+RUNNER_COMPONENT(IkReach);
 
-void Animator::awake() {
+bool Animator::parseSwitch(std::string_view s, BoolSwitch& out, std::string& error) {
+    auto a = s.find(':');
+    auto b = a == std::string_view::npos ? a : s.find(':', a + 1);
+    if (a == std::string_view::npos || b == std::string_view::npos || s.find(':', b + 1) != std::string_view::npos) {
+        error = "switch '" + std::string(s) + "' is not of the form \"Parameter:WhenFalse:WhenTrue\"";
+        return false;
+    }
+    out = {std::string(s.substr(0, a)), std::string(s.substr(a + 1, b - a - 1)), std::string(s.substr(b + 1))};
+    if (out.parameter.empty()) {
+        error = "switch '" + std::string(s) + "' names no parameter";
+        return false;
+    }
+    for (const std::string* state : {&out.whenFalse, &out.whenTrue})
+        if (!render::isKnownState(*state)) {
+            error = "switch '" + std::string(s) + "' names '" + *state + "', a state with no clip";
+            return false;
+        }
+    return true;
+}
+
+void Animator::parseSwitches() {
+    if (parsed_) return;
+    parsed_ = true;
     parsedSwitches_.clear();
     for (const std::string& s : switches) {
-        auto a = s.find(':'), b = s.find(':', a == std::string::npos ? a : a + 1);
-        if (a == std::string::npos || b == std::string::npos) continue;
-        parsedSwitches_.push_back({s.substr(0, a), s.substr(a + 1, b - a - 1), s.substr(b + 1)});
+        BoolSwitch sw;
+        std::string error;
+        if (parseSwitch(s, sw, error)) parsedSwitches_.push_back(std::move(sw));
+        else log::error("animator on '" + object().world().pathOf(object()) + "': " + error + "; it is ignored");
     }
+}
+
+void Animator::awake() {
+    parseSwitches();
     if (state_.empty() && !initialState.empty()) play(initialState);
 }
 
 void Animator::update() { stateTime_ += Time::deltaTime * speed; }
 
-void Animator::play(std::string_view state) {
-    state_ = std::string(state);
+void Animator::play(std::string state) {
+    if (!warnedUnknown_ && !render::isKnownState(state)) {
+        warnedUnknown_ = true;
+        log::warning("animator on '" + object().world().pathOf(object()) + "': no clip for the state '" + state + "'");
+    }
+    state_ = std::move(state);
     stateTime_ = 0;
 }
 
 void Animator::setBool(std::string_view parameter, bool value) {
+    parseSwitches();
     bool found = false;
     for (auto& [name, v] : bools_)
         if (name == parameter) { v = value; found = true; }

@@ -1,7 +1,9 @@
-// src/platform/anim/animator.h - an animation controller: named states entered at once, bool
-// parameters that switch between states, and the name of the state playing.
+// src/platform/anim/animator.h - animation controllers: named states entered at once, bool
+// parameters that switch between states, the name of the state playing, and the hands' reach for
+// a banner. The clips themselves are the character's poses (platform/render/character.h).
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/scene/registry.h"
@@ -15,28 +17,46 @@ public:
     struct BoolSwitch {
         std::string parameter, whenFalse, whenTrue;
     };
+    // The switch `text` ("Walking:Idle:Walking" = parameter:whenFalse:whenTrue) describes; false with
+    // `error` set when it is malformed or names a state that has no clip.
+    static bool parseSwitch(std::string_view text, BoolSwitch& out, std::string& error);
 
     std::string initialState;                 // "" plays nothing until a state is entered
     std::vector<std::string> switches;        // "Walking:Idle:Walking" = parameter:whenFalse:whenTrue
-    float speed = 1;
+    float speed = 1;                          // clip seconds per game second
     template <class V> void fields(V& v) { v("initialState", initialState); v("switches", switches); v("speed", speed); }
+    template <class V> static void operations(V& v) { v("play", &Animator::play); }
 
     void awake() override;
     void update() override;
 
-    // Enters the state at once, with no blend; its clip starts from the beginning.
-    void play(std::string_view state);
+    // Enters the state at once, with no blend; its clip starts from the beginning, also when it was
+    // already playing. A name without a clip still becomes the current state (posed as "Idle"),
+    // with one warning per animator.
+    void play(std::string state);
     void setBool(std::string_view parameter, bool value);
     bool getBool(std::string_view parameter) const;
     // The state playing on the first layer; "" when nothing plays.
     const std::string& currentStateName() const { return state_; }
-    float stateTime() const { return stateTime_; }   // seconds in the current state
+    float stateTime() const { return stateTime_; }   // clip seconds in the current state
 
 private:
+    void parseSwitches();
     std::vector<BoolSwitch> parsedSwitches_;
     std::vector<std::pair<std::string, bool>> bools_;
     std::string state_;
     float stateTime_ = 0;
+    bool parsed_ = false;
+    bool warnedUnknown_ = false;
+};
+
+// Two-bone reach of both hands to the banner's poles. Game code only enables and disables it; a
+// CharacterRenderer on this object or below draws the banner in the hands while it is on.
+class IkReach : public Behaviour {
+public:
+    Ref<SceneObject> target;      // the banner object, if the scene has one; informative
+    template <class V> void fields(V& v) { v("target", target); }
+    bool reaching() const { return isActiveAndEnabled(); }
 };
 
 }  // namespace platform

@@ -7,14 +7,17 @@
 
 #include "platform/core/math.h"
 #include "platform/render/character.h"
+#include "platform/render/mesh.h"
 
 namespace platform::render {
 
-// Handles of GPU resources owned by the Renderer; 0 is none.
-using MeshId = std::uint32_t;
-using TextureId = std::uint32_t;
+// Textures the renderer makes itself; their ids are fixed. Other textures come from Renderer::createTexture.
+enum class BuiltinTexture : std::uint8_t { White, Road, Checker, Count };
+inline TextureId builtinTexture(BuiltinTexture t) { return static_cast<TextureId>(t) + 1; }
+// "road", "checker"; 0 for "" or an unknown name.
+TextureId builtinTextureNamed(std::string_view name);
 
-struct Camera {
+struct CameraView {
     Vec3 position{0, 0, 0};
     Quat rotation = identityQuat();   // looks along its +z, its +y up
     float fieldOfView = 60;           // vertical, degrees
@@ -37,10 +40,11 @@ struct Environment {
 
 // One mesh instance. Draws of the same mesh and texture become one instanced draw call.
 struct MeshDraw {
-    MeshId mesh = 0;
+    MeshId mesh = 0;            // a MeshLibrary id
+    int submesh = 0;
     Mat4 model{1.0f};
     Color color{};
-    TextureId texture = 0;
+    TextureId texture = 0;      // a Renderer texture; 0 is plain colour
     float dissolve = 0;         // 0 whole .. 1 gone (the material's "_DissolveValue")
     bool unlit = false;         // full colour, no light (glowing things, the office's screens)
     bool receivesFog = true;
@@ -124,7 +128,7 @@ struct UiDraw {
 };
 
 struct Frame {
-    Camera camera;
+    CameraView camera;
     Environment env;
     std::vector<MeshDraw> meshes;
     std::vector<CharacterDraw> characters;

@@ -1,12 +1,19 @@
-// src/platform/render/mesh.h - mesh data on the CPU side and the built-in shapes, before upload.
+// src/platform/render/mesh.h - mesh data on the CPU side, the built-in shapes, and the library that
+// gives every mesh a handle the frame description can carry.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/math.h"
 
 namespace platform::render {
+
+// Handles of meshes and textures; 0 is none.
+using MeshId = std::uint32_t;
+using TextureId = std::uint32_t;
 
 // Triangles with per-vertex attributes. `uvs` and `colors` may be empty; otherwise they have one
 // entry per position, as `normals` must.
@@ -16,8 +23,15 @@ struct MeshData {
     std::vector<Vec2> uvs;
     std::vector<Color> colors;
     std::vector<std::uint32_t> indices;
+    // Where each sub-mesh starts in `indices`; empty is one sub-mesh of everything. A renderer's
+    // material i colours sub-mesh i.
+    std::vector<std::uint32_t> submeshStarts;
     // Closed shapes are drawn front faces only; open surfaces such as a road are seen from both sides.
     bool closed = false;
+
+    int submeshCount() const { return submeshStarts.empty() ? 1 : static_cast<int>(submeshStarts.size()); }
+    // First index and index count of sub-mesh `i` (clamped into range).
+    std::pair<std::uint32_t, std::uint32_t> submeshRange(int i) const;
 };
 
 // Empty when the data is usable; otherwise what is wrong with it, for the error line.
@@ -25,11 +39,27 @@ std::string validateMesh(const MeshData& mesh);
 // Normals facing away from each triangle, for data that has none (flat where vertices are not shared).
 void computeNormals(MeshData& mesh);
 
-enum class BuiltinMesh : std::uint8_t { Box, Plane, Sphere, Capsule, Cylinder, Quad, Count };
+enum class BuiltinMesh : std::uint8_t { Box, Plane, Sphere, Capsule, Cylinder, Quad, Podium, Diamond, Count };
 
 // Unit shapes centred at the origin: box -0.5..0.5; plane 1 x 1 in x-z facing +y; sphere of radius
 // 0.5; capsule and cylinder of radius 0.5 and height 1 along y (the capsule's caps included);
-// quad 1 x 1 in x-y facing -z (toward a camera looking along +z).
+// quad 1 x 1 in x-y facing -z (toward a camera looking along +z); podium: a round stage of radius
+// 0.5 and height 1 on y 0..1, sub-mesh 0 its body, sub-mesh 1 its top and trim; diamond: a cut gem
+// 1 across and 1 high, centred.
 MeshData makeBuiltinMesh(BuiltinMesh kind);
+// "box", "plane", "sphere", "capsule", "cylinder", "quad", "podium", "diamond"; Count when unknown.
+BuiltinMesh builtinMeshNamed(std::string_view name);
+
+// Every mesh a frame can name. Built-in shapes have fixed ids (their enum value + 1); meshes given as
+// data get fresh ids that are never reused, so a renderer that cached an id can tell it is gone.
+class MeshLibrary {
+public:
+    static MeshId builtin(BuiltinMesh kind) { return static_cast<MeshId>(kind) + 1; }
+    static MeshId add(std::shared_ptr<const MeshData> mesh);
+    static void release(MeshId id);                 // built-in ids are never released
+    static const MeshData* find(MeshId id);         // nullptr once released or never added
+    // Bumped whenever a data mesh is added or released: a renderer checks its cache when it changes.
+    static std::uint64_t version();
+};
 
 }  // namespace platform::render

@@ -1,0 +1,93 @@
+// bench/render_frame.cpp - the renderer's cost per frame with 100 and 1000 characters on a road,
+// and collecting that many characters from a live scene. Draw calls are reported as a counter: they
+// must stay the same whatever the number of characters.
+#include <benchmark/benchmark.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/anim/animator.h"
+#include "platform/render/components.h"
+#include "platform/render/renderer.h"
+#include "platform/scene/world.h"
+
+using namespace platform;
+using namespace platform::render;
+
+namespace {
+
+struct Gpu {
+    std::unique_ptr<GlContext> context;
+    std::unique_ptr<Renderer> renderer;
+    static Gpu& get() {
+        static Gpu gpu = [] {
+            Gpu g;
+            if (auto c = makeHeadlessContext(540, 960)) {
+                g.context = std::move(c).value();
+                if (auto r = Renderer::create(*g.context)) g.renderer = std::move(r).value();
+            }
+            return g;
+        }();
+        return gpu;
+    }
+};
+
+Frame crowdFrame(int characters) {
+    Frame f;
+    f.camera.position = {0, 9, -9};
+    f.camera.rotation = lookRotation({0, -0.6f, 1});
+    MeshDraw road;
+    road.mesh = MeshLibrary::builtin(BuiltinMesh::Plane);
+    road.model = glm::scale(glm::translate(Mat4(1.0f), {0, 0.01f, 60}), Vec3{8, 1, 140});
+    road.color = {0.56f, 0.58f, 0.66f, 1};
+    road.texture = builtinTexture(BuiltinTexture::Road);
+    f.meshes.push_back(road);
+    const char* states[] = {"Running", "Yes", "No", "Walking"};
+    for (int i = 0; i < characters; ++i) {
+        CharacterDraw c;
+        c.model = glm::translate(Mat4(1.0f), {float(i % 20) * 0.4f - 4, 0, float(i / 20) * 0.6f});
+        c.look = leaderSkin(i);
+        c.state = states[i % 4];
+        c.stateTime = i * 0.13f;
+        c.holdsBanner = i % 25 == 0;
+        f.characters.push_back(c);
+    }
+    return f;
+}
+
+void BM_DrawCrowd(benchmark::State& state) {
+    Gpu& gpu = Gpu::get();
+    if (!gpu.renderer) { state.SkipWithError("no offscreen renderer"); return; }
+    Frame f = crowdFrame(static_cast<int>(state.range(0)));
+    gpu.renderer->draw(f, 540, 960);   // uploads and font baking happen once, outside the timing
+    double cpu = 0, build = 0;
+    for (auto _ : state) {
+        gpu.renderer->draw(f, 540, 960);
+        cpu += gpu.renderer->stats().cpuMilliseconds;
+        build += gpu.renderer->stats().buildMilliseconds;
+    }
+    state.counters["buildMs"] = benchmark::Counter(build, benchmark::Counter::kAvgIterations);
+    state.counters["drawCalls"] = gpu.renderer->stats().drawCalls;
+    state.counters["instances"] = gpu.renderer->stats().instances;
+    state.counters["rendererCpuMs"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_DrawCrowd)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_CollectCrowd(benchmark::State& state) {
+    World world;
+    for (int i = 0; i < state.range(0); ++i) {
+        SceneObject& leader = world.createObject("leader");
+        leader.setPosition({float(i % 20) * 0.4f, 0, float(i / 20) * 0.6f});
+        world.addComponent<Animator>(leader).play("Running");
+        world.addComponent<CharacterRenderer>(world.createObject("skin", &leader)).skin = i;
+    }
+    Frame f;
+    for (auto _ : state) {
+        collectFrame(world, f);
+        benchmark::DoNotOptimize(f.characters.data());
+    }
+}
+BENCHMARK(BM_CollectCrowd)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

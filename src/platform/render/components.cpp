@@ -1,0 +1,382 @@
+// src/platform/render/components.cpp - renderers, materials, cameras, and collecting the frame.
+#include "platform/render/components.h"
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <unordered_map>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/anim/animator.h"
+#include "platform/core/log.h"
+#include "platform/core/time.h"
+#include "platform/scene/scene_file.h"
+
+namespace platform::render {
+
+RUNNER_COMPONENT(MeshRenderer);
+RUNNER_COMPONENT(CharacterRenderer);
+RUNNER_COMPONENT(SpriteRenderer);
+RUNNER_COMPONENT(ParticleEffectPlayer);
+RUNNER_COMPONENT(WorldText);
+RUNNER_COMPONENT(Camera);
+RUNNER_COMPONENT(SceneEnvironment);
+
+// ---- materials --------------------------------------------------------------------------------------
+
+float Material::getFloat(std::string_view property) const {
+    auto it = floats.find(property);
+    return it == floats.end() ? 0.0f : it->second;
+}
+
+void Material::setFloat(std::string_view property, float value) {
+    auto it = floats.find(property);
+    if (it == floats.end()) floats.emplace(std::string(property), value);
+    else it->second = value;
+}
+
+namespace {
+
+Color rgb(float r, float g, float b) { return {r, g, b, 1}; }
+
+// The palette levels are built from; a file in assets/materials overrides a name.
+std::unordered_map<std::string, Material> builtinMaterials() {
+    std::unordered_map<std::string, Material> m;
+    auto add = [&](const char* name, Color c, const char* texture = "", bool unlit = false) {
+        Material mat;
+        mat.name = name;
+        mat.color = c;
+        mat.texture = texture;
+        mat.unlit = unlit;
+        mat.floats[std::string(kDissolveProperty)] = 0;
+        m[name] = mat;
+    };
+    add("white", rgb(0.96f, 0.96f, 0.97f));
+    add("road", rgb(0.56f, 0.58f, 0.66f), "road");
+    add("grass", rgb(0.45f, 0.80f, 0.42f));
+    add("sand", rgb(0.96f, 0.86f, 0.62f));
+    add("water", {0.30f, 0.70f, 0.98f, 0.85f});
+    add("wall", rgb(0.95f, 0.55f, 0.35f));
+    add("wood", rgb(0.66f, 0.44f, 0.25f));
+    add("stone", rgb(0.78f, 0.78f, 0.82f));
+    add("gold", rgb(1.00f, 0.80f, 0.18f));
+    add("green", rgb(0.30f, 0.85f, 0.40f));
+    add("red", rgb(0.95f, 0.28f, 0.30f));
+    add("blue", rgb(0.25f, 0.55f, 0.98f));
+    add("purple", rgb(0.62f, 0.38f, 0.95f));
+    add("pink", rgb(1.00f, 0.50f, 0.72f));
+    add("dark", rgb(0.16f, 0.17f, 0.22f));
+    add("glass", {0.75f, 0.90f, 1.0f, 0.45f});
+    add("step", rgb(0.92f, 0.93f, 0.97f));
+    add("step_collected", rgb(1.00f, 0.74f, 0.20f));
+    add("podium", rgb(0.92f, 0.25f, 0.35f));
+    add("podium_top", rgb(1.00f, 0.82f, 0.25f));
+    add("house", rgb(0.98f, 0.97f, 0.94f));
+    add("roof", rgb(0.35f, 0.45f, 0.60f));
+    add("glow", rgb(1.0f, 0.95f, 0.6f), "", true);
+    return m;
+}
+
+struct MaterialLibrary {
+    std::unordered_map<std::string, Material> byName = builtinMaterials();
+    std::unordered_map<std::string, bool> missing;
+};
+MaterialLibrary& materialLibrary() {
+    static MaterialLibrary lib;
+    return lib;
+}
+
+bool plainName(std::string_view name) {
+    return !name.empty() && name.front() != '.' && name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos;
+}
+
+// assets/materials/<name>.json, or nothing (with one error line naming the file and what is wrong).
+std::optional<Material> loadMaterialFile(const std::string& name) {
+    std::filesystem::path file = assetDir() / "materials" / (name + ".json");
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+    std::ifstream in(file);
+    Json j = Json::parse(in, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        log::error("material " + file.string() + ": not a JSON object");
+        return std::nullopt;
+    }
+    Material m;
+    m.name = name;
+    m.floats[std::string(kDissolveProperty)] = 0;
+    try {
+        FieldContext ctx;
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (it.key() == "color") fieldio::read(*it, m.color, ctx);
+            else if (it.key() == "texture") fieldio::read(*it, m.texture, ctx);
+            else if (it.key() == "unlit") fieldio::read(*it, m.unlit, ctx);
+            else if (it.key() == "floats" && it->is_object()) {
+                for (auto f = it->begin(); f != it->end(); ++f) {
+                    float v = 0;
+                    fieldio::read(*f, v, ctx);
+                    m.floats[f.key()] = v;
+                }
+            } else throw SceneError("unknown field '" + it.key() + "'");
+        }
+    } catch (const SceneError& e) {
+        log::error("material " + file.string() + ": " + e.what());
+        return std::nullopt;
+    }
+    return m;
+}
+
+const Material& fallbackMaterial() {
+    static const Material m{"default"};
+    return m;
+}
+
+}  // namespace
+
+const Material* findMaterial(std::string_view name) {
+    MaterialLibrary& lib = materialLibrary();
+    std::string key(name);
+    if (auto it = lib.byName.find(key); it != lib.byName.end()) return &it->second;
+    if (lib.missing.count(key)) return nullptr;
+    if (plainName(name))
+        if (auto m = loadMaterialFile(key)) return &(lib.byName[key] = std::move(*m));
+    lib.missing[key] = true;
+    log::error("no material named '" + key + "' (built in or in assets/materials)");
+    return nullptr;
+}
+
+const Material* resolveMaterial(const MaterialRef& ref) {
+    if (ref.data) return static_cast<const Material*>(ref.data);
+    return ref.name.empty() ? nullptr : findMaterial(ref.name);
+}
+
+// ---- mesh renderer ------------------------------------------------------------------------------
+
+MeshRenderer::~MeshRenderer() {
+    if (meshId_) MeshLibrary::release(meshId_);
+}
+
+void MeshRenderer::ensureMaterials() {
+    if (ownMade_) return;
+    ownMade_ = true;
+    for (const MaterialRef& ref : materials) {
+        const Material* shared = resolveMaterial(ref);
+        own_.push_back(shared ? *shared : fallbackMaterial());
+    }
+    if (own_.empty()) {
+        Material m{"own"};
+        m.color = color;
+        own_.push_back(m);
+    }
+}
+
+Material& MeshRenderer::material(int index) {
+    ensureMaterials();
+    index = std::max(0, index);
+    while (static_cast<int>(own_.size()) <= index) own_.push_back(own_.back());
+    return own_[index];
+}
+
+int MeshRenderer::materialCount() const { return ownMade_ ? static_cast<int>(own_.size()) : std::max<int>(1, materials.size()); }
+
+void MeshRenderer::setMaterial(const Material& shared, int index) { material(index) = shared; }
+
+void MeshRenderer::setMaterial(const MaterialRef& ref, int index) {
+    if (const Material* m = resolveMaterial(ref)) setMaterial(*m, index);
+}
+
+void MeshRenderer::setMesh(std::shared_ptr<const MeshData> mesh) {
+    if (meshId_) MeshLibrary::release(meshId_);
+    meshId_ = 0;
+    mesh_ = std::move(mesh);
+    if (!mesh_) return;
+    if (std::string problem = validateMesh(*mesh_); !problem.empty()) {
+        log::error("mesh of '" + object().world().pathOf(object()) + "' is not drawn: " + problem);
+        mesh_.reset();
+        return;
+    }
+    meshId_ = MeshLibrary::add(mesh_);
+}
+
+MeshId MeshRenderer::meshId() const {
+    if (meshId_) return meshId_;
+    BuiltinMesh b = builtinMeshNamed(shape);
+    return b == BuiltinMesh::Count ? 0 : MeshLibrary::builtin(b);
+}
+
+void MeshRenderer::collect(Frame& frame) const {
+    MeshId id = meshId();
+    const MeshData* data = id ? MeshLibrary::find(id) : nullptr;
+    if (!data) return;
+    auto& self = const_cast<MeshRenderer&>(*this);   // material copies are made lazily
+    self.ensureMaterials();
+    const Mat4 model = object().localToWorld();
+    for (int i = 0; i < data->submeshCount(); ++i) {
+        const Material& m = own_[std::min<std::size_t>(i, own_.size() - 1)];
+        MeshDraw d;
+        d.mesh = id;
+        d.submesh = i;
+        d.model = model;
+        d.color = m.color;
+        d.texture = builtinTextureNamed(m.texture);
+        d.dissolve = m.getFloat(kDissolveProperty);
+        d.unlit = m.unlit;
+        d.receivesFog = receivesFog;
+        frame.meshes.push_back(d);
+    }
+    if (blobShadow) {
+        Vec3 p = object().position();
+        frame.shadows.push_back({{p.x, frame.env.groundHeight, p.z}, shadowRadius * object().lossyScale().x, 0.3f});
+    }
+}
+
+// ---- characters -----------------------------------------------------------------------------------
+
+Material& CharacterRenderer::material(int) { return own_; }
+
+CharacterLook CharacterRenderer::resolvedLook() const {
+    CharacterLook l;
+    if (look == "meter") l = meterRunnerLook(skin);
+    else if (look == "fan") l = crowdLook(true, skin);
+    else if (look == "crowd") l = crowdLook(false, skin);
+    else l = leaderSkin(skin);
+    if (soldierCap) l = withSoldierCap(l);
+    return l;
+}
+
+void CharacterRenderer::collect(Frame& frame) const {
+    CharacterDraw d;
+    d.model = object().localToWorld();
+    d.look = resolvedLook();
+    d.dissolve = own_.getFloat(kDissolveProperty);
+    d.blobShadow = blobShadow;
+    if (const Animator* a = object().getComponentInParent<Animator>()) {
+        d.state = a->currentStateName().empty() ? "Idle" : a->currentStateName();
+        d.stateTime = a->stateTime();
+    } else {
+        d.state = "Idle";
+        d.stateTime = static_cast<float>(Time::time);
+    }
+    if (const IkReach* ik = object().getComponentInParent<IkReach>()) d.holdsBanner = ik->reaching();
+    frame.characters.push_back(std::move(d));
+}
+
+// ---- sprites, particles, text ---------------------------------------------------------------------
+
+void SpriteRenderer::collect(Frame& frame) const {
+    SpriteDraw d;
+    d.position = object().position() + Vec3{0, 0.01f, 0};
+    d.rotation = object().rotation();
+    Vec3 s = object().lossyScale();
+    d.size = {size.x * s.x, size.y * s.z};
+    d.color = color;
+    d.billboard = billboard;
+    d.shape = shape == "ring" ? SpriteShape::Ring : shape == "square" ? SpriteShape::RoundedSquare
+            : shape == "diamond" ? SpriteShape::Diamond : SpriteShape::Disc;
+    frame.sprites.push_back(d);
+}
+
+namespace {
+bool effectNamed(std::string_view name, ParticleEffect& out) {
+    static constexpr std::pair<std::string_view, ParticleEffect> names[] = {
+        {"deathBurst", ParticleEffect::DeathBurst}, {"join", ParticleEffect::Join}, {"confetti", ParticleEffect::Confetti},
+        {"collect", ParticleEffect::Collect}, {"doorBreak", ParticleEffect::DoorBreak}};
+    for (auto& [n, e] : names)
+        if (n == name) { out = e; return true; }
+    return false;
+}
+}  // namespace
+
+void ParticleEffectPlayer::onEnable() { play(); }
+void ParticleEffectPlayer::play() { startedAt_ = Time::time; }
+
+bool ParticleEffectPlayer::isPlaying() const {
+    ParticleEffect e;
+    if (!isActiveAndEnabled() || !effectNamed(effect, e)) return false;
+    return loop || Time::time - startedAt_ < effectDuration(e);
+}
+
+void ParticleEffectPlayer::collect(Frame& frame) const {
+    ParticleEffect e;
+    if (!effectNamed(effect, e)) return;
+    float age = static_cast<float>(Time::time - startedAt_);
+    if (loop) age = std::fmod(age, effectDuration(e));
+    if (age >= effectDuration(e)) return;
+    ParticleDraw d;
+    d.effect = e;
+    d.position = object().position();
+    d.age = age;
+    d.color = color;
+    d.scale = scale * object().lossyScale().x;
+    d.seed = object().id().index * 2654435761u + 1;
+    frame.particles.push_back(d);
+}
+
+void WorldText::collect(Frame& frame) const {
+    if (text.empty()) return;
+    WorldTextDraw d;
+    d.text = text;
+    d.position = object().position();
+    d.rotation = object().rotation();
+    d.height = height * object().lossyScale().y;
+    d.color = color;
+    d.outlineColor = outlineColor;
+    d.outline = outline;
+    d.billboard = billboard;
+    frame.texts.push_back(std::move(d));
+}
+
+// ---- cameras and the frame ---------------------------------------------------------------------------
+
+Camera* Camera::main() {
+    if (!World::exists()) return nullptr;
+    std::vector<Camera*> cameras;
+    World::current().findAll(cameras);
+    for (Camera* c : cameras)
+        if (c->object().compareTag("MainCamera")) return c;
+    return cameras.empty() ? nullptr : cameras.front();
+}
+
+void collectFrame(const World& world, Frame& frame, const UiCollector& ui) {
+    frame.clear();
+    frame.time = static_cast<float>(Time::time);
+    frame.env = Environment{};
+    if (const SceneEnvironment* e = world.findFirst<SceneEnvironment>()) frame.env = e->env;
+
+    std::vector<Camera*> cameras;
+    world.findAll(cameras);
+    const Camera* main = nullptr;
+    for (Camera* c : cameras)
+        if (c->object().compareTag("MainCamera")) { main = c; break; }
+    if (!main && !cameras.empty()) main = cameras.front();
+    frame.camera = CameraView{};
+    if (main) {
+        frame.camera.position = main->object().position();
+        frame.camera.rotation = main->object().rotation();
+        frame.camera.fieldOfView = main->fieldOfView;
+        frame.camera.nearPlane = main->nearPlane;
+        frame.camera.farPlane = main->farPlane;
+    } else {
+        frame.camera.position = {0, 8, -10};
+        frame.camera.rotation = lookRotation({0, -0.5f, 1});
+    }
+
+    std::vector<MeshRenderer*> meshes;
+    world.findAll(meshes);
+    for (const MeshRenderer* m : meshes) m->collect(frame);
+    std::vector<CharacterRenderer*> characters;
+    world.findAll(characters);
+    for (const CharacterRenderer* c : characters) c->collect(frame);
+    std::vector<SpriteRenderer*> sprites;
+    world.findAll(sprites);
+    for (const SpriteRenderer* s : sprites) s->collect(frame);
+    std::vector<ParticleEffectPlayer*> effects;
+    world.findAll(effects);
+    for (const ParticleEffectPlayer* p : effects) p->collect(frame);
+    std::vector<WorldText*> texts;
+    world.findAll(texts);
+    for (const WorldText* t : texts) t->collect(frame);
+    if (ui) ui(frame);
+}
+
+}  // namespace platform::render

@@ -1,0 +1,968 @@
+// src/platform/render/renderer.cpp - the OpenGL ES 3.0 renderer.
+//
+// A frame is drawn in passes into a multisampled target, then resolved into the context's
+// framebuffer: sky, opaque lit instances (meshes, character parts, opaque particles, the ground),
+// blob shadows, see-through instances, world sprites and text, and last the screen UI. Lit instances
+// are grouped by mesh, sub-mesh and texture, one instanced draw call each, so the number of draw
+// calls depends on what kinds of things are on screen, not on how many.
+#include "platform/render/renderer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <unordered_map>
+
+#include <GLES3/gl3.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <stb_image_write.h>
+
+#include "platform/core/log.h"
+#include "platform/render/font.h"
+#include "platform/render/particles.h"
+
+namespace platform::render {
+
+TextureId builtinTextureNamed(std::string_view name) {
+    if (name == "road") return builtinTexture(BuiltinTexture::Road);
+    if (name == "checker") return builtinTexture(BuiltinTexture::Checker);
+    return 0;
+}
+
+namespace {
+
+// ---- shaders ------------------------------------------------------------------------------------
+
+constexpr const char* kLitVertex = R"(#version 300 es
+precision highp float;
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in vec4 iM0;
+layout(location = 5) in vec4 iM1;
+layout(location = 6) in vec4 iM2;
+layout(location = 7) in vec4 iM3;
+layout(location = 8) in vec4 iColor;
+layout(location = 9) in vec4 iParams;
+uniform mat4 uViewProj;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+flat out vec4 vParams;
+void main() {
+    mat4 m = mat4(iM0, iM1, iM2, iM3);
+    vec4 w = m * vec4(aPos, 1.0);
+    vWorld = w.xyz;
+    // Exact for rotation times scale: divide by the squared scale of each axis.
+    vec3 s2 = vec3(dot(iM0.xyz, iM0.xyz), dot(iM1.xyz, iM1.xyz), dot(iM2.xyz, iM2.xyz));
+    vNormal = mat3(m) * (aNormal / max(s2, vec3(1e-8)));
+    vUv = aUv;
+    vColor = aColor * iColor;
+    vParams = iParams;
+    gl_Position = uViewProj * w;
+}
+)";
+
+constexpr const char* kLitFragment = R"(#version 300 es
+precision highp float;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+flat in vec4 vParams;   // dissolve, unlit, fog, noise seed
+uniform sampler2D uTex;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uFogColor;
+uniform vec3 uCamPos;
+uniform vec2 uFog;
+out vec4 fragColor;
+float hash(vec3 p) {
+    p = fract(p * 0.3183099 + 0.1);
+    p *= 17.0;
+    return fract(p.x * p.y * p.z * (p.x + p.y + p.z));
+}
+float noise(vec3 x) {
+    vec3 i = floor(x);
+    vec3 f = fract(x);
+    f = f * f * (3.0 - 2.0 * f);
+    return mix(mix(mix(hash(i), hash(i + vec3(1, 0, 0)), f.x), mix(hash(i + vec3(0, 1, 0)), hash(i + vec3(1, 1, 0)), f.x), f.y),
+               mix(mix(hash(i + vec3(0, 0, 1)), hash(i + vec3(1, 0, 1)), f.x), mix(hash(i + vec3(0, 1, 1)), hash(i + vec3(1, 1, 1)), f.x), f.y), f.z);
+}
+void main() {
+    vec4 base = vColor * texture(uTex, vUv);
+    vec3 glow = vec3(0.0);
+    float dissolve = vParams.x;
+    if (dissolve > 0.001) {
+        if (dissolve >= 0.999) discard;
+        float n = noise(vWorld * 4.0 + vParams.w) * 0.7 + noise(vWorld * 13.0) * 0.3;
+        if (n < dissolve) discard;
+        float edge = 1.0 - smoothstep(0.0, 0.06, n - dissolve);
+        glow = vec3(1.0, 0.6, 0.2) * edge * 1.4;
+    }
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 color;
+    if (vParams.y > 0.5) {
+        color = base.rgb;
+    } else {
+        vec3 L = -uLightDir;
+        float d = dot(n, L);
+        float wrap = clamp((d + 0.3) / 1.3, 0.0, 1.0);
+        vec3 ambient = uAmbient * mix(0.72, 1.12, 0.5 + 0.5 * n.y);
+        vec3 V = normalize(uCamPos - vWorld);
+        float rim = pow(1.0 - clamp(dot(n, V), 0.0, 1.0), 3.0) * 0.14;
+        float spec = pow(max(dot(n, normalize(L + V)), 0.0), 28.0) * 0.10 * step(0.0, d);
+        color = base.rgb * (ambient + uLightColor * wrap * 0.78) + (rim + spec) * uLightColor;
+    }
+    color += glow;
+    if (vParams.z > 0.5) color = mix(color, uFogColor, smoothstep(uFog.x, uFog.y, length(vWorld - uCamPos)));
+    fragColor = vec4(color, base.a);
+}
+)";
+
+constexpr const char* kSkyVertex = R"(#version 300 es
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);
+}
+)";
+
+constexpr const char* kSkyFragment = R"(#version 300 es
+precision highp float;
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+uniform vec3 uSky;
+uniform vec3 uFogColor;
+uniform vec3 uLightDir;
+uniform vec2 uViewport;
+out vec4 fragColor;
+void main() {
+    vec2 ndc = gl_FragCoord.xy / uViewport * 2.0 - 1.0;
+    vec4 p = uInvViewProj * vec4(ndc, 1.0, 1.0);
+    vec3 dir = normalize(p.xyz / p.w - uCamPos);
+    vec3 c = mix(uFogColor, uSky, smoothstep(-0.05, 0.55, dir.y));
+    c += vec3(1.0, 0.95, 0.8) * pow(max(dot(dir, -uLightDir), 0.0), 48.0) * 0.3;
+    fragColor = vec4(c, 1.0);
+}
+)";
+
+constexpr const char* kFlatVertex = R"(#version 300 es
+precision highp float;
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aColor2;
+layout(location = 4) in vec4 aParams;
+layout(location = 5) in vec4 aRect;
+uniform mat4 uViewProj;
+uniform vec3 uCamPos;
+uniform vec2 uFog;
+uniform float uFogOn;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vColor2;
+flat out vec4 vParams;
+flat out vec4 vRect;
+out float vFog;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vColor2 = aColor2;
+    vParams = aParams;
+    vRect = aRect;
+    vFog = uFogOn * smoothstep(uFog.x, uFog.y, length(aPos - uCamPos));
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+// Shapes by signed distance, so every edge is smooth at any size. Modes: 0 rounded rectangle (soft
+// when rect.w > 0), 1 ellipse, 2 gem, 3 ring, 4 text from the distance-field atlas, 5 texture,
+// 6 soft blob. params: mode, fill (0..1 from the left), ring thickness, text outline.
+constexpr const char* kFlatFragment = R"(#version 300 es
+precision highp float;
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vColor2;
+flat in vec4 vParams;
+flat in vec4 vRect;
+in float vFog;
+uniform sampler2D uTex;
+uniform sampler2D uAtlas;
+uniform vec3 uFogColor;
+out vec4 fragColor;
+float coverage(float d) {
+    float w = max(fwidth(d), 1e-4);
+    return clamp(0.5 - d / w, 0.0, 1.0);
+}
+void main() {
+    int mode = int(vParams.x + 0.5);
+    vec4 c = vColor;
+    float cover = 1.0;
+    vec2 p = vUv;
+    vec2 h = max(vRect.xy, vec2(1e-4));
+    if (mode != 4 && vParams.y < 0.999 && p.x + h.x > vParams.y * 2.0 * h.x) discard;
+    if (mode == 0) {
+        float r = min(vRect.z, min(h.x, h.y));
+        vec2 q = abs(p) - h + r;
+        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+        cover = vRect.w > 0.0 ? 1.0 - smoothstep(-vRect.w, vRect.w, d) : coverage(d);
+    } else if (mode == 1) {
+        cover = coverage((length(p / h) - 1.0) * min(h.x, h.y));
+    } else if (mode == 2) {
+        cover = coverage((abs(p.x) / h.x + abs(p.y) / h.y - 1.0) * min(h.x, h.y) * 0.7071);
+        float facet = p.y < 0.0 ? (p.x < 0.0 ? 0.45 : 0.2) : (p.x < 0.0 ? 0.0 : -0.15);
+        c.rgb = facet >= 0.0 ? mix(c.rgb, vec3(1.0), facet) : c.rgb * (1.0 + facet);
+    } else if (mode == 3) {
+        float r = min(h.x, h.y);
+        float t = vParams.z * r;
+        cover = coverage(abs(length(p) - (r - t * 0.5)) - t * 0.5);
+    } else if (mode == 4) {
+        float v = texture(uAtlas, vUv).r;
+        float w = max(fwidth(v) * 0.7, 0.004);
+        float inside = smoothstep(0.5 - w, 0.5 + w, v);
+        float ow = vParams.w;
+        if (ow > 0.0) {
+            cover = smoothstep(0.5 - ow - w, 0.5 - ow + w, v);
+            c = mix(vColor2, vColor, inside);
+        } else {
+            cover = inside;
+        }
+    } else if (mode == 5) {
+        c *= texture(uTex, p / h * 0.5 + 0.5);
+    } else if (mode == 6) {
+        float k = clamp(1.0 - length(p / h), 0.0, 1.0);
+        cover = k * k * (3.0 - 2.0 * k);
+    }
+    float a = c.a * cover;
+    if (a < 0.003) discard;
+    fragColor = vec4(mix(c.rgb, uFogColor, vFog), a);
+}
+)";
+
+// ---- GL helpers -----------------------------------------------------------------------------------
+
+GLuint compile(GLenum type, const char* source, std::string& error) {
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        error = log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint link(const char* vs, const char* fs, const char* name, std::string& error) {
+    std::string e;
+    GLuint v = compile(GL_VERTEX_SHADER, vs, e);
+    GLuint f = v ? compile(GL_FRAGMENT_SHADER, fs, e) : 0;
+    if (!v || !f) {
+        error = std::string("renderer: the ") + name + " shader does not compile: " + e;
+        if (v) glDeleteShader(v);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        error = std::string("renderer: the ") + name + " shader does not link: " + log;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+void setVec3(GLuint program, const char* name, Vec3 v) { glUniform3f(glGetUniformLocation(program, name), v.x, v.y, v.z); }
+void setColor3(GLuint program, const char* name, Color c) { glUniform3f(glGetUniformLocation(program, name), c.r, c.g, c.b); }
+void setMat4(GLuint program, const char* name, const Mat4& m) {
+    glUniformMatrix4fv(glGetUniformLocation(program, name), 1, GL_FALSE, glm::value_ptr(m));
+}
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;   // per sub-mesh
+    bool closed = false;
+};
+
+struct Instance {
+    Mat4 model;
+    Color color;
+    float dissolve, unlit, fog, seed;
+};
+static_assert(sizeof(Instance) == 24 * sizeof(float));
+
+struct FlatVertex {
+    Vec3 position;
+    Vec2 uv;
+    Color color, color2;
+    float mode, fill, ring, outline;
+    float halfX, halfY, radius, softness;
+};
+
+enum class FlatMode { RoundedRect = 0, Ellipse = 1, Gem = 2, Ring = 3, Text = 4, Texture = 5, Blob = 6 };
+
+// Per-batch key: transparent batches sort after opaque ones.
+std::uint64_t batchKey(bool transparent, MeshId mesh, int submesh, TextureId texture) {
+    return (std::uint64_t(transparent) << 63) | (std::uint64_t(mesh & 0xFFFFFF) << 32) |
+           (std::uint64_t(submesh & 0xFF) << 24) | (texture & 0xFFFFFF);
+}
+
+// Where a list of flat vertices is drawn with one texture.
+struct FlatRun { std::size_t first, count; TextureId texture; };
+
+struct FlatList {
+    std::vector<FlatVertex> vertices;
+    std::vector<FlatRun> runs;
+    void clear() { vertices.clear(); runs.clear(); }
+    // A quad centred at `centre` spanned by unit axes `ax` and `ay` (ay points "down" in local p).
+    void quad(Vec3 centre, Vec3 ax, Vec3 ay, Vec2 half, float pad, const FlatVertex& style, TextureId texture = 0) {
+        if (runs.empty() || runs.back().texture != texture) runs.push_back({vertices.size(), 0, texture});
+        Vec2 e = half + Vec2(pad);
+        const Vec2 corners[6] = {{-e.x, -e.y}, {e.x, -e.y}, {e.x, e.y}, {-e.x, -e.y}, {e.x, e.y}, {-e.x, e.y}};
+        for (Vec2 c : corners) {
+            FlatVertex v = style;
+            v.position = centre + ax * c.x + ay * c.y;
+            v.uv = c;
+            v.halfX = half.x;
+            v.halfY = half.y;
+            vertices.push_back(v);
+        }
+        runs.back().count += 6;
+    }
+    void glyph(Vec3 topLeft, Vec3 ax, Vec3 ay, Vec2 p0, Vec2 p1, Vec2 uv0, Vec2 uv1, const FlatVertex& style) {
+        if (runs.empty() || runs.back().texture != 0) runs.push_back({vertices.size(), 0, 0});
+        const Vec2 corners[6] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
+        for (Vec2 c : corners) {
+            FlatVertex v = style;
+            Vec2 p = p0 + (p1 - p0) * c;
+            v.position = topLeft + ax * p.x + ay * p.y;
+            v.uv = uv0 + (uv1 - uv0) * c;
+            vertices.push_back(v);
+        }
+        runs.back().count += 6;
+    }
+};
+
+FlatVertex flatStyle(FlatMode mode, Color color) {
+    FlatVertex v{};
+    v.mode = static_cast<float>(mode);
+    v.color = color;
+    v.fill = 1;
+    return v;
+}
+
+}  // namespace
+
+// ---- the renderer's state -----------------------------------------------------------------------
+
+struct Renderer::Impl {
+    GlContext& context;
+    GLuint litProgram = 0, skyProgram = 0, flatProgram = 0;
+    GLuint skyVao = 0;
+    GLuint instanceBuffer = 0;
+    GLuint flatVao = 0, flatBuffer = 0;
+    GLuint atlasTexture = 0;
+    GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
+    int targetWidth = 0, targetHeight = 0, samples = 0;
+    std::unordered_map<MeshId, GpuMesh> meshes;
+    std::uint64_t meshLibraryVersion = 0;
+    std::unordered_map<TextureId, GLuint> textures;
+    TextureId nextTexture = static_cast<TextureId>(BuiltinTexture::Count) + 1;
+
+    // Reused each frame.
+    std::map<std::uint64_t, std::vector<Instance>> batches;
+    std::vector<Instance> instanceData;
+    std::vector<Particle> particles;
+    CharacterParts parts;
+    FlatList shadows, world, ui;
+    std::vector<Font::PlacedGlyph> glyphs;
+    Mat4 viewProj{1.0f};
+    Vec3 cameraPosition{0};
+    Vec3 cameraRight{1, 0, 0}, cameraUp{0, 1, 0};
+    RenderStats* stats = nullptr;
+
+    explicit Impl(GlContext& c) : context(c) {}
+
+    ~Impl() {
+        for (auto& [id, m] : meshes) freeMesh(m);
+        for (auto& [id, t] : textures) glDeleteTextures(1, &t);
+        glDeleteTextures(1, &atlasTexture);
+        glDeleteBuffers(1, &instanceBuffer);
+        glDeleteBuffers(1, &flatBuffer);
+        glDeleteVertexArrays(1, &flatVao);
+        glDeleteVertexArrays(1, &skyVao);
+        deleteTarget();
+        glDeleteProgram(litProgram);
+        glDeleteProgram(skyProgram);
+        glDeleteProgram(flatProgram);
+    }
+
+    void freeMesh(GpuMesh& m) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+    }
+
+    void deleteTarget() {
+        if (msaaFbo) glDeleteFramebuffers(1, &msaaFbo);
+        if (msaaColor) glDeleteRenderbuffers(1, &msaaColor);
+        if (msaaDepth) glDeleteRenderbuffers(1, &msaaDepth);
+        msaaFbo = msaaColor = msaaDepth = 0;
+    }
+
+    Result<void> init() {
+        std::string error;
+        litProgram = link(kLitVertex, kLitFragment, "lit", error);
+        if (litProgram) skyProgram = link(kSkyVertex, kSkyFragment, "sky", error);
+        if (skyProgram) flatProgram = link(kFlatVertex, kFlatFragment, "flat", error);
+        if (!flatProgram) return fail(error);
+        glGenVertexArrays(1, &skyVao);
+        glGenBuffers(1, &instanceBuffer);
+        glGenVertexArrays(1, &flatVao);
+        glGenBuffers(1, &flatBuffer);
+        glBindVertexArray(flatVao);
+        glBindBuffer(GL_ARRAY_BUFFER, flatBuffer);
+        const GLsizei stride = sizeof(FlatVertex);
+        const int sizes[] = {3, 2, 4, 4, 4, 4};
+        std::size_t offset = 0;
+        for (int i = 0; i < 6; ++i) {
+            glEnableVertexAttribArray(i);
+            glVertexAttribPointer(i, sizes[i], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+            offset += sizes[i] * sizeof(float);
+        }
+        glBindVertexArray(0);
+        GLint maxSamples = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        samples = std::min(4, static_cast<int>(maxSamples));
+        makeBuiltinTextures();
+        const Font& font = Font::ui();
+        glGenTextures(1, &atlasTexture);
+        glBindTexture(GL_TEXTURE_2D, atlasTexture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        if (font.ok())
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font.atlasWidth(), font.atlasHeight(), 0, GL_RED, GL_UNSIGNED_BYTE, font.atlas().data());
+        else {
+            const std::uint8_t zero = 0;
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 1, 1, 0, GL_RED, GL_UNSIGNED_BYTE, &zero);
+        }
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        return {};
+    }
+
+    GLuint uploadTexture(int w, int h, const std::uint8_t* rgba, bool repeat, bool mipmaps) {
+        GLuint t = 0;
+        glGenTextures(1, &t);
+        glBindTexture(GL_TEXTURE_2D, t);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+        return t;
+    }
+
+    void makeBuiltinTextures() {
+        const std::uint8_t white[4] = {255, 255, 255, 255};
+        textures[builtinTexture(BuiltinTexture::White)] = uploadTexture(1, 1, white, true, false);
+        // Road: u across the road, v along it; light edge lines and a dashed centre line on a
+        // slightly speckled surface, mostly white so the material colour sets the tone.
+        const int rw = 128, rh = 256;
+        std::vector<std::uint8_t> road(rw * rh * 4);
+        for (int y = 0; y < rh; ++y)
+            for (int x = 0; x < rw; ++x) {
+                float u = (x + 0.5f) / rw, v = (y + 0.5f) / rh;
+                std::uint32_t hsh = (x * 73856093u) ^ (y * 19349663u);
+                hsh = (hsh ^ (hsh >> 13)) * 0x5bd1e995u;
+                float speck = 0.93f + 0.07f * ((hsh >> 8) & 255) / 255.0f;
+                bool edge = (u > 0.035f && u < 0.065f) || (u > 0.935f && u < 0.965f);
+                bool dash = std::fabs(u - 0.5f) < 0.014f && v < 0.5f;
+                float k = edge || dash ? 1.0f : 0.80f * speck;
+                std::uint8_t* p = &road[(y * rw + x) * 4];
+                p[0] = p[1] = p[2] = static_cast<std::uint8_t>(255 * k);
+                p[3] = 255;
+            }
+        textures[builtinTexture(BuiltinTexture::Road)] = uploadTexture(rw, rh, road.data(), true, true);
+        const int cs = 64;
+        std::vector<std::uint8_t> checker(cs * cs * 4);
+        for (int y = 0; y < cs; ++y)
+            for (int x = 0; x < cs; ++x) {
+                std::uint8_t k = ((x / 32) ^ (y / 32)) & 1 ? 255 : 215;
+                std::uint8_t* p = &checker[(y * cs + x) * 4];
+                p[0] = p[1] = p[2] = k;
+                p[3] = 255;
+            }
+        textures[builtinTexture(BuiltinTexture::Checker)] = uploadTexture(cs, cs, checker.data(), true, true);
+    }
+
+    GLuint texture(TextureId id) {
+        auto it = textures.find(id ? id : builtinTexture(BuiltinTexture::White));
+        return it != textures.end() ? it->second : textures[builtinTexture(BuiltinTexture::White)];
+    }
+
+    // Uploads meshes first seen and frees those the library released.
+    const GpuMesh* mesh(MeshId id) {
+        if (MeshLibrary::version() != meshLibraryVersion) {
+            meshLibraryVersion = MeshLibrary::version();
+            for (auto it = meshes.begin(); it != meshes.end();)
+                if (!MeshLibrary::find(it->first)) { freeMesh(it->second); it = meshes.erase(it); }
+                else ++it;
+        }
+        if (auto it = meshes.find(id); it != meshes.end()) return &it->second;
+        const MeshData* data = MeshLibrary::find(id);
+        if (!data) return nullptr;
+        if (std::string problem = validateMesh(*data); !problem.empty()) {
+            log::error("renderer: mesh " + std::to_string(id) + " is not drawn: " + problem);
+            meshes[id] = GpuMesh{};   // remembered as empty so the error is reported once
+            return nullptr;
+        }
+        GpuMesh m;
+        std::vector<float> vertices;
+        vertices.reserve(data->positions.size() * 12);
+        for (std::size_t i = 0; i < data->positions.size(); ++i) {
+            Vec3 p = data->positions[i], n = data->normals[i];
+            Vec2 uv = data->uvs.empty() ? Vec2(0) : data->uvs[i];
+            Color c = data->colors.empty() ? Color{} : data->colors[i];
+            vertices.insert(vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y, c.r, c.g, c.b, c.a});
+        }
+        glGenVertexArrays(1, &m.vao);
+        glGenBuffers(1, &m.vbo);
+        glGenBuffers(1, &m.ibo);
+        glBindVertexArray(m.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        glBufferData(GL_ARRAY_BUFFER, vertices.size() * sizeof(float), vertices.data(), GL_STATIC_DRAW);
+        const int sizes[] = {3, 3, 2, 4};
+        std::size_t offset = 0;
+        for (int i = 0; i < 4; ++i) {
+            glEnableVertexAttribArray(i);
+            glVertexAttribPointer(i, sizes[i], GL_FLOAT, GL_FALSE, 12 * sizeof(float), reinterpret_cast<void*>(offset));
+            offset += sizes[i] * sizeof(float);
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, data->indices.size() * sizeof(std::uint32_t), data->indices.data(), GL_STATIC_DRAW);
+        for (int i = 0; i < 10 - 4; ++i) {
+            glEnableVertexAttribArray(4 + i);
+            glVertexAttribDivisor(4 + i, 1);
+        }
+        glBindVertexArray(0);
+        for (int i = 0; i < data->submeshCount(); ++i) m.ranges.push_back(data->submeshRange(i));
+        m.closed = data->closed;
+        return &(meshes[id] = m);
+    }
+
+    void ensureTarget(int w, int h) {
+        if (msaaFbo && w == targetWidth && h == targetHeight) return;
+        deleteTarget();
+        targetWidth = w;
+        targetHeight = h;
+        if (samples < 2) return;   // no multisampling: draw straight into the context's target
+        glGenFramebuffers(1, &msaaFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
+        glGenRenderbuffers(1, &msaaColor);
+        glBindRenderbuffer(GL_RENDERBUFFER, msaaColor);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor);
+        glGenRenderbuffers(1, &msaaDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaaDepth);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            log::warning("renderer: no multisampled target; edges will be rough");
+            deleteTarget();
+            samples = 0;
+        }
+    }
+
+    // ---- building the frame ---------------------------------------------------------------------
+
+    void addInstance(MeshId meshId, int submesh, TextureId tex, const Mat4& model, Color color, float dissolve, bool unlit,
+                     bool fog, float seed) {
+        if (dissolve >= 0.999f || color.a <= 0.002f) return;
+        bool transparent = color.a < 0.995f;
+        batches[batchKey(transparent, meshId, submesh, tex)].push_back(
+            {model, color, std::max(0.0f, dissolve), unlit ? 1.0f : 0.0f, fog ? 1.0f : 0.0f, seed});
+    }
+
+    void addShadow(Vec3 at, float radius, float strength) {
+        FlatVertex s = flatStyle(FlatMode::Blob, {0.05f, 0.08f, 0.15f, std::clamp(strength, 0.0f, 1.0f)});
+        shadows.quad(at + Vec3{0, 0.02f, 0}, kRight, kForward, Vec2(radius), 0, s);
+    }
+
+    void addCharacter(const CharacterDraw& c) {
+        if (c.dissolve >= 0.999f) return;
+        CharacterPose p = pose(c.state, c.stateTime);
+        buildCharacter(c.look, p, c.holdsBanner, parts);
+        const float seed = std::fmod(std::fabs(c.model[3].x * 3.7f + c.model[3].z * 1.3f), 50.0f);
+        for (int i = 0; i < parts.count; ++i) {
+            const CharacterPart& part = parts.parts[i];
+            BuiltinMesh shape = part.shape == PartShape::Box ? BuiltinMesh::Box
+                              : part.shape == PartShape::Sphere ? BuiltinMesh::Sphere : BuiltinMesh::Cylinder;
+            addInstance(MeshLibrary::builtin(shape), 0, 0, c.model * part.transform, part.color, c.dissolve, false, true, seed);
+        }
+        if (c.blobShadow) {
+            Vec3 feet = Vec3(c.model[3]);
+            float size = glm::length(Vec3(c.model[0]));
+            addShadow(feet, 0.48f * size, 0.40f * (1 - c.dissolve));
+        }
+    }
+
+    void addWorldText(const WorldTextDraw& t) {
+        const Font& font = Font::ui();
+        if (!font.ok() || t.text.empty() || !(t.height > 0)) return;
+        glyphs.clear();
+        Vec2 block;
+        font.layout(t.text, t.height, t.align, glyphs, block);
+        Vec3 right = t.billboard ? cameraRight : t.rotation * kRight;
+        Vec3 up = t.billboard ? cameraUp : t.rotation * kUp;
+        Vec3 topLeft = t.position - right * (block.x / 2) + up * (block.y / 2);
+        FlatVertex s = flatStyle(FlatMode::Text, t.color);
+        s.color2 = t.outlineColor;
+        s.outline = std::clamp(t.outline * font.distancePerHeight(), 0.0f, 0.42f);
+        for (const auto& g : glyphs) world.glyph(topLeft, right, -up, g.p0, g.p1, g.uv0, g.uv1, s);
+    }
+
+    void addSprite(const SpriteDraw& sp) {
+        Vec3 ax = sp.billboard ? cameraRight : sp.rotation * kRight;
+        Vec3 ay = sp.billboard ? -cameraUp : sp.rotation * kForward;
+        Vec2 half = sp.size * 0.5f;
+        FlatMode mode = FlatMode::Ellipse;
+        FlatVertex s = flatStyle(mode, sp.color);
+        switch (sp.shape) {
+            case SpriteShape::Disc: break;
+            case SpriteShape::Ring: s.mode = float(FlatMode::Ring); s.ring = 0.28f; break;
+            case SpriteShape::RoundedSquare: s.mode = float(FlatMode::RoundedRect); s.radius = std::min(half.x, half.y) * 0.35f; break;
+            case SpriteShape::Diamond: s.mode = float(FlatMode::Gem); break;
+            case SpriteShape::Texture: s.mode = float(FlatMode::Texture); break;
+        }
+        world.quad(sp.position, ax, ay, half, 0.02f * std::max(half.x, half.y), s, sp.shape == SpriteShape::Texture ? sp.texture : 0);
+    }
+
+    void addUi(const UiDraw& d) {
+        const Vec3 centre{d.x + d.width / 2, d.y + d.height / 2, 0};
+        const Vec2 half{d.width / 2, d.height / 2};
+        auto shadowUnder = [&](FlatMode mode, float radius) {
+            float soft = std::max(3.0f, std::min(half.x, half.y) * 0.12f);
+            FlatVertex s = flatStyle(FlatMode::RoundedRect, {0, 0, 0, 0.22f * d.color.a});
+            s.radius = mode == FlatMode::RoundedRect ? radius : std::min(half.x, half.y);
+            s.softness = soft;
+            ui.quad(centre + Vec3{0, soft * 0.8f, 0}, kRight, kUp, half, soft * 2, s);
+        };
+        switch (d.kind) {
+            case UiKind::Rect:
+            case UiKind::Image: {
+                FlatMode mode = FlatMode::RoundedRect;
+                TextureId tex = 0;
+                if (d.sprite == UiSprite::Circle) mode = FlatMode::Ellipse;
+                else if (d.sprite == UiSprite::Diamond) mode = FlatMode::Gem;
+                else if (d.sprite == UiSprite::Texture) { mode = FlatMode::Texture; tex = d.texture; }
+                if (d.dropShadow && d.color.a > 0.01f) shadowUnder(mode, d.cornerRadius);
+                FlatVertex s = flatStyle(mode, d.color);
+                s.radius = d.cornerRadius;
+                s.fill = std::clamp(d.fill, 0.0f, 1.0f);
+                if (s.fill <= 0) return;
+                ui.quad(centre, kRight, kUp, half, 1, s, tex);
+                break;
+            }
+            case UiKind::Slider: {
+                FlatVertex track = flatStyle(FlatMode::RoundedRect, d.color);
+                track.radius = d.cornerRadius;
+                ui.quad(centre, kRight, kUp, half, 1, track);
+                float v = std::clamp(d.value, 0.0f, 1.0f);
+                if (v > 0) {
+                    FlatVertex fill = flatStyle(FlatMode::RoundedRect, d.fillColor);
+                    float inset = std::min(3.0f, half.y * 0.2f);
+                    Vec2 inner = half - Vec2(inset);
+                    fill.radius = std::max(0.0f, d.cornerRadius - inset);
+                    // The fill keeps its round left end and is cut straight at the value.
+                    fill.fill = v;
+                    ui.quad(centre, kRight, kUp, inner, 1, fill);
+                }
+                if (d.handle) {
+                    float r = d.height * 0.8f;
+                    Vec3 at{d.x + d.width * v, centre.y, 0};
+                    FlatVertex shadow = flatStyle(FlatMode::RoundedRect, {0, 0, 0, 0.25f});
+                    shadow.radius = r;
+                    shadow.softness = 3;
+                    ui.quad(at + Vec3{0, 2, 0}, kRight, kUp, Vec2(r), 6, shadow);
+                    ui.quad(at, kRight, kUp, Vec2(r), 1, flatStyle(FlatMode::Ellipse, d.handleColor));
+                }
+                break;
+            }
+            case UiKind::Text: {
+                const Font& font = Font::ui();
+                if (!font.ok() || d.text.empty() || !(d.fontSize > 0)) return;
+                float size = d.fontSize;
+                float widest = font.measure(d.text, size);
+                if (d.width > 0 && widest > d.width) size *= d.width / widest;   // shrink to fit the box
+                glyphs.clear();
+                Vec2 block;
+                font.layout(d.text, size, d.align, glyphs, block);
+                float x = d.align == TextAlign::Left ? d.x : d.align == TextAlign::Right ? d.x + d.width - block.x : d.x + (d.width - block.x) / 2;
+                float y = d.y + (d.height - block.y) / 2;
+                FlatVertex s = flatStyle(FlatMode::Text, d.color);
+                s.color2 = d.outlineColor;
+                s.outline = d.outline > 0 && d.outlineColor.a > 0 ? std::clamp(d.outline / size * font.distancePerHeight(), 0.0f, 0.42f) : 0;
+                for (const auto& g : glyphs) ui.glyph({x, y, 0}, kRight, kUp, g.p0, g.p1, g.uv0, g.uv1, s);
+                break;
+            }
+        }
+    }
+
+    // ---- submitting ---------------------------------------------------------------------------
+
+    void drawBatches(bool transparent) {
+        glUseProgram(litProgram);
+        std::size_t offset = 0;
+        for (auto& [key, list] : batches) {
+            const bool isTransparent = (key >> 63) != 0;
+            if (list.empty() || isTransparent != transparent) { offset += list.size(); continue; }
+            MeshId id = static_cast<MeshId>((key >> 32) & 0xFFFFFF);
+            int submesh = static_cast<int>((key >> 24) & 0xFF);
+            TextureId tex = static_cast<TextureId>(key & 0xFFFFFF);
+            const GpuMesh* m = mesh(id);
+            if (!m || m->ranges.empty()) { offset += list.size(); continue; }
+            auto range = m->ranges[std::min<std::size_t>(submesh, m->ranges.size() - 1)];
+            if (range.second == 0) { offset += list.size(); continue; }
+            if (m->closed) glEnable(GL_CULL_FACE); else glDisable(GL_CULL_FACE);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, texture(tex));
+            glBindVertexArray(m->vao);
+            glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+            const std::size_t base = offset * sizeof(Instance);
+            for (int c = 0; c < 4; ++c)
+                glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + c * 16));
+            glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + 64));
+            glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + 80));
+            glDrawElementsInstanced(GL_TRIANGLES, range.second, GL_UNSIGNED_INT,
+                                    reinterpret_cast<void*>(std::size_t(range.first) * sizeof(std::uint32_t)),
+                                    static_cast<GLsizei>(list.size()));
+            ++stats->drawCalls;
+            offset += list.size();
+        }
+        glBindVertexArray(0);
+    }
+
+    void drawFlat(const FlatList& list, const Mat4& vp, bool fog) {
+        if (list.vertices.empty()) return;
+        glUseProgram(flatProgram);
+        setMat4(flatProgram, "uViewProj", vp);
+        glUniform1f(glGetUniformLocation(flatProgram, "uFogOn"), fog ? 1.0f : 0.0f);
+        glBindVertexArray(flatVao);
+        glBindBuffer(GL_ARRAY_BUFFER, flatBuffer);
+        glBufferData(GL_ARRAY_BUFFER, list.vertices.size() * sizeof(FlatVertex), list.vertices.data(), GL_STREAM_DRAW);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, atlasTexture);
+        for (const FlatRun& run : list.runs) {
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, texture(run.texture));
+            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first), static_cast<GLsizei>(run.count));
+            ++stats->drawCalls;
+        }
+        glBindVertexArray(0);
+    }
+
+    void draw(const Frame& f, int w, int h) {
+        const auto buildStart = std::chrono::steady_clock::now();
+        for (auto& [key, list] : batches) list.clear();   // keeps each batch's storage for the next frame   // keeps nothing: a map of vectors is cheap to rebuild next to the GPU work
+        shadows.clear();
+        world.clear();
+        ui.clear();
+        context.resize(w, h);
+        ensureTarget(w, h);
+
+        // Camera: our world has +z forward; GL's eye space looks down -z, hence the mirror.
+        const CameraView& cam = f.camera;
+        Mat4 camWorld = glm::translate(Mat4(1.0f), cam.position) * glm::mat4_cast(cam.rotation);
+        Mat4 view = glm::scale(Mat4(1.0f), Vec3(1, 1, -1)) * glm::inverse(camWorld);
+        float fov = std::clamp(cam.fieldOfView, 1.0f, 179.0f);
+        Mat4 proj = glm::perspective(glm::radians(fov), float(w) / float(std::max(1, h)), std::max(0.01f, cam.nearPlane),
+                                     std::max(cam.nearPlane + 1.0f, cam.farPlane));
+        viewProj = proj * view;
+        cameraPosition = cam.position;
+        cameraRight = cam.rotation * kRight;
+        cameraUp = cam.rotation * kUp;
+
+        // Ground, meshes, characters, particles.
+        const Environment& env = f.env;
+        if (env.ground.a > 0) {
+            float extent = std::max(200.0f, env.fogEnd * 3);
+            Mat4 ground = glm::scale(glm::translate(Mat4(1.0f), {cam.position.x, env.groundHeight, cam.position.z}), Vec3(extent, 1, extent));
+            addInstance(MeshLibrary::builtin(BuiltinMesh::Plane), 0, 0, ground, env.ground, 0, false, true, 0);
+        }
+        for (const MeshDraw& m : f.meshes)
+            addInstance(m.mesh, m.submesh, m.texture, m.model, m.color, m.dissolve, m.unlit, m.receivesFog, float(m.mesh % 17));
+        for (const CharacterDraw& c : f.characters) addCharacter(c);
+        particles.clear();
+        for (const ParticleDraw& p : f.particles) emitParticles(p, particles);
+        for (const Particle& p : particles) addInstance(MeshLibrary::builtin(p.shape), 0, 0, p.model, p.color, 0, p.glow, true, 0);
+        for (const BlobShadowDraw& s : f.shadows) addShadow(s.position, s.radius, s.strength);
+        for (const SpriteDraw& s : f.sprites) addSprite(s);
+        for (const WorldTextDraw& t : f.texts) addWorldText(t);
+        for (const UiDraw& d : f.ui) addUi(d);
+
+        instanceData.clear();
+        for (auto& [key, list] : batches) {
+            instanceData.insert(instanceData.end(), list.begin(), list.end());
+            stats->instances += static_cast<int>(list.size());
+        }
+        stats->characters = static_cast<int>(f.characters.size());
+        stats->buildMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - buildStart).count();
+
+        glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo ? msaaFbo : context.framebuffer());
+        glViewport(0, 0, w, h);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glClearColor(env.fog.r, env.fog.g, env.fog.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+        // Sky.
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(skyProgram);
+        setMat4(skyProgram, "uInvViewProj", glm::inverse(viewProj));
+        setVec3(skyProgram, "uCamPos", cam.position);
+        setColor3(skyProgram, "uSky", env.sky);
+        setColor3(skyProgram, "uFogColor", env.fog);
+        setVec3(skyProgram, "uLightDir", normalizedOrZero(env.lightDirection));
+        glUniform2f(glGetUniformLocation(skyProgram, "uViewport"), float(w), float(h));
+        glBindVertexArray(skyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats->drawCalls;
+
+        // Lit instances.
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glFrontFace(GL_CW);   // the mirror in the view turns our counter-clockwise faces around
+        glCullFace(GL_BACK);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+        glBufferData(GL_ARRAY_BUFFER, instanceData.size() * sizeof(Instance), instanceData.data(), GL_STREAM_DRAW);
+        glUseProgram(litProgram);
+        setMat4(litProgram, "uViewProj", viewProj);
+        setVec3(litProgram, "uLightDir", normalizedOrZero(env.lightDirection));
+        setColor3(litProgram, "uLightColor", env.lightColor);
+        setColor3(litProgram, "uAmbient", env.ambient);
+        setColor3(litProgram, "uFogColor", env.fog);
+        setVec3(litProgram, "uCamPos", cam.position);
+        glUniform2f(glGetUniformLocation(litProgram, "uFog"), env.fogStart, std::max(env.fogStart + 0.01f, env.fogEnd));
+        glUniform1i(glGetUniformLocation(litProgram, "uTex"), 0);
+        drawBatches(false);
+
+        // Shadows on what is drawn so far, then see-through things and world sprites and text.
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(flatProgram);
+        glUniform1i(glGetUniformLocation(flatProgram, "uTex"), 0);
+        glUniform1i(glGetUniformLocation(flatProgram, "uAtlas"), 1);
+        setVec3(flatProgram, "uCamPos", cam.position);
+        setColor3(flatProgram, "uFogColor", env.fog);
+        glUniform2f(glGetUniformLocation(flatProgram, "uFog"), env.fogStart, std::max(env.fogStart + 0.01f, env.fogEnd));
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1, -4);
+        drawFlat(shadows, viewProj, true);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        drawBatches(true);
+        glDisable(GL_CULL_FACE);   // sprites and text are seen from both sides
+        drawFlat(world, viewProj, true);
+
+        // Screen UI, in list order, over everything.
+        glDisable(GL_DEPTH_TEST);
+        drawFlat(ui, glm::ortho(0.0f, float(w), float(h), 0.0f, -1.0f, 1.0f), false);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+
+        if (msaaFbo) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, context.framebuffer());
+            glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, context.framebuffer());
+    }
+};
+
+// ---- public surface -------------------------------------------------------------------------------
+
+Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) { impl_->stats = &stats_; }
+Renderer::~Renderer() = default;
+
+Result<std::unique_ptr<Renderer>> Renderer::create(GlContext& context) {
+    auto impl = std::make_unique<Impl>(context);
+    if (Result<void> r = impl->init(); !r) return fail(r.error());
+    return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
+}
+
+void Renderer::draw(const Frame& frame, int width, int height) {
+    auto start = std::chrono::steady_clock::now();
+    stats_ = {};
+    impl_->draw(frame, std::max(1, width), std::max(1, height));
+    stats_.cpuMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::vector<std::uint8_t> Renderer::readPixels(int& width, int& height) const {
+    width = impl_->targetWidth;
+    height = impl_->targetHeight;
+    std::vector<std::uint8_t> pixels(std::size_t(width) * height * 4);
+    if (pixels.empty()) return pixels;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->context.framebuffer());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    // GL's rows run bottom to top.
+    const std::size_t row = std::size_t(width) * 4;
+    std::vector<std::uint8_t> swap(row);
+    for (int y = 0; y < height / 2; ++y) {
+        std::uint8_t* a = pixels.data() + y * row;
+        std::uint8_t* b = pixels.data() + (height - 1 - y) * row;
+        std::memcpy(swap.data(), a, row);
+        std::memcpy(a, b, row);
+        std::memcpy(b, swap.data(), row);
+    }
+    for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;   // the picture is opaque
+    return pixels;
+}
+
+Result<void> Renderer::savePng(const std::filesystem::path& file) const {
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> pixels = readPixels(w, h);
+    if (pixels.empty()) return fail("screenshot " + file.string() + ": no frame has been drawn yet");
+    return writePng(file, w, h, pixels);
+}
+
+TextureId Renderer::createTexture(int width, int height, const std::uint8_t* rgba, bool repeat) {
+    if (width <= 0 || height <= 0 || !rgba) return 0;
+    TextureId id = impl_->nextTexture++;
+    impl_->textures[id] = impl_->uploadTexture(width, height, rgba, repeat, true);
+    return id;
+}
+
+Result<void> writePng(const std::filesystem::path& file, int width, int height, const std::vector<std::uint8_t>& rgba) {
+    if (width <= 0 || height <= 0 || rgba.size() < std::size_t(width) * height * 4)
+        return fail("screenshot " + file.string() + ": no picture to write");
+    if (!stbi_write_png(file.string().c_str(), width, height, 4, rgba.data(), width * 4))
+        return fail("screenshot " + file.string() + ": the file cannot be written");
+    return {};
+}
+
+}  // namespace platform::render
