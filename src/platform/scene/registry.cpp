@@ -1,6 +1,9 @@
 // src/platform/scene/registry.cpp - component types by name, and field value conversion.
 #include "platform/scene/registry.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/core/log.h"
 #include "platform/scene/scene_object.h"
 
@@ -30,6 +33,11 @@ const std::vector<const ComponentType*>& Registry::all() {
 const ComponentType* Registry::typeOf(const Component& c) {
     auto it = names().find(std::type_index(typeid(c)));
     return it == names().end() ? nullptr : find(it->second);
+}
+
+void detail::duplicateComponentName(const char* name) {
+    std::fprintf(stderr, "fatal: two component types are registered as '%s'\n", name);
+    std::abort();
 }
 
 void Action::invoke() const {

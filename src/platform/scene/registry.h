@@ -244,6 +244,11 @@ struct OperationCollector {
 template <class T> concept HasFields = requires(T& t, FieldLoader& v) { t.fields(v); };
 template <class T> concept HasOperations = requires(OperationCollector<T>& v) { T::operations(v); };
 
+namespace detail {
+// Two types under one name would make scene files ambiguous: a build fault, stopped at start-up.
+[[noreturn]] void duplicateComponentName(const char* name);
+}
+
 template <class T>
 bool Registry::registerType(const char* name) {
     ComponentType type;
@@ -278,6 +283,7 @@ bool Registry::registerType(const char* name) {
         OperationCollector<T> collector{type};
         T::operations(collector);
     }
+    if (types().count(name)) detail::duplicateComponentName(name);
     names()[std::type_index(typeid(T))] = name;
     types()[name] = std::move(type);
     return true;

@@ -2,7 +2,9 @@
 // and the follow camera with its confiner.
 #include <gtest/gtest.h>
 
-#include "platform/camera/camera_rig.h"
+#include "movement/camera_manager.h"
+#include "movement/camera_target.h"
+#include "movement/match_width.h"
 #include "platform/camera/follow_camera.h"
 #include "platform/core/screen.h"
 #include "platform/render/components.h"
@@ -10,6 +12,7 @@
 
 using namespace platform;
 using namespace platform::camera;
+using namespace movement;
 
 TEST(MatchWidth, VerticalFieldOfViewForScreenShapes) {
     struct Case { int w, h; float expected; };

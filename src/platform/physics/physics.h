@@ -1,0 +1,186 @@
+// src/platform/physics/physics.h - rigid bodies, colliders, contact-begin events and sweep tests.
+//
+// Colliders attach to the nearest Rigidbody on their object or an ancestor (one compound body);
+// colliders without a body follow their transform wherever game code moves it. Every fixed step
+// PhysicsWorld::step reads the colliders' transforms, simulates the dynamic bodies, writes them
+// back, and then reports the contacts that began in that step.
+//
+// Contacts are found by our own broadphase and exact shape tests, so that a crowd of a thousand
+// colliders under one body meets hundreds of trigger volumes for the price of the few pairs that
+// are actually near each other. Bullet simulates the dynamic bodies against solid colliders and
+// answers sweep tests; it never sees triggers. Bullet's headers stay inside physics.cpp.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "platform/core/math.h"
+#include "platform/scene/component.h"
+#include "platform/scene/scene_object.h"
+
+namespace platform {
+
+class Rigidbody;
+class PhysicsWorld;
+
+// Two colliders are in contact while the gap between their shapes is at most this. A small
+// positive threshold keeps a body resting on the ground in one steady contact instead of
+// flickering begin/end from step to step.
+inline constexpr float kContactDistance = 0.02f;
+
+// The shape a collider stands for. The shapes follow the object's world position, rotation and
+// scale; `center` is in the object's local space.
+class Collider : public Component {
+public:
+    enum class Shape : std::uint8_t { box, sphere, capsule };
+
+    Vec3 center{0};
+    bool isTrigger = false;
+
+    Shape shape() const { return shape_; }
+    // The body this collider belongs to: the nearest Rigidbody on its object or an ancestor.
+    // Null for a collider that moves only with its transform.
+    Rigidbody* attachedBody() const;
+    Vec3 worldCenter() const;
+
+    void onEnable() override;
+    void onDisable() override;
+
+protected:
+    explicit Collider(Shape shape) : shape_(shape) {}
+
+private:
+    friend class PhysicsWorld;
+    Shape shape_;
+    std::int32_t slot_ = -1;   // index in the physics world's collider table while registered
+};
+
+class BoxCollider : public Collider {
+public:
+    BoxCollider() : Collider(Shape::box) {}
+    Vec3 size{1};   // full edge lengths in local units
+    template <class V> void fields(V& v) { v("center", center); v("size", size); v("isTrigger", isTrigger); }
+};
+
+class SphereCollider : public Collider {
+public:
+    SphereCollider() : Collider(Shape::sphere) {}
+    float radius = 0.5f;
+    template <class V> void fields(V& v) { v("center", center); v("radius", radius); v("isTrigger", isTrigger); }
+};
+
+// A capsule along the object's local y axis; `height` is the full length, hemispheres included.
+class CapsuleCollider : public Collider {
+public:
+    CapsuleCollider() : Collider(Shape::capsule) {}
+    float radius = 0.5f;
+    float height = 2;
+    template <class V> void fields(V& v) { v("center", center); v("radius", radius); v("height", height); v("isTrigger", isTrigger); }
+};
+
+// What a collision-begin call receives: the other side of the contact.
+struct Collision {
+    Collider* collider = nullptr;      // the other collider
+    Rigidbody* body = nullptr;         // the body it is attached to, if any
+    SceneObject& object() const { return collider->object(); }   // the other collider's object
+    Transform& transform() const { return collider->object(); }
+    Vec3 relativeVelocity{0};
+};
+
+struct SweepHit {
+    Collider* collider = nullptr;
+    float distance = 0;
+    Vec3 point{0};
+};
+
+// A rigid body on an object. Kinematic bodies move only where game code places them; dynamic
+// ones are moved by the simulation (gravity, velocity, solid contacts) and written back to their
+// object after each step.
+class Rigidbody : public Component {
+public:
+    // Axis locks, as bit flags over `constraints`.
+    enum Constraint : int {
+        freezePositionX = 1, freezePositionY = 2, freezePositionZ = 4,
+        freezeRotationX = 8, freezeRotationY = 16, freezeRotationZ = 32,
+        freezePosition = 7, freezeRotation = 56, freezeAll = 63,
+    };
+
+    bool isKinematic = false;
+    bool useGravity = true;
+    float mass = 1;
+    int constraints = 0;
+
+    template <class V> void fields(V& v) {
+        v("isKinematic", isKinematic); v("useGravity", useGravity); v("mass", mass); v("constraints", constraints);
+    }
+
+    Vec3 velocity() const { return velocity_; }
+    void setVelocity(Vec3 v);
+    Vec3 angularVelocity() const { return angularVelocity_; }
+    void setAngularVelocity(Vec3 v) { angularVelocity_ = v; }
+    // Adds to the velocity at once, whatever the mass (locked axes stay untouched).
+    void addVelocityChange(Vec3 change) { setVelocity(velocity_ + change); }
+    void lockAll() { constraints = freezeAll; }
+
+    // The body's world position: its object's.
+    Vec3 position() const { return object().position(); }
+    Quat rotation() const { return object().rotation(); }
+    // Direct placement: the object (and every collider of the body) is at `p` now; the next step
+    // sees it there. A dynamic body keeps its velocity.
+    void setPosition(Vec3 p) { object().setPosition(p); }
+    void movePosition(Vec3 p) { object().setPosition(p); }
+    void setRotation(Quat q) { object().setRotation(q); }
+
+    // Moves every solid collider of this body along `direction` up to `maxDistance` and returns
+    // the nearest solid collider of another body or object it would hit. Triggers are ignored.
+    std::optional<SweepHit> sweepTest(Vec3 direction, float maxDistance) const;
+
+    void onEnable() override;
+    void onDisable() override;
+
+private:
+    friend class PhysicsWorld;
+    Vec3 velocity_{0}, angularVelocity_{0};
+    std::int32_t slot_ = -1;
+};
+
+// One per World; the engine steps it once per fixed step, after the fixedUpdate calls.
+class PhysicsWorld {
+public:
+    explicit PhysicsWorld(World& world);
+    ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    // The innermost live physics world, or null when none exists (a world without physics).
+    static PhysicsWorld* current();
+    World& world() const { return world_; }
+
+    // Syncs collider transforms, simulates dt seconds, writes dynamic bodies back, then delivers
+    // the contact-begin calls of this step.
+    void step(float dt);
+
+    Vec3 gravity() const { return gravity_; }
+    void setGravity(Vec3 g);
+
+    // Inspection for tests and tools: the pairs in contact after the last step.
+    std::size_t contactCount() const;
+    bool touching(const Collider& a, const Collider& b) const;
+
+    // Called by the components themselves.
+    void add(Collider& c);
+    void remove(Collider& c);
+    void add(Rigidbody& b);
+    void remove(Rigidbody& b);
+    std::optional<SweepHit> sweep(const Rigidbody& body, Vec3 direction, float maxDistance);
+
+    struct Impl;
+
+private:
+    World& world_;
+    Vec3 gravity_{0, -9.81f, 0};
+    std::unique_ptr<Impl> impl_;
+    PhysicsWorld* previous_ = nullptr;
+};
+
+}  // namespace platform

@@ -1,0 +1,222 @@
+// Contact-begin events: who hears them, when they begin, and what inactive or removed colliders do.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/physics_world.h"
+
+using namespace platform;
+
+namespace {
+
+std::vector<std::string> gLog;
+
+// Logs "self<other" for trigger calls and "self|other" for collision calls.
+struct Recorder : Behaviour {
+    std::function<void(Collider&)> onTrigger;
+    void onTriggerEnter(Collider& other) override {
+        gLog.push_back(object().name() + "<" + other.object().name());
+        if (onTrigger) onTrigger(other);
+    }
+    void onCollisionEnter(Collision& c) override { gLog.push_back(object().name() + "|" + c.object().name()); }
+};
+
+struct Contacts : ::testing::Test {
+    PhysicsTestWorld w;
+    Contacts() { gLog.clear(); }
+
+    SceneObject& triggerBox(const char* name, Vec3 at, Vec3 size = Vec3(2)) {
+        auto& o = w.object(name, at);
+        auto& box = w.world.addComponent<BoxCollider>(o);
+        box.size = size;
+        box.isTrigger = true;
+        w.world.addComponent<Recorder>(o);
+        return o;
+    }
+    SceneObject& kinematicCapsule(const char* name, Vec3 at, SceneObject* parent = nullptr) {
+        auto& o = w.object(name, at, parent);
+        auto& body = w.world.addComponent<Rigidbody>(o);
+        body.isKinematic = true;
+        w.world.addComponent<CapsuleCollider>(o).radius = 0.3f;
+        w.world.addComponent<Recorder>(o);
+        return o;
+    }
+    std::vector<std::string> take() { return std::exchange(gLog, {}); }
+};
+
+using Log = std::vector<std::string>;
+
+TEST_F(Contacts, BodyPlacedIntoTriggerBeginsOnceUntilItLeaves) {
+    triggerBox("gate", {0, 0, 5});
+    auto& runner = kinematicCapsule("runner", {0, 0, 0});
+    auto& body = *runner.getComponent<Rigidbody>();
+    w.frame();
+    EXPECT_TRUE(take().empty());
+
+    body.setPosition({0, 0, 4.5f});
+    w.frame();
+    EXPECT_EQ(take(), (Log{"gate<runner", "runner<gate"}));
+    body.setPosition({0.2f, 0, 5});   // still inside
+    w.runFor(0.1f);
+    EXPECT_TRUE(take().empty());
+
+    body.setPosition({0, 0, 10});
+    w.frame();
+    EXPECT_TRUE(take().empty());
+    body.setPosition({0, 0, 5});
+    w.frame();
+    EXPECT_EQ(take().size(), 2u);
+}
+
+// Case table: how the mover gets into a trigger, and who must hear of it.
+struct MoveCase {
+    const char* name;
+    std::function<void(PhysicsTestWorld&, SceneObject& mover)> move;
+};
+
+TEST_F(Contacts, EveryWayOfMovingReachesTriggers) {
+    std::vector<MoveCase> cases = {
+        {"placement", [](PhysicsTestWorld&, SceneObject& o) { o.setPosition({0, 0, 5}); }},
+        {"tween", [](PhysicsTestWorld& w, SceneObject& o) { tween::move(o, {0, 0, 5}, 0.1f); w.runFor(0.1f); }},
+        {"parent", [](PhysicsTestWorld& w, SceneObject& o) { o.parent()->setPosition({0, 0, 5}); }},
+        {"chase", [](PhysicsTestWorld& w, SceneObject& o) {
+             for (int i = 0; i < 20; ++i) { o.setPosition(o.position() + Vec3(0, 0, 0.25f)); w.frame(); }
+         }},
+    };
+    for (auto& c : cases) {
+        PhysicsTestWorld world;
+        gLog.clear();
+        auto& gate = world.object("gate", {0, 0, 5});
+        auto& box = world.world.addComponent<BoxCollider>(gate);
+        box.isTrigger = true;
+        world.world.addComponent<Recorder>(gate);
+        auto& holder = world.object("holder", {0, 0, 0});
+        auto& mover = world.object("mover", {0, 0, 0}, &holder);
+        world.world.addComponent<SphereCollider>(mover).radius = 0.25f;   // no body: moves with its transform
+        world.frame();
+        c.move(world, mover);
+        world.frame();
+        EXPECT_EQ(take(), (Log{"gate<mover"})) << c.name;
+    }
+}
+
+TEST_F(Contacts, ChildCollidersReportToTheirBodysObject) {
+    auto& group = w.object("group", {0, 0, 0});
+    auto& body = w.world.addComponent<Rigidbody>(group);
+    body.isKinematic = true;
+    w.world.addComponent<Recorder>(group);
+    auto& holder = w.object("holder", {0, 0, 0}, &group);
+    for (int i = 0; i < 3; ++i) {
+        auto& leader = w.object(("leader" + std::to_string(i)).c_str(), {i * 2.0f, 0, 0}, &holder);
+        w.world.addComponent<CapsuleCollider>(leader).radius = 0.3f;
+        w.world.addComponent<Recorder>(leader);
+    }
+    triggerBox("fans", {1, 0, 3}, {3, 2, 1});   // spans x -0.5..2.5: leaders 0 and 1
+    w.frame();
+    EXPECT_TRUE(take().empty());
+    body.setPosition({0, 0, 3});
+    w.frame();
+    Log log = take();
+    std::sort(log.begin(), log.end());
+    EXPECT_EQ(log, (Log{"fans<leader0", "fans<leader1", "group<fans", "group<fans", "leader0<fans", "leader1<fans"}));
+    EXPECT_EQ(holder.child(0).getComponent<Collider>()->attachedBody(), &body);
+}
+
+TEST_F(Contacts, InactiveObjectsHaveNoContactsAndBeginAgainWhenActive) {
+    triggerBox("gate", {0, 0, 0});
+    auto& runner = kinematicCapsule("runner", {0, 0, 0});
+    runner.setActive(false);
+    w.runFor(0.1f);
+    EXPECT_TRUE(take().empty());
+    runner.setActive(true);
+    w.frame();
+    EXPECT_EQ(take().size(), 2u);
+    runner.setActive(false);
+    w.frame();
+    runner.setActive(true);
+    w.frame();
+    EXPECT_EQ(take().size(), 2u) << "a reactivated collider starts afresh";
+    runner.getComponent<Collider>()->setEnabled(false);
+    w.frame();
+    runner.getComponent<Collider>()->setEnabled(true);
+    w.frame();
+    EXPECT_EQ(take().size(), 2u);
+}
+
+TEST_F(Contacts, CallbacksMayDestroyAndDeactivate) {
+    // The obstacle kills every leader it touches: deactivates it at once, destroys it at the end
+    // of the frame. Later calls of the same step skip what the earlier ones turned off.
+    auto& obstacle = triggerBox("obstacle", {0, 0, 0}, Vec3(4));
+    obstacle.getComponent<Recorder>()->onTrigger = [this](Collider& other) {
+        other.object().setActive(false);
+        w.world.destroy(other.object());
+        w.world.createObject("debris");
+    };
+    for (int i = 0; i < 3; ++i) kinematicCapsule(("leader" + std::to_string(i)).c_str(), {i * 0.5f, 0, 0});
+    w.frame();
+    Log log = take();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](auto& s) { return s.starts_with("obstacle<"); }), 3);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](auto& s) { return s.starts_with("leader"); }), 0)
+        << "a leader turned off by the obstacle hears nothing";
+    w.runFor(0.1f);
+    EXPECT_TRUE(take().empty());
+    EXPECT_EQ(w.physics.contactCount(), 0u);
+}
+
+TEST_F(Contacts, ReusedSlotNeverInheritsAContact) {
+    triggerBox("gate", {0, 0, 0});
+    auto& first = w.object("first", {0, 0, 0});
+    w.world.addComponent<SphereCollider>(first);
+    w.frame();
+    EXPECT_EQ(take(), (Log{"gate<first"}));
+    w.world.destroy(first);
+    w.frame();   // removed at the end of this frame
+    auto& second = w.object("second", {0, 0, 0});
+    w.world.addComponent<SphereCollider>(second);
+    w.frame();
+    EXPECT_EQ(take(), (Log{"gate<second"}));
+}
+
+TEST_F(Contacts, SolidBodyRestingOnTheGroundCollidesOnce) {
+    auto& ground = w.object("ground", {0, -0.5f, 0});
+    w.world.addComponent<BoxCollider>(ground).size = {20, 1, 20};
+    w.world.addComponent<Recorder>(ground);
+    auto& ball = w.object("ball", {0, 1, 0});
+    w.world.addComponent<Rigidbody>(ball);
+    w.world.addComponent<SphereCollider>(ball).radius = 0.5f;
+    w.world.addComponent<Recorder>(ball);
+    w.runFor(2);
+    Log log = take();
+    EXPECT_EQ(log, (Log{"ground|ball", "ball|ground"}));
+    EXPECT_NEAR(ball.position().y, 0.5f, 0.05f);
+}
+
+TEST_F(Contacts, DynamicBodiesFallAndHonourLocksAndVelocityChanges) {
+    auto& free = w.object("free", {0, 10, 0});
+    auto& freeBody = w.world.addComponent<Rigidbody>(free);
+    w.world.addComponent<SphereCollider>(free);
+    auto& locked = w.object("locked", {5, 10, 0});
+    auto& lockedBody = w.world.addComponent<Rigidbody>(locked);
+    lockedBody.lockAll();
+    w.world.addComponent<SphereCollider>(locked);
+    auto& floating = w.object("floating", {-5, 10, 0});
+    auto& floatingBody = w.world.addComponent<Rigidbody>(floating);
+    floatingBody.useGravity = false;
+    floatingBody.addVelocityChange({1, 0, 0});
+    w.runFor(1);
+    EXPECT_NEAR(free.position().y, 10 - 0.5f * 9.81f, 0.25f);
+    EXPECT_NEAR(freeBody.velocity().y, -9.81f, 0.2f);
+    EXPECT_EQ(locked.position(), Vec3(5, 10, 0));
+    EXPECT_NEAR(floating.position().x, -4, 0.05f);
+    EXPECT_FLOAT_EQ(floating.position().y, 10);
+    EXPECT_EQ(w.physics.gravity(), Vec3(0, -9.81f, 0));
+
+    freeBody.setVelocity({0, 0, 0});
+    freeBody.setPosition({0, 20, 0});   // placement of a dynamic body
+    w.frame();
+    EXPECT_NEAR(free.position().y, 20, 0.01f);
+}
+
+}  // namespace
