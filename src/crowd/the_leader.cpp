@@ -1,0 +1,166 @@
+// src/crowd/the_leader.cpp
+#include "crowd/the_leader.h"
+
+#include "platform/core/random.h"
+#include "platform/core/time.h"
+#include "platform/engine.h"
+#include "platform/tween/tween.h"
+#include "shell/haptic_manager.h"
+#include "shell/progress_keys.h"
+
+namespace crowd {
+
+using namespace platform;
+
+RUNNER_COMPONENT(TheLeader);
+
+namespace {
+int storedSkin() { return Engine::current().store().getInt(shell::keys::kLeader); }
+}  // namespace
+
+int TheLeader::effectiveStoredSkin() const {
+    // An older or damaged store may hold an index this leader has no skin for: show skin 0 then,
+    // without writing it back.
+    const int stored = storedSkin();
+    return stored >= 0 && stored < allSkins->childCount() ? stored : 0;
+}
+
+float TheLeader::dissolveValue() const {
+    return skinnedMeshRenderer ? skinnedMeshRenderer->material().getFloat(render::kDissolveProperty) : 0;
+}
+
+bool TheLeader::holdsBanner() const {
+    const bool ik = ikSolver ? ikSolver->enabled() : ikEnabled_;
+    return ik && banner && banner->activeSelf();
+}
+
+void TheLeader::awake() {
+    // The authored look (skin, cap, banner) is set up once when the leader comes to life; a
+    // player leader shows the stored choice from its very first frame.
+    if (!isOpponent) skinID = effectiveStoredSkin();
+    setUpSkin();
+}
+
+void TheLeader::swapSkin(bool isRandom) {
+    const int count = allSkins->childCount();
+    if (isRandom && skinID == effectiveStoredSkin()) {
+        for (int draw = 0; draw < count; ++draw) {
+            const int candidate = Random::rangeInt(count);
+            if (candidate != effectiveStoredSkin()) skinID = candidate;
+        }
+    }
+    if (count == 0) return;
+    const int worn = skinID >= 0 && skinID < count ? skinID : 0;
+    // Exactly one skin active. The worn one is never switched off and on again, so a frame in
+    // which nothing changes costs one comparison per skin.
+    for (int i = 0; i < count; ++i)
+        if (i != worn) allSkins->child(i).setActive(false);
+    SceneObject& skin = allSkins->child(worn);
+    skin.setActive(true);
+    skinnedMeshRenderer = skin.getComponentInChildren<render::CharacterRenderer>();
+    if (skinnedMeshRenderer) skinnedMeshRenderer->setSoldierCap(isGaurd);
+}
+
+void TheLeader::setUpSkin() {
+    swapSkin(false);
+    if (soliderCap) soliderCap->setActive(isGaurd);
+    if (banner) banner->setActive(canHoldBanner);
+    if (ikSolver) ikSolver->setEnabled(canHoldBanner);
+    ikEnabled_ = canHoldBanner;
+}
+
+void TheLeader::update() {
+    // 1. Skin: a player's follows the stored choice from the next frame on; an opponent avoids it.
+    if (!isOpponent) {
+        skinID = effectiveStoredSkin();
+        swapSkin(false);
+    } else {
+        swapSkin(true);
+    }
+    // 2. Chase.
+    if (canChase && !isPodiumSpeaker) {
+        toObject = isOpponent ? playerToAttack : opponentToAttack;
+        if (toObject) {
+            const Vec3 target = toObject->position();
+            const Vec3 here = object().position();
+            const Vec3 toTarget = target - here;
+            const float step = chaseSpeed * Time::deltaTime;
+            const float distance = glm::length(toTarget);
+            const Vec3 next = distance <= step || distance == 0 ? target : here + toTarget / distance * step;
+            object().setPosition(next);
+            // The newest look-at tween writes last in every advance, so dropping the previous one
+            // changes nothing on screen and keeps one turn per leader alive.
+            lookTween_.kill();
+            lookTween_ = tween::lookAt(object(), {target.x, next.y, target.z}, 0.2f);
+        }
+    }
+    // 3. Dissolve, on this leader's own copy of the skin material.
+    if (canDissolve && skinnedMeshRenderer) {
+        render::Material& own = skinnedMeshRenderer->material();
+        own.setFloat(render::kDissolveProperty, lerpClamped(own.getFloat(render::kDissolveProperty), 1.0f, Time::deltaTime));
+    }
+}
+
+void TheLeader::setOpponentToAttack(Transform& opponent) {
+    if (!opponentToAttack) opponentToAttack = &opponent;
+}
+
+void TheLeader::setPlayerToAttack(Transform& player) {
+    if (!playerToAttack) playerToAttack = &player;
+}
+
+void TheLeader::onTriggerEnter(Collider& other) {
+    // Only an opponent decides a meeting, and only with the player leader it was sent at.
+    if (!isOpponent || !playerToAttack || hasKilledOpponent || hasKilled) return;
+    TheLeader* leader = other.object().getComponent<TheLeader>();
+    if (!leader || &leader->object() != playerToAttack.get()) return;
+    hasKilledOpponent = true;
+    leader->killedByOpponent();
+    killedByOpponent();
+}
+
+void TheLeader::releaseExplodeFx() {
+    if (!explodeFx) return;
+    explodeFx->detach();
+    explodeFx->setActive(true);
+    World::current().destroy(*explodeFx, 2);
+}
+
+void TheLeader::killedByOpponent() {
+    if (hasKilled) return;
+    canChase = false;
+    hasKilled = true;
+    object().detach();   // leaves its holder at once: the holder's count drops this frame
+    if (ikSolver) ikSolver->setEnabled(false);
+    ikEnabled_ = false;
+    if (banner) banner->setActive(false);
+    canDissolve = true;
+    releaseExplodeFx();
+    myAnimator->play("Death");
+    // Still a leader for its last second: it counts in the census and keeps dissolving.
+    World::current().destroy(object(), 1);
+    shell::HapticManager::instance->playTheSoftHaptics();
+}
+
+void TheLeader::killSelfNow() {
+    if (hasKilled) return;
+    hasKilled = true;
+    releaseExplodeFx();
+    World::current().destroy(object());
+}
+
+void TheLeader::startChasing() {
+    canChase = true;
+    if (!isPodiumSpeaker) myAnimator->play("Running");
+}
+
+void TheLeader::playAnimation(std::string animationName) { myAnimator->play(animationName); }
+
+void TheLeader::sitOnChair() {
+    myAnimator->play("Sitting");
+    if (ikSolver) ikSolver->setEnabled(false);
+    ikEnabled_ = false;
+    if (banner) banner->setActive(false);
+}
+
+}  // namespace crowd

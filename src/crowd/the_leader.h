@@ -1,0 +1,79 @@
+// src/crowd/the_leader.h - a leader character: a player leader walking with the group, or an
+// opponent of a rival group. Wears one of several skins, chases one target, dies with an effect,
+// a death pose and a dissolve, and can sit down on the office chair.
+#pragma once
+#include <string>
+
+#include "platform/anim/animator.h"
+#include "platform/physics/physics.h"
+#include "platform/render/components.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/world.h"
+#include "platform/tween/tween.h"
+
+namespace crowd {
+
+class TheLeader : public platform::Behaviour {
+public:
+    int skinID = 0;                 // index among allSkins' children; a player's follows the stored choice
+    bool isOpponent = false;
+    bool isPodiumSpeaker = false;   // an opponent that never moves
+    bool isGaurd = false;           // wears the soldier cap
+    bool canHoldBanner = false;
+    float chaseSpeed = 6;
+    platform::Ref<platform::SceneObject> explodeFx;   // inactive child until the death
+    platform::Ref<platform::SceneObject> soliderCap;
+    platform::Ref<platform::IkReach> ikSolver;      // keeps the hands on the banner; only switched on/off
+    platform::Ref<platform::SceneObject> banner;
+    platform::Ref<platform::Transform> allSkins;      // its children are the skins; exactly one is active
+    platform::Ref<platform::render::CharacterRenderer> skinnedMeshRenderer;   // the worn skin's, taken at every swap
+    platform::Ref<platform::Animator> myAnimator;
+    template <class V> void fields(V& v) {
+        v("skinID", skinID); v("isOpponent", isOpponent); v("isPodiumSpeaker", isPodiumSpeaker);
+        v("isGaurd", isGaurd); v("canHoldBanner", canHoldBanner); v("chaseSpeed", chaseSpeed);
+        v("explodeFx", explodeFx); v("soliderCap", soliderCap); v("ikSolver", ikSolver); v("banner", banner);
+        v("allSkins", allSkins); v("myAnimator", myAnimator);
+    }
+    template <class V> static void operations(V& v) {
+        v("killSelfNow", &TheLeader::killSelfNow);
+        v("killedByOpponent", &TheLeader::killedByOpponent);
+        v("playAnimation", &TheLeader::playAnimation);
+    }
+
+    void swapSkin(bool isRandom);
+    void setUpSkin();
+    void killedByOpponent();
+    void killSelfNow();
+    void startChasing();
+    void setOpponentToAttack(platform::Transform& opponent);
+    void setPlayerToAttack(platform::Transform& player);
+    bool checkIsChasing() const { return canChase; }
+    bool checkIsOpponent() const { return isOpponent; }
+    void playAnimation(std::string animationName);
+    void sitOnChair();
+
+    // The stored skin choice as every leader shows it: an index outside the skin list reads as 0.
+    int effectiveStoredSkin() const;
+    // The worn skin's "_DissolveValue": 0 whole, toward 1 gone.
+    float dissolveValue() const;
+    bool holdsBanner() const;
+
+    bool hasKilled = false;
+    bool hasKilledOpponent = false;
+    bool canChase = false;
+    bool canDissolve = false;
+    platform::Ref<platform::Transform> opponentToAttack;
+    platform::Ref<platform::Transform> playerToAttack;
+    platform::Ref<platform::Transform> toObject;
+
+    void awake() override;
+    void update() override;
+    void onTriggerEnter(platform::Collider& other) override;
+
+private:
+    void releaseExplodeFx();
+    platform::tween::Handle lookTween_;
+    bool ikEnabled_ = false;
+};
+
+}  // namespace crowd

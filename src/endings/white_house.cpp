@@ -1,0 +1,92 @@
+// src/endings/white_house.cpp
+#include "endings/white_house.h"
+
+#include "crowd/the_leader.h"
+#include "platform/camera/follow_camera.h"
+#include "platform/render/components.h"
+#include "movement/player_movement.h"
+#include "platform/engine.h"
+#include "platform/tween/tween.h"
+#include "shell/core_loop_ui.h"
+#include "shell/haptic_manager.h"
+
+namespace endings {
+
+using namespace platform;
+using crowd::TheLeader;
+using movement::PlayerMovement;
+
+RUNNER_COMPONENT(WhiteHouse);
+RUNNER_COMPONENT(WhiteHouseDoor);
+RUNNER_CLASS_RESET(WhiteHouse, WhiteHouse::instance = nullptr; WhiteHouseDoor::instance = nullptr);
+
+namespace {
+
+// The contact's leader if it is a player leader, else null.
+TheLeader* playerLeaderOf(Collider& other) {
+    TheLeader* leader = other.object().getComponent<TheLeader>();
+    return leader && !leader->checkIsOpponent() ? leader : nullptr;
+}
+
+}  // namespace
+
+void WhiteHouse::onTriggerEnter(Collider& other) {
+    TheLeader* touching = playerLeaderOf(other);
+    if (!touching || playerReachedTheEntrance) return;
+    playerReachedTheEntrance = true;
+    PlayerMovement::instance->onReachingFinishLine();
+    lastLeader = PlayerMovement::instance->giveMeOneLeader();
+    // The holder can be empty when the leader at the entrance is one that left the group for a
+    // fight: that leader goes in then, or the level could never be won.
+    if (!lastLeader) lastLeader = &touching->object();
+    lastLeader->detach();
+    lastLeader->getComponent<TheLeader>()->playAnimation("Running");
+    const Vec3 door = doorPosition->position();
+    tween::move(*lastLeader, door, doorEnterspeed);
+    tween::lookAt(*lastLeader, {door.x, lastLeader->position().y, door.z}, doorLookSpeed);
+    shell::HapticManager::instance->playTheSoftHaptics();
+}
+
+void WhiteHouse::goToOffice(Transform& chairPos, Transform& chairParent) {
+    // The leader that went in may be gone (it died on the way while another one opened the door),
+    // or there may be none (the door fired first): the office and the win happen all the same.
+    if (!lastLeader) return;
+    tween::pauseAll(*lastLeader);
+    lastLeader->setPosition(chairPos.position());
+    lastLeader->setParent(&chairParent, true, true);
+    lastLeader->getComponent<TheLeader>()->sitOnChair();
+}
+
+void WhiteHouseDoor::onTriggerEnter(Collider& other) {
+    TheLeader* touching = playerLeaderOf(other);
+    if (!touching || playerReachedTheEntrance) return;
+    playerReachedTheEntrance = true;
+    tween::playById(*doorHinge, "Open");
+    const Vec3 at = touching->object().position();
+    doorBreakFx->setPosition({at.x, doorBreakFx->position().y, at.z});
+    doorBreakFx->detach();
+    doorBreakFx->setActive(true);
+    World::current().destroy(*doorBreakFx, 2);
+    // The camera rig stops following the group, is freed from its box and glides into the doorway.
+    World& world = World::current();
+    camera::CameraConfiner& confiner = *world.findFirst<camera::CameraConfiner>();
+    SceneObject& rig = confiner.object();
+    if (auto* follow = rig.getComponent<camera::FollowCamera>()) follow->clearFollowTarget();
+    world.destroy(confiner);
+    Ref<WhiteHouseDoor> self = this;
+    tween::move(rig, cameraDarkPos->position(), 1).onComplete([self] {
+        if (self) self->onCameraEnteringDoor();
+    });
+}
+
+void WhiteHouseDoor::onCameraEnteringDoor() {
+    World& world = World::current();
+    if (auto* follow = world.findFirst<camera::FollowCamera>()) follow->object().setActive(false);
+    if (render::Camera* main = render::Camera::main()) main->object().setActive(false);
+    office->setActive(true);
+    whiteHouse->goToOffice(*chairPosition, *chairParent);
+    shell::CoreLoopUi::instance->onWinningGame();
+    shell::HapticManager::instance->playTheSoftHaptics();
+}
+
+}  // namespace endings

@@ -1,0 +1,111 @@
+// tests/crowd/crowd_test.cpp - leaders, fights and the skin choice on small hand-built groups.
+#include <gtest/gtest.h>
+
+#include "crowd/player_fight_system.h"
+#include "crowd/skin_choice.h"
+#include "crowd/the_leader.h"
+#include "shell/haptic_manager.h"
+#include "support/test_engine.h"
+
+using namespace platform;
+using crowd::OpponentRange;
+using crowd::PlayerFightSystem;
+using crowd::TheLeader;
+
+namespace {
+
+struct Crowds : TestEngine {
+    World& world = engine->world();
+    Crowds() { world.addComponent<shell::HapticManager>(world.createObject("haptics")); }
+
+    // A leader with `skins` skins under `parent`.
+    TheLeader& leader(SceneObject& parent, bool opponent, int skins = 3, const char* name = "leader") {
+        SceneObject& o = world.createUnconstructed(name, &parent);
+        SceneObject& holder = world.createUnconstructed("skins", &o);
+        for (int i = 0; i < skins; ++i) world.createUnconstructed("skin", &holder);
+        world.finishConstruction(o);
+        Animator& anim = world.addComponent<Animator>(o);
+        TheLeader* l = nullptr;
+        // Fields first, then life: the leader sets itself up when it comes to life.
+        o.setActive(false);
+        l = &world.addComponent<TheLeader>(o);
+        l->isOpponent = opponent;
+        l->allSkins = &holder;
+        l->myAnimator = &anim;
+        o.setActive(true);
+        return *l;
+    }
+};
+
+}  // namespace
+
+TEST(Fight, PairsHolderOrderWithRivalsFromTheLastBackward) {
+    struct Case { const char* name; int players, opponents, lostBeforeFight; std::vector<int> rivalIndices; int staying; };
+    const Case cases[] = {
+        {"5 against 3", 5, 3, 0, {2, 1, 0}, 2},
+        {"2 against 4", 2, 4, 0, {3, 2}, 0},
+        {"empty group spends the range", 0, 3, 0, {}, 0},
+        {"rivals lost to hazards before the fight", 3, 4, 2, {1, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Crowds t;
+        SceneObject& group = t.world.createObject("group");
+        SceneObject& holder = t.world.createObject("holder", &group);
+        SceneObject& rivals = t.world.createObject("rivals");
+        std::vector<TheLeader*> players, opponents;
+        for (int i = 0; i < c.players; ++i) players.push_back(&t.leader(holder, false));
+        for (int i = 0; i < c.opponents; ++i) opponents.push_back(&t.leader(rivals, true));
+        auto& fight = t.world.addComponent<PlayerFightSystem>(group);
+        fight.allCharacters = &holder;
+        auto& range = t.world.addComponent<OpponentRange>(t.world.createObject("range"));
+        range.allCharacters = &rivals;
+        t.frame();   // the range counts its rivals before its first frame
+        for (int i = 0; i < c.lostBeforeFight; ++i) opponents[std::size_t(c.opponents - 1 - i)]->killedByOpponent();
+
+        fight.sendWaveToCompete(range);
+
+        for (std::size_t k = 0; k < c.rivalIndices.size(); ++k) {
+            SCOPED_TRACE(k);
+            TheLeader& p = *players[k];
+            TheLeader& o = *opponents[std::size_t(c.rivalIndices[k])];
+            EXPECT_EQ(p.opponentToAttack.get(), &o.object());
+            EXPECT_EQ(o.playerToAttack.get(), &p.object());
+            EXPECT_TRUE(p.checkIsChasing() && o.checkIsChasing());
+            EXPECT_EQ(p.object().parent(), nullptr);
+            EXPECT_EQ(p.myAnimator->currentStateName(), "Running");
+        }
+        EXPECT_EQ(holder.childCount(), c.staying);
+    }
+}
+
+TEST(Leader, ShowsSkinZeroForAStoredChoiceItHasNoSkinFor) {
+    struct Case { int stored; int shown; };
+    for (const Case c : {Case{2, 2}, Case{7, 0}, Case{-1, 0}}) {
+        SCOPED_TRACE(c.stored);
+        Crowds t;
+        t.store->setInt("LEADER", c.stored);
+        SceneObject& holder = t.world.createObject("holder");
+        TheLeader& player = t.leader(holder, false);
+        t.frame();
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(player.allSkins->child(i).activeSelf(), i == c.shown);
+        EXPECT_EQ(t.key("LEADER"), c.stored);   // nothing written back
+    }
+}
+
+TEST(Leader, DiesOnceWhateverKillsItAndCountsForItsLastSecond) {
+    Crowds t;
+    SceneObject& holder = t.world.createObject("holder");
+    TheLeader& a = t.leader(holder, false);
+    Ref<SceneObject> obj = &a.object();
+    a.killedByOpponent();
+    a.killedByOpponent();
+    a.killSelfNow();
+    EXPECT_EQ(holder.childCount(), 0);   // left its holder at once
+    EXPECT_EQ(t.haptics->calls().size(), 1u);
+    EXPECT_EQ(a.myAnimator->currentStateName(), "Death");
+    t.runFor(0.9f);
+    EXPECT_TRUE(obj);
+    t.runFor(0.2f);
+    EXPECT_FALSE(obj);
+}
