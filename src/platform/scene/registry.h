@@ -21,6 +21,7 @@
 
 #include "platform/core/math.h"
 #include "platform/scene/component.h"
+#include "platform/scene/scene_object.h"
 
 namespace platform {
 

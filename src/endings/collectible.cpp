@@ -1,0 +1,22 @@
+// src/endings/collectible.cpp
+#include "endings/collectible.h"
+
+#include "platform/core/time.h"
+#include "platform/engine.h"
+
+namespace endings {
+
+using namespace platform;
+
+RUNNER_COMPONENT(Collectible);
+RUNNER_CLASS_RESET(Collectible, Collectible::OnGreenCollected.clear());
+
+void Collectible::update() { transform().rotateAroundUp(rotSpeed * Time::deltaTime); }
+
+void Collectible::onTriggerEnter(Collider& other) {
+    if (!other.object().compareTag("Player")) return;
+    OnGreenCollected.invoke();
+    object().setActive(false);   // an inactive green has no contacts: it cannot be taken again
+}
+
+}  // namespace endings

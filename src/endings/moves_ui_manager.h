@@ -1,0 +1,29 @@
+// src/endings/moves_ui_manager.h - the move budget: moves granted and taken by scene controls;
+// taking one with none left loses the level 2 seconds later unless moves come in between.
+#pragma once
+#include "platform/scene/registry.h"
+#include "platform/scene/scene_object.h"
+#include "platform/ui/widgets.h"
+
+namespace endings {
+
+class MovesUiManager : public platform::Behaviour {
+public:
+    static inline platform::Ref<MovesUiManager> instance;
+    int availableMoves = 0;
+    platform::Ref<platform::ui::Text> movesText;   // kept for the scene; nothing writes it
+    template <class V> void fields(V& v) { v("movesText", movesText); }
+    template <class V> static void operations(V& v) {
+        v("increaseTheMovesCount", &MovesUiManager::increaseTheMovesCount);
+        v("decreaseTheMoves", &MovesUiManager::decreaseTheMoves);
+    }
+
+    void awake() override { instance = this; }
+    // Replaces the count (it does not add), and stops the warning.
+    void increaseTheMovesCount(int amount);
+    void decreaseTheMoves();
+    int returnTheAvailableMoves() const { return availableMoves; }
+    platform::Sequence gameOverWithDelay();
+};
+
+}  // namespace endings

@@ -1,0 +1,41 @@
+// src/endings/win_lose_condition.cpp
+#include "endings/win_lose_condition.h"
+
+#include "endings/the_ending_stair_visuals.h"
+#include "movement/traverse_spline.h"
+#include "platform/engine.h"
+
+namespace endings {
+
+using namespace platform;
+
+RUNNER_COMPONENT(WinLoseCondition);
+RUNNER_CLASS_RESET(WinLoseCondition, WinLoseCondition::_Counter = 0; WinLoseCondition::_Goal = 35);
+
+std::string WinLoseCondition::bannerFor(int counter, int goal) {
+    if (counter >= goal) return "!! SUCH A BADASS !!";
+    return "Not enough greens:\n" + std::to_string(counter) + "/" + std::to_string(goal) + "\n\nTry again...";
+}
+
+void WinLoseCondition::awake() {
+    _Counter = 0;
+    _Goal = 35;
+}
+
+void WinLoseCondition::onEnable() {
+    finishToken_ = movement::TraverseSpline::OnFinish.subscribe(this, [this] { UpdateBanner(); });
+}
+
+void WinLoseCondition::onDisable() { movement::TraverseSpline::OnFinish.unsubscribe(finishToken_); }
+
+void WinLoseCondition::UpdateBanner() {
+    bannerText = bannerFor(_Counter, _Goal);
+    showWorldText(object(), bannerText);
+}
+
+void WinLoseCondition::Restart() {
+    SceneManager& scenes = Engine::current().scenes();
+    scenes.loadScene(scenes.activeBuildIndex());
+}
+
+}  // namespace endings

@@ -1,0 +1,33 @@
+// src/endings/win_lose_condition.h - the greens banner at the end of the road, and the class-wide
+// count of greens against the goal.
+#pragma once
+#include <string>
+
+#include "platform/scene/registry.h"
+#include "platform/scene/scene_object.h"
+
+namespace endings {
+
+// On an object carrying the banner's world text.
+class WinLoseCondition : public platform::Behaviour {
+public:
+    // Class-wide: outlive scene loads, reset when a WinLoseCondition is created.
+    static inline int _Counter = 0;
+    static inline int _Goal = 35;
+
+    std::string bannerText;   // what the banner shows; empty until a road is finished
+
+    void awake() override;
+    void onEnable() override;
+    void onDisable() override;
+    void UpdateBanner();
+    // Reloads the active scene (a murderer zone calls it).
+    static void Restart();
+
+    static std::string bannerFor(int counter, int goal);
+
+private:
+    int finishToken_ = 0;
+};
+
+}  // namespace endings

@@ -1,0 +1,130 @@
+// src/meter/player_state.cpp
+#include "meter/player_state.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "movement/side_mover.h"
+#include "movement/traverse_spline.h"
+#include "platform/core/time.h"
+#include "platform/engine.h"
+#include "platform/tween/tween.h"
+#include "shell/core_loop_ui.h"
+
+namespace meter {
+
+using namespace platform;
+
+RUNNER_COMPONENT(PlayerState);
+RUNNER_CLASS_RESET(PlayerState, PlayerState::instance = nullptr);
+
+namespace {
+
+SceneObject* findTagged(SceneObject& object, std::string_view tag) {
+    if (!object.activeInHierarchy()) return nullptr;
+    if (object.compareTag(tag)) return &object;
+    for (SceneObject* child : object.children())
+        if (SceneObject* found = findTagged(*child, tag)) return found;
+    return nullptr;
+}
+
+// The active object tagged "MainCamera", the one the player looks through.
+SceneObject* mainCamera() {
+    for (SceneObject* root : Engine::current().world().roots())
+        if (SceneObject* found = findTagged(*root, "MainCamera")) return found;
+    return nullptr;
+}
+
+}  // namespace
+
+void PlayerState::awake() {
+    instance = this;
+    Time::targetFrameRate = 60;
+    toValue = 10;
+}
+
+void PlayerState::start() {
+    if (slider) sliderListener_ = slider->onValueChanged.subscribe(this, [this](float) { checkForStateChange(); });
+    checkForStateChange();
+    traverseSpline = object().getComponentInParent<movement::TraverseSpline>();
+    sideMover = object().getComponentInParent<movement::SideMover>();
+    if (traverseSpline) {
+        startingMoveSpeed = traverseSpline->traversalSpeed;
+        traverseSpline->traversalSpeed = 0;   // the runner waits for the start control
+    }
+    playTheAnimaion("Idle");
+}
+
+void PlayerState::update() {
+    if (slider) slider->setValue(lerpClamped(slider->value(), toValue, Time::deltaTime * 10));
+}
+
+void PlayerState::updateSliderValue(int amount, bool increase, bool /*isUpgradeItem*/) {
+    toValue = std::clamp(increase ? toValue + amount : toValue - amount, 0.0f, 100.0f);
+}
+
+void PlayerState::checkForStateChange() {
+    if (isDead || hasWon) return;
+    const float v = toValue;
+    struct Band { int look; const char* animation; Color fill; const char* label; };
+    Band band;
+    if (v >= 80) band = {2, "Winner", green, "Best"};
+    else if (v > 60 && v < 80) band = {1, "Normal", green, "BADDD"};
+    else if (v > 40 && v <= 60) band = {1, "Normal", yellow, "BADDD"};
+    else if (v > 20 && v <= 40) band = {0, "Normal", yellow, "OutDated"};
+    else if (v <= 20) band = {0, "Looser", red, "OutDated"};
+    else return;   // not a number: no band matches
+    showTheCharacter(band.look);
+    playTheAnimaion(band.animation);
+    if (fillImage) fillImage->setColor(band.fill);
+    if (typeOfPhone) typeOfPhone->setText(band.label);
+    if (v <= 0 && !isDead) {
+        isDead = true;
+        playTheAnimaion("Death");
+        if (traverseSpline) traverseSpline->traversalSpeed = 0;
+        if (sideMover) sideMover->lateralSpeed = 0;
+        shell::CoreLoopUi::instance->onLoosingGame();
+    }
+}
+
+void PlayerState::onStartingPlaying() {
+    if (hasStartedPlaying) return;
+    hasStartedPlaying = true;
+    playTheAnimaion("Walking");
+    if (traverseSpline) traverseSpline->traversalSpeed = startingMoveSpeed;
+}
+
+void PlayerState::showTheCharacter(int index) {
+    if (index < 0 || index >= static_cast<int>(allCharacters.size())) return;
+    for (int i = 0; i < static_cast<int>(allCharacters.size()); ++i) {
+        if (i == index || !allCharacters[i]) continue;
+        SceneObject& look = *allCharacters[i];
+        look.setActive(false);
+        tween::restartById(look, "Scale");
+    }
+    if (allCharacters[index]) allCharacters[index]->setActive(true);
+}
+
+void PlayerState::playTheAnimaion(std::string_view animName) {
+    for (auto& animator : allAnimators)
+        if (animator && animator->currentStateName() != animName) animator->play(std::string(animName));
+}
+
+void PlayerState::triggerWin() {
+    if (hasWon) return;
+    hasWon = true;
+    if (traverseSpline) traverseSpline->traversalSpeed = 0;
+    if (sideMover) sideMover->lateralSpeed = 0;
+    shell::CoreLoopUi::instance->onWinningGame();
+    playTheAnimaion("Victory");
+    SceneObject* camera = mainCamera();
+    if (camera) camera->detach();
+    if (rb) rb->lockAll();
+    for (auto& look : allCharacters)
+        if (look) look->detach();
+    SceneObject& top = object().root();
+    const Vec3 here = top.position();
+    tween::lookAt(top, {here.x, here.y, camera ? camera->position().z : here.z}, 1);
+}
+
+}  // namespace meter

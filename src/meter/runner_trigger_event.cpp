@@ -1,0 +1,16 @@
+// src/meter/runner_trigger_event.cpp
+#include "meter/runner_trigger_event.h"
+
+#include "meter/player_state.h"
+
+namespace meter {
+
+RUNNER_COMPONENT(RunnerTriggerEvent);
+
+void RunnerTriggerEvent::onTriggerEnter(platform::Collider& other) {
+    if (hasFired || !other.object().getComponentInParent<PlayerState>()) return;
+    hasFired = true;
+    onRunnerEnter.invoke();
+}
+
+}  // namespace meter

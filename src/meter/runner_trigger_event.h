@@ -1,0 +1,18 @@
+// src/meter/runner_trigger_event.h - a scene event on the meter road: the first time the runner
+// enters this trigger, the bound calls run (a gate that costs a move, a pad that grants moves).
+#pragma once
+#include "platform/physics/physics.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/scene_object.h"
+
+namespace meter {
+
+class RunnerTriggerEvent : public platform::Behaviour {
+public:
+    platform::Action onRunnerEnter;
+    bool hasFired = false;
+    template <class V> void fields(V& v) { v("onRunnerEnter", onRunnerEnter); }
+    void onTriggerEnter(platform::Collider& other) override;
+};
+
+}  // namespace meter

@@ -1,0 +1,16 @@
+// src/meter/start_control.cpp
+#include "meter/start_control.h"
+
+#include "shell/core_loop_ui.h"
+
+namespace meter {
+
+RUNNER_COMPONENT(StartControl);
+
+void StartControl::startTheRun() {
+    if (shell::CoreLoopUi::instance)
+        if (auto* start = shell::CoreLoopUi::instance->object().getComponent<shell::StartTheGame>()) start->hideUiOnFirstClick();
+    object().setActive(false);
+}
+
+}  // namespace meter

@@ -1,0 +1,47 @@
+// src/road/mesh_data_holder.cpp
+#include "road/mesh_data_holder.h"
+
+#include "platform/render/components.h"
+#include "road/stored_road.h"
+
+namespace road {
+
+RUNNER_COMPONENT(MeshDataHolder);
+
+void MeshDataHolder::awake() {
+    auto* renderer = object().getComponent<platform::render::MeshRenderer>();
+    if (!renderer || mesh.vertices.empty()) return;
+    auto data = std::make_shared<platform::render::MeshData>();
+    data->positions = mesh.vertices;
+    data->normals = mesh.normals;
+    data->uvs = mesh.uvs;
+    data->colors = mesh.colors;
+    data->indices = mesh.triangles;
+    data->closed = false;   // seen from both sides
+    renderer->setMesh(std::move(data));
+}
+
+void MeshDataHolder::UpdateSplinePoints(float spacing, float minDeltaAngle, int precision) {
+    float meshLength = 0;
+    splinePoints = path.PathToVertexSplineOpti(spacing, minDeltaAngle, meshLength, precision);
+}
+
+void MeshDataHolder::loadStoredFields(platform::FieldLoader& loader) {
+    for (const char* name : {stored::kPath, stored::kSplinePoints, stored::kWidth, stored::kMesh}) loader.seen.push_back(name);
+    const platform::Json& fields = loader.fields;
+    // Every field may be left out (a road not built yet); what is there must be sound.
+    auto check = [](auto result) {
+        if (!result) throw platform::SceneError(result.error());
+        return std::move(result.value());
+    };
+    if (auto it = fields.find(stored::kPath); it != fields.end()) path = check(pathFromJson(*it));
+    if (auto it = fields.find(stored::kSplinePoints); it != fields.end() && !it->is_null())
+        splinePoints = check(splinePointsFromJson(*it));
+    if (auto it = fields.find(stored::kWidth); it != fields.end()) {
+        if (!it->is_number()) throw platform::SceneError(std::string(stored::kWidth) + ": expected a number, found " + it->dump());
+        meshWidth = it->get<float>();
+    }
+    if (auto it = fields.find(stored::kMesh); it != fields.end()) mesh = check(meshFromJson(*it));
+}
+
+}  // namespace road

@@ -1,0 +1,44 @@
+// src/road/mesh_data_holder.h - the road's one behaviour: holds the stored road (its path, the
+// sampled spline points the runner walks, its width and its drawn surface) in the scene.
+#pragma once
+#include <type_traits>
+#include <vector>
+
+#include "platform/scene/registry.h"
+#include "road/path.h"
+#include "road/road_mesh.h"
+#include "road/spline_point.h"
+
+namespace road {
+
+class MeshDataHolder : public platform::Behaviour {
+public:
+    Path path{Vec3(0)};                     // the centre line; the authoring tool edits it
+    std::vector<SplinePoint> splinePoints;  // the sampled road, start to end; empty until sampled
+    float meshWidth = 0;                    // the road's full width in world units
+    RoadMesh mesh;                          // the drawn surface, built by the authoring tool
+
+    // The stored fields are the authoring tool's layout (road/stored_road.h). A scene loader reads
+    // them with that layout's own functions, so a malformed road fails with the place of the fault.
+    template <class V> void fields(V& v) {
+        if constexpr (std::is_same_v<V, platform::FieldLoader>) {
+            loadStoredFields(v);
+        } else {
+            v("path", path); v("splinePoints", splinePoints); v("width", meshWidth); v("mesh", mesh);
+        }
+    }
+
+    // Hands the stored surface to the MeshRenderer on the same object, if there is one.
+    void awake() override;
+
+    const std::vector<SplinePoint>& SplinePoints() const { return splinePoints; }
+    float MeshWidth() const { return meshWidth; }
+    Path& GetPath() { return path; }
+    // Replaces splinePoints with the turn-keeping sampling of the path; the length is dropped.
+    void UpdateSplinePoints(float spacing, float minDeltaAngle, int precision);
+
+private:
+    void loadStoredFields(platform::FieldLoader& loader);
+};
+
+}  // namespace road
