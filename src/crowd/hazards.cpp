@@ -2,6 +2,7 @@
 #include "crowd/hazards.h"
 
 #include "crowd/the_leader.h"
+#include "endings/win_lose_condition.h"
 #include "platform/engine.h"
 
 namespace crowd {
@@ -19,8 +20,7 @@ void KillerObstacle::onTriggerEnter(Collider& other) {
 void Murderer::onTriggerEnter(Collider& other) {
     if (!other.object().compareTag("Player")) return;
     // The level's restart: the scene playing now, again, at once; no loss, no progress change.
-    SceneManager& scenes = Engine::current().scenes();
-    scenes.loadScene(scenes.activeBuildIndex());
+    endings::WinLoseCondition::Restart();
 }
 
 }  // namespace crowd
