@@ -112,7 +112,7 @@ def runner_prefab():
 # ---- levels ----
 def ui(level, extra, start_calls=()):
     slider = obj("meter", "Meter", [c("Slider", anchor=[0.5, 0], offset=[0, 150], size=[320, 34], minValue=0, maxValue=100, value=10,
-                                      trackColor="#00000055", fillColor="#ef4444", handle=False)],
+                                      trackColor="#00000055", fillColor="#ef4444", handle=False, fillImage="meterFill")],
                  [obj("meterFill", "Fill", [c("Image", anchor=[0, 0.5], offset=[-30, 0], size=[40, 40], sprite="circle", color="#ef4444")]),
                   obj("meterLabel", "Label", [c("Text", anchor=[0.5, 0.5], offset=[0, 42], size=[300, 44], text="OutDated", fontSize=30)])])
     start = obj("startControl", "StartControl", [c("Image", size=[0, 0], color="#00000000"),

@@ -10,7 +10,7 @@ namespace app {
 const char* const kUsage =
     "usage: runner [--data-dir DIR] [--width W --height H]\n"
     "       runner --headless [--data-dir DIR] [--frames N] [--input SCRIPT.json] [--seed S] [--dt SECONDS]\n"
-    "              [--trace FILE.jsonl] [--screenshot FRAME:FILE.png ...] [--scene BUILD_INDEX]\n"
+    "              [--trace FILE.jsonl] [--screenshot FRAME:FILE.png ...] [--level BUILD_INDEX] [--scene BUILD_INDEX]\n"
     "       runner --list-behaviours\n"
     "       runner --check SCENE_OR_PREFAB.json\n";
 
@@ -53,6 +53,7 @@ std::string parseOptions(int argc, char** argv, Options& o) {
         else if (a == "--dt") { if (!value(v) || !parseNumber(v, o.dt) || !(o.dt > 0 && o.dt <= 1)) return needs("seconds in (0, 1]"); }
         else if (a == "--width") { if (!value(v) || !parseNumber(v, o.width) || o.width < 64 || o.width > 8192) return needs("pixels (64..8192)"); }
         else if (a == "--height") { if (!value(v) || !parseNumber(v, o.height) || o.height < 64 || o.height > 8192) return needs("pixels (64..8192)"); }
+        else if (a == "--level") { if (!value(v) || !parseNumber(v, o.level) || o.level < 1) return needs("a level's build index (1 or more)"); }
         else if (a == "--scene") { if (!value(v) || !parseNumber(v, o.firstScene) || o.firstScene < 0) return needs("a build index"); }
         else if (a == "--screenshot") {
             if (!value(v)) return needs("FRAME:FILE.png");

@@ -23,6 +23,7 @@ struct Options {
     std::vector<Screenshot> screenshots;
     int width = 540, height = 960;
     int firstScene = 0;                     // --scene N: start at another build index (development)
+    int level = 0;                          // --level N: the loader loads build index N this run
     bool listBehaviours = false;
     std::optional<std::filesystem::path> checkFile;
     bool help = false;

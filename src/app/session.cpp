@@ -16,6 +16,7 @@
 #include "platform/scene/scene_file.h"
 #include "platform/services/data_dir.h"
 #include "app/frame_drawer.h"
+#include "shell/level_loader.h"
 
 namespace app {
 
@@ -60,6 +61,14 @@ Result<std::unique_ptr<InputSource>> scriptedInput(const std::filesystem::path& 
     return std::move(made.value());
 }
 
+// --level N: this run's loader loads build index N instead of the stored one (once; the next
+// restart goes back to the stored progress). The store is not touched.
+void overrideFirstLevel(const Options& o) {
+    if (o.level <= 0 || !shell::LevelLoader::instance) return;
+    shell::LevelLoader::instance->isDebug = true;
+    shell::LevelLoader::instance->levelIndex = o.level;
+}
+
 }  // namespace
 
 int runHeadless(const Options& o) {
@@ -91,6 +100,7 @@ int runHeadless(const Options& o) {
         std::fprintf(stderr, "runner: %s\n", r.error().c_str());
         return 1;
     }
+    overrideFirstLevel(o);
     // Screenshots: an offscreen context, drawn only in the frames asked for.
     std::unique_ptr<render::GlContext> context;
     std::unique_ptr<FrameDrawer> drawer;
@@ -165,6 +175,7 @@ int runWindow(const Options& o) {
         std::fprintf(stderr, "runner: %s\n", r.error().c_str());
         return 1;
     }
+    overrideFirstLevel(o);
     engine.setRenderer([&] { drawer.value()->draw(); });
 
     auto last = Clock::now();

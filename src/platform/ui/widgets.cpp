@@ -99,7 +99,7 @@ void Slider::draw(std::vector<render::UiDraw>& out) const {
     d.kind = render::UiKind::Slider;
     d.x = r.x; d.y = r.y; d.width = r.width; d.height = r.height;
     d.color = trackColor;
-    d.fillColor = fillColor;
+    d.fillColor = fillImage ? fillImage->color : fillColor;
     d.handleColor = handleColor;
     d.handle = handle;
     d.cornerRadius = r.height / 2;

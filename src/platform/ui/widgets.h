@@ -100,10 +100,14 @@ public:
     Color fillColor{0.3f, 0.85f, 0.35f, 1};
     Color handleColor{1, 1, 1, 1};
     bool handle = true;
+    // When set, the filled part takes this image's colour, so code that colours the fill image
+    // colours the bar.
+    Ref<Image> fillImage;
     template <class V> void fields(V& v) {
         widgetFields(v);
         v("minValue", minValue); v("maxValue", maxValue); v("value", value_);
         v("trackColor", trackColor); v("fillColor", fillColor); v("handleColor", handleColor); v("handle", handle);
+        v("fillImage", fillImage);
     }
     float value() const { return value_; }
     // Clamps to minValue..maxValue; fires onValueChanged only when the stored value changes.
