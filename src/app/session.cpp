@@ -147,6 +147,11 @@ int runHeadless(const Options& o) {
 
 int runWindow(const Options& o) {
     using Clock = std::chrono::steady_clock;
+    TraceFile trace;
+    if (o.traceFile && !trace.open(*o.traceFile)) {
+        std::fprintf(stderr, "runner: %s: cannot be written\n", o.traceFile->string().c_str());
+        return 1;
+    }
     auto made = render::makeWindowContext("runner", o.width, o.height);
     if (!made) {
         std::fprintf(stderr, "runner: no window: %s (try --headless)\n", made.error().c_str());
@@ -176,10 +181,16 @@ int runWindow(const Options& o) {
         return 1;
     }
     overrideFirstLevel(o);
-    engine.setRenderer([&] { drawer.value()->draw(); });
+    std::string screenshotError;
+    engine.setRenderer([&] {
+        drawer.value()->draw();
+        for (const Screenshot& s : o.screenshots)   // captured before the swap shows the frame
+            if (s.frame == Time::frameCount)
+                if (Result<void> r = drawer.value()->renderer().savePng(s.file); !r) screenshotError = r.error();
+    });
 
     auto last = Clock::now();
-    for (;;) {
+    while (o.frames < 0 || Time::frameCount < o.frames) {   // --frames N: quit after N frames
         const auto frameStart = Clock::now();
         if (!window.pollEvents([&](const void* e) { events.handleEvent(e); })) break;
         if (window.width() != Screen::width || window.height() != Screen::height) {
@@ -201,6 +212,10 @@ int runWindow(const Options& o) {
             return 1;
         }
         window.swap();
+        if (!screenshotError.empty()) {
+            std::fprintf(stderr, "runner: %s\n", screenshotError.c_str());
+            screenshotError.clear();
+        }
         // Pace to the target frame rate where vsync did not already.
         const auto budget = std::chrono::duration<double>(1.0 / std::max(1, Time::targetFrameRate));
         const auto spent = Clock::now() - frameStart;

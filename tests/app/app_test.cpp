@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include <nlohmann/json.hpp>
+#include <stb_image.h>
 
 #include "platform/services/progress_store.h"
 
@@ -29,7 +30,7 @@ std::filesystem::path scratchDir(const std::string& name) {
 
 Outcome runner(const std::string& args, const std::filesystem::path& dir) {
     const std::string errFile = (dir / "stderr.txt").string();
-    const std::string command = std::string(RUNNER_BINARY) + " " + args + " 2>" + errFile;
+    const std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(RUNNER_BINARY) + " " + args + " 2>" + errFile;
     Outcome r{};
     FILE* p = ::popen(command.c_str(), "r");
     std::array<char, 4096> buf{};
@@ -117,4 +118,24 @@ TEST(CommandLine, ListsEveryBehaviourWithItsSceneFields) {
     for (const char* expected : {"LevelLoader\n", "  totalLevels: int\n", "  loadingScreen: object\n",
                                  "CoreLoopUi\n", "  restartTheLevel(bool)\n", "PlayAudioClip\n", "  audioClip: sound\n"})
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected;
+}
+
+TEST(WindowGame, DrawsTheGameIntoItsWindow) {
+    // SDL's offscreen video driver gives a real window surface with no display.
+    auto dir = scratchDir("window");
+    const auto shot = dir / "frame40.png";
+    Outcome r = runner("--data-dir " + dir.string() + " --frames 40 --screenshot 40:" + shot.string(), dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load(shot.string().c_str(), &w, &h, &channels, 4);
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(w, 540);
+    EXPECT_EQ(h, 960);
+    auto at = [&](int x, int y) { const unsigned char* p = pixels + 4 * (y * w + x); return std::array<int, 3>{p[0], p[1], p[2]}; };
+    const auto sky = at(20, 20), road = at(270, 900);
+    EXPECT_GT(sky[2], 150);                         // a light blue sky, not a black window
+    EXPECT_GT(sky[2], sky[0]);
+    EXPECT_NEAR(road[0], road[2], 40);              // the grey road under the leader
+    EXPECT_GT(road[0], 60);
+    stbi_image_free(pixels);
 }

@@ -121,6 +121,12 @@ public:
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        // The renderer resolves its multisampled frame into the window with a blit, which GLES 3
+        // allows only between matching formats: ask for the same RGBA8 it draws in.
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
         SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
         // The mouse stands in for the finger; real touches arrive as touch events of their own.
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
