@@ -24,15 +24,19 @@ constexpr const char* kDataDir = "/data";
 constexpr std::size_t kTimedFrames = 600;
 
 // Milliseconds of the game's own work in one frame: all of Engine::frame, and the drawing in it.
+// A page frame covers as much game time as passed since the last one, so its figures are also
+// kept per game time: comparable with the headless game's fixed 1/60 s frames.
 struct FrameTimes {
-    std::vector<double> total, draw;
-    void add(double totalMs, double drawMs) {
+    std::vector<double> total, draw, gameSeconds;
+    void add(double totalMs, double drawMs, double dt) {
         if (total.size() == kTimedFrames) {
             total.erase(total.begin());
             draw.erase(draw.begin());
+            gameSeconds.erase(gameSeconds.begin());
         }
         total.push_back(totalMs);
         draw.push_back(drawMs);
+        gameSeconds.push_back(dt);
     }
 };
 
@@ -70,7 +74,7 @@ void frame() {
     }
     g.drawMs = 0;
     g.engine->frame(dt);
-    g.times.add(emscripten_get_now() - now, g.drawMs);
+    g.times.add(emscripten_get_now() - now, g.drawMs, dt);
     if (!g.engine->fatalError().empty()) {
         showError(g.engine->fatalError());
         emscripten_cancel_main_loop();
@@ -124,6 +128,11 @@ EMSCRIPTEN_KEEPALIVE int runner_web_stored_int(const char* key, int fallback) {
     return game && game->engine ? game->engine->store().getInt(key, fallback) : fallback;
 }
 
+// Writes one progress value (development and measurement: start the page at another level).
+EMSCRIPTEN_KEEPALIVE int runner_web_set_stored_int(const char* key, int value) {
+    return game && game->engine && game->engine->store().setInt(key, value) ? 1 : 0;
+}
+
 EMSCRIPTEN_KEEPALIVE int runner_web_scene_index() {
     return game && game->engine ? game->engine->scenes().activeBuildIndex() : -1;
 }
@@ -144,7 +153,8 @@ EMSCRIPTEN_KEEPALIVE int runner_web_widget_centre(const char* path, float* out) 
 }
 
 // Median milliseconds over the last frames: 0 the whole frame, 1 its drawing, 2 everything but
-// the drawing; 3 gives the number of frames measured. Reset with runner_web_frame_stats_reset().
+// the drawing; 3 gives the number of frames measured; 4 the milliseconds spent on everything but
+// the drawing for each 1/60 s of game time. Reset with runner_web_frame_stats_reset().
 EMSCRIPTEN_KEEPALIVE double runner_web_frame_stats(int what) {
     if (!game) return 0;
     const FrameTimes& t = game->times;
@@ -157,6 +167,14 @@ EMSCRIPTEN_KEEPALIVE double runner_web_frame_stats(int what) {
             return median(rest);
         }
         case 3: return double(t.total.size());
+        case 4: {
+            double work = 0, seconds = 0;
+            for (std::size_t i = 0; i < t.total.size(); ++i) {
+                work += t.total[i] - t.draw[i];
+                seconds += t.gameSeconds[i];
+            }
+            return seconds > 0 ? work / (seconds * 60) : 0;
+        }
         default: return 0;
     }
 }

@@ -43,6 +43,7 @@ long frameNumber();
 
 // co_await waitSeconds(2): resumes in the first frame whose game time is at least 2 s later.
 struct waitSeconds {
+    constexpr waitSeconds(double s) noexcept : seconds(s) {}
     double seconds;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Sequence::Handle h) const noexcept {

@@ -8,6 +8,8 @@ namespace platform {
 enum class HapticKind { Light, Soft, Heavy };
 
 const char* hapticKindName(HapticKind kind);  // "light", "soft", "heavy"
+// Emits trace "haptic" with {"strength": ...}; every backend calls it for each impulse.
+void traceHaptic(HapticKind kind);
 
 // Every play emits trace "haptic" with {"strength": "light"|"soft"|"heavy"} and returns nothing.
 // `fallbackVibrate` (plain vibration where the device has no haptics), `rumble` (game-controller

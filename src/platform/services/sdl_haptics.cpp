@@ -1,0 +1,63 @@
+// src/platform/services/sdl_haptics.cpp - haptic impulses on SDL's first haptic device.
+#include <SDL.h>
+
+#include <string>
+
+#include "platform/core/log.h"
+#include "platform/services/haptics.h"
+
+namespace platform {
+
+namespace {
+
+// Strength 0..1 and length of the rumble for each kind: transient impulses, not buzzes.
+struct Impulse {
+    float strength;
+    Uint32 milliseconds;
+};
+Impulse impulseOf(HapticKind kind) {
+    switch (kind) {
+        case HapticKind::Light: return {0.3f, 20};
+        case HapticKind::Soft: return {0.5f, 30};
+        case HapticKind::Heavy: return {1.0f, 50};
+    }
+    return {0, 0};
+}
+
+class SdlHaptics final : public Haptics {
+public:
+    SdlHaptics() {
+        if (SDL_InitSubSystem(SDL_INIT_HAPTIC) != 0) {
+            log::debug(std::string("haptics: no haptic subsystem (") + SDL_GetError() + "); impulses are not felt");
+            return;
+        }
+        subsystem_ = true;
+        if (SDL_NumHaptics() > 0) device_ = SDL_HapticOpen(0);
+        if (device_ && SDL_HapticRumbleInit(device_) != 0) {
+            SDL_HapticClose(device_);
+            device_ = nullptr;
+        }
+        if (!device_) log::debug("haptics: no haptic device with rumble; impulses are not felt");
+    }
+    ~SdlHaptics() override {
+        if (device_) SDL_HapticClose(device_);
+        if (subsystem_) SDL_QuitSubSystem(SDL_INIT_HAPTIC);
+    }
+
+    void play(HapticKind kind, bool, bool, int) override {
+        traceHaptic(kind);
+        if (!device_) return;
+        const Impulse impulse = impulseOf(kind);
+        SDL_HapticRumblePlay(device_, impulse.strength, impulse.milliseconds);
+    }
+
+private:
+    bool subsystem_ = false;
+    SDL_Haptic* device_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Haptics> makeSdlHaptics() { return std::make_unique<SdlHaptics>(); }
+
+}  // namespace platform

@@ -1,0 +1,121 @@
+// src/platform/web/web_audio.cpp - one-shot sounds through the page's Web Audio context.
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <system_error>
+#include <vector>
+
+#include "platform/core/log.h"
+#include "platform/core/trace.h"
+#include "platform/services/clip_catalogue.h"
+#include "platform/web/web_platform.h"
+
+// The JavaScript side: one AudioContext, the decoded buffers by clip id, and the sources sounding.
+// Browsers keep a new context suspended until a user gesture; a cancelled touch gives no click, so
+// it is resumed on the end of every touch and pointer press, and on keys.
+EM_JS(void, runner_audio_init, (), {
+    if (Module.runnerAudio) return;
+    const AudioContextType = window.AudioContext || window.webkitAudioContext;
+    const audio = {context: null, buffers: [], playing: 0};
+    if (AudioContextType) {
+        try { audio.context = new AudioContextType(); } catch (e) { audio.context = null; }
+    }
+    if (audio.context) {
+        const resume = () => { if (audio.context.state !== 'running') audio.context.resume().catch(() => {}); };
+        for (const type of ['touchend', 'pointerup', 'mouseup', 'keydown'])
+            window.addEventListener(type, resume, {capture: true, passive: true});
+    }
+    Module.runnerAudio = audio;
+});
+
+EM_JS(void, runner_audio_decode, (int id, const unsigned char* bytes, int length), {
+    const audio = Module.runnerAudio;
+    if (!audio || !audio.context) return;
+    const copy = HEAPU8.slice(bytes, bytes + length).buffer;  // decodeAudioData takes the buffer over
+    audio.context.decodeAudioData(copy).then(
+        (buffer) => { audio.buffers[id] = buffer; },
+        () => { console.warn('[warning] audio: clip ' + id + ' cannot be decoded; it stays silent'); });
+});
+
+EM_JS(void, runner_audio_play, (int id, float volume), {
+    const audio = Module.runnerAudio;
+    if (!audio || !audio.context || !audio.buffers[id] || audio.context.state !== 'running') return;
+    const source = audio.context.createBufferSource();
+    source.buffer = audio.buffers[id];
+    const gain = audio.context.createGain();
+    gain.gain.value = volume;
+    source.connect(gain).connect(audio.context.destination);
+    audio.playing++;
+    source.onended = () => { audio.playing--; };
+    source.start();
+});
+
+EM_JS(int, runner_audio_playing, (), { return Module.runnerAudio ? Module.runnerAudio.playing : 0; });
+
+namespace platform::web {
+namespace fs = std::filesystem;
+namespace {
+
+
+class WebAudio final : public Audio {
+public:
+    explicit WebAudio(const fs::path& assetDir)
+        : soundDir_((assetDir.empty() ? fs::path(RUNNER_ASSET_DIR) : assetDir) / "sounds") {
+        runner_audio_init();
+    }
+
+    const AudioClip* clip(std::string_view name) override {
+        auto it = clips_.find(name);
+        if (it == clips_.end()) it = clips_.emplace(std::string(name), load(name)).first;
+        return it->second.known ? &it->second.clip : nullptr;
+    }
+
+    void playOneShot(const AudioClip& clip, float volumeScale) override {
+        traceSound(clip);
+        auto it = clips_.find(clip.name);
+        if (it == clips_.end() || &it->second.clip != &clip) return;
+        runner_audio_play(it->second.id, std::clamp(volumeScale, 0.0f, 1.0f));
+    }
+
+    int playingCount() const override { return runner_audio_playing(); }
+
+private:
+    struct Entry {
+        AudioClip clip;
+        bool known = false;
+        int id = -1;
+    };
+
+    Entry load(std::string_view name) {
+        Entry entry{{std::string(name), soundDir_ / (std::string(name) + ".wav")}};
+        std::error_code ec;
+        if (!isPlainClipName(name)) {
+            log::warning("audio: \"" + std::string(name) + "\" is not a clip name; no sound");
+            return entry;
+        }
+        std::ifstream in(entry.clip.file, std::ios::binary);
+        if (!fs::is_regular_file(entry.clip.file, ec) || !in) {
+            log::warning("audio: no clip " + entry.clip.file.string() + "; \"" + std::string(name) + "\" stays silent");
+            return entry;
+        }
+        const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        entry.known = true;
+        entry.id = nextId_++;
+        // Decoding finishes a little later; a play before that is silent, as with no device.
+        runner_audio_decode(entry.id, bytes.data(), int(bytes.size()));
+        return entry;
+    }
+
+    fs::path soundDir_;
+    std::map<std::string, Entry, std::less<>> clips_;
+    int nextId_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Audio> makeWebAudio(const fs::path& assetDir) { return std::make_unique<WebAudio>(assetDir); }
+
+}  // namespace platform::web

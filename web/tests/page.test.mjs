@@ -1,0 +1,83 @@
+// web/tests/page.test.mjs - the built page in a real browser: a crowd level played by touch to the
+// win panel, its button, and the progress still there after a reload; screenshots on the way.
+// Run: web/build.sh && (cd web && npm test). Screenshots go to web/out/screenshots/.
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+
+import {
+  launchBrowser, openGame, phone, playScriptByTouch, rootDir, sceneIndex, servePage, storedInt, waitForSavedProgress,
+  webDir, widgetCentre,
+} from './page_helpers.mjs';
+
+const shots = join(process.env.RUNNER_WEB_OUT || join(webDir, 'out'), 'screenshots');
+const winScript = JSON.parse(readFileSync(join(rootDir, 'tests/levels/level01.win.json'), 'utf8'));
+const nextButton = 'commonLevel/WinPanel/NextButton';
+
+let server;
+let browser;
+before(async () => {
+  mkdirSync(shots, { recursive: true });
+  server = await servePage();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  server?.stop();
+});
+
+test('a crowd level won by touch advances CURRENTLEVEL, and a reload finds it stored', { timeout: 240_000 }, async () => {
+  const context = await browser.newContext(phone);  // a fresh profile: nothing stored yet
+  try {
+    let page = await openGame(context, server.url);
+    assert.equal(await page.evaluate(() => Module.runnerPersistent), true, 'IndexedDB should back the store');
+    await page.waitForFunction(() => Module._runner_web_scene_index() === 1, null, { timeout: 30_000 });
+    const levelBefore = await storedInt(page, 'CURRENTLEVEL');
+    assert.equal(levelBefore, 1, 'a first visit starts at level 1');
+    await page.waitForTimeout(500);
+    await page.screenshot({ path: join(shots, 'level-start.png') });
+
+    // Hold and steer with one finger, as the level's winning play does.
+    const finger = await playScriptByTouch(page, winScript, () => page.screenshot({ path: join(shots, 'level-running.png') }));
+    // Touches on the canvas move neither the page nor its zoom.
+    const view = await page.evaluate(() => ({ x: scrollX, y: scrollY, scale: visualViewport ? visualViewport.scale : 1 }));
+    assert.deepEqual(view, { x: 0, y: 0, scale: 1 });
+
+    await page.waitForFunction((p) => {
+      const out = Module._malloc(8);
+      const shown = Module.ccall('runner_web_widget_centre', 'number', ['string', 'number'], [p, out]);
+      Module._free(out);
+      return shown === 1;
+    }, nextButton, { timeout: 60_000, polling: 200 });
+    await finger.release();
+    await page.waitForTimeout(1500);  // the panel's own entrance
+    await page.screenshot({ path: join(shots, 'win-panel.png') });
+
+    const button = await widgetCentre(page, nextButton);
+    assert.ok(button, 'the win panel shows its button');
+    await page.touchscreen.tap(button.x, button.y);
+    await page.waitForFunction((level) => Module.ccall('runner_web_stored_int', 'number', ['string', 'number'],
+      ['CURRENTLEVEL', -1]) > level, levelBefore, { timeout: 20_000 });
+    const levelAfter = await storedInt(page, 'CURRENTLEVEL');
+    assert.equal(levelAfter, levelBefore + 1);
+    await waitForSavedProgress(page);
+
+    await page.reload();
+    await page.waitForFunction(() => window.Module && (Module.runnerReady || Module.runnerError), null, { timeout: 90_000 });
+    assert.equal(await page.evaluate(() => Module.runnerError), undefined);
+    assert.equal(await storedInt(page, 'CURRENTLEVEL'), levelAfter, 'the advance survives a reload');
+    await page.waitForFunction(() => Module._runner_web_scene_index() >= 1, null, { timeout: 30_000 });
+    await page.waitForTimeout(1000);
+    await page.screenshot({ path: join(shots, 'after-reload.png') });
+    const errors = page.consoleLines.filter((l) => /pageerror|GL_INVALID|\[error\]/.test(l));
+    assert.deepEqual(errors, []);
+    // The analytics reports went to the console, the win among them (it names the level that
+    // comes next: the number has moved on by then).
+    const reports = page.consoleLines.filter((l) => l.startsWith('analytics ')).map((l) => JSON.parse(l.slice(10)));
+    assert.ok(reports.some((r) => r.event === 'started' && r.level === 'Level1'));
+    assert.ok(reports.some((r) => r.event === 'finished' && r.level === 'Level2' && r.completed === true));
+  } finally {
+    await context.close();
+  }
+});
