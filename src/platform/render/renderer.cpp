@@ -117,8 +117,8 @@ void main() {
         vec3 ambient = uAmbient * mix(0.72, 1.12, 0.5 + 0.5 * n.y);
         vec3 V = normalize(uCamPos - vWorld);
         float rim = pow(1.0 - clamp(dot(n, V), 0.0, 1.0), 3.0) * 0.14;
-        float spec = pow(max(dot(n, normalize(L + V)), 0.0), 28.0) * 0.10 * step(0.0, d);
-        color = base.rgb * (ambient + uLightColor * wrap * 0.78) + (rim + spec) * uLightColor;
+        float specular = pow(max(dot(n, normalize(L + V)), 0.0), 28.0) * 0.10 * step(0.0, d);
+        color = base.rgb * (ambient + uLightColor * wrap * 0.78) + (rim + specular) * uLightColor;
     }
     color += glow;
     if (vParams.z > 0.5) color = mix(color, uFogColor, smoothstep(uFog.x, uFog.y, length(vWorld - uCamPos)));

@@ -22,7 +22,7 @@ fs::path homeDir() {
 
 fs::path userDataDir() {
     fs::path dir;
-    // The base directory specification ignores relative values.
+    // XDG base directories ignore a relative value.
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && fs::path(xdg).is_absolute()) dir = fs::path(xdg) / "runner";
     else dir = homeDir() / ".local" / "share" / "runner";
     std::error_code ec;
