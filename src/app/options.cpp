@@ -49,7 +49,11 @@ std::string parseOptions(int argc, char** argv, Options& o) {
         else if (a == "--trace") { if (!value(v)) return needs("a file"); o.traceFile = std::filesystem::path(v); }
         else if (a == "--check") { if (!value(v)) return needs("a scene or prefab file"); o.checkFile = std::filesystem::path(v); }
         else if (a == "--frames") { if (!value(v) || !parseNumber(v, o.frames) || o.frames < 0) return needs("a frame count"); }
-        else if (a == "--seed") { if (!value(v) || !parseNumber(v, o.seed)) return needs("a whole number"); }
+        else if (a == "--seed") {
+            unsigned long long seed = 0;
+            if (!value(v) || !parseNumber(v, seed)) return needs("a whole number");
+            o.seed = seed;
+        }
         else if (a == "--dt") { if (!value(v) || !parseNumber(v, o.dt) || !(o.dt > 0 && o.dt <= 1)) return needs("seconds in (0, 1]"); }
         else if (a == "--width") { if (!value(v) || !parseNumber(v, o.width) || o.width < 64 || o.width > 8192) return needs("pixels (64..8192)"); }
         else if (a == "--height") { if (!value(v) || !parseNumber(v, o.height) || o.height < 64 || o.height > 8192) return needs("pixels (64..8192)"); }

@@ -17,7 +17,7 @@ struct Options {
     std::optional<std::filesystem::path> dataDir;
     long frames = -1;                       // headless: frames to run (default 600)
     std::optional<std::filesystem::path> inputScript;
-    unsigned long long seed = 1;
+    std::optional<unsigned long long> seed; // default: 1 headless (repeatable), the clock in the window
     float dt = 1.0f / 60;                   // headless frame step
     std::optional<std::filesystem::path> traceFile;
     std::vector<Screenshot> screenshots;

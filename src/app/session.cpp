@@ -77,7 +77,7 @@ int runHeadless(const Options& o) {
         std::fprintf(stderr, "runner: %s: cannot be written\n", o.traceFile->string().c_str());
         return 1;
     }
-    Random::seed(o.seed);
+    Random::seed(o.seed.value_or(1));
     Screen::width = o.width;
     Screen::height = o.height;
     const std::filesystem::path dir = dataDirOf(o);
@@ -163,7 +163,7 @@ int runWindow(const Options& o) {
         std::fprintf(stderr, "runner: %s\n", drawer.error().c_str());
         return 1;
     }
-    Random::seed(o.seed == 1 ? std::uint64_t(Clock::now().time_since_epoch().count()) : o.seed);
+    Random::seed(o.seed.value_or(std::uint64_t(Clock::now().time_since_epoch().count())));
     const std::filesystem::path dir = dataDirOf(o);
     std::unique_ptr<SdlInput> input = makeSdlInput(window.width(), window.height());
     SdlInput& events = *input;
