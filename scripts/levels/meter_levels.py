@@ -212,8 +212,8 @@ L = level('level06', 6, pairs=[(30, 1)], water=[], walls=[], steps=five, diamond
                  (62, [call("moves", "MovesUiManager", "increaseTheMovesCount", 4)]), (80, [take]), (100, [take])],
           before_runner=[obj("banner", "GreensBanner", [c("WorldText", text="", height=0.8, color="#ffffff", billboard=True), c("WinLoseCondition")], position=[0, 4, 0]),
                          obj("moves", "Moves", [c("MovesUiManager", movesText="movesLabel")])],
-          extras_ui=[obj("greens", "GreensLabel", [c("Text", anchor=[0.5, 0], offset=[0, 215], size=[200, 50], text="0/35", fontSize=36, color="#6ee787"), c("GreensCounter")]),
-                     obj("movesLabel", "MovesLabel", [c("Text", anchor=[0, 0], offset=[80, 150], size=[140, 44], text="MOVES", fontSize=26)]),
+          extras_ui=[obj("greens", "GreensLabel", [c("Text", anchor=[0.5, 0], offset=[0, 250], size=[200, 50], text="0/35", fontSize=36, color="#6ee787"), c("GreensCounter")]),
+                     obj("movesLabel", "MovesLabel", [c("Text", anchor=[0, 0], offset=[80, 70], size=[140, 44], text="MOVES", fontSize=26)]),
                      obj("danger", "DangerOverlay", [c("Image", size=[0, 0], color="#ff000055"), c("DangerEffect", textOutOFMoves="outOfMoves")]),
                      obj("outOfMoves", "OutOfMoves", [c("Text", anchor=[0.5, 0.4], size=[500, 80], text="NO MOVES LEFT!", fontSize=48, color="#ff6b6b")], active=False)])
 print('level06', L)
