@@ -1,13 +1,13 @@
-// src/app/session.cpp
+// src/app/session.cpp - the headless and the window game: the services each one uses, then its loop.
 #include "app/session.h"
 
 #include <chrono>
 #include <cstdio>
-#include <thread>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
-#include "platform/core/log.h"
+#include "app/frame_drawer.h"
 #include "platform/core/random.h"
 #include "platform/core/screen.h"
 #include "platform/core/time.h"
@@ -15,7 +15,6 @@
 #include "platform/engine.h"
 #include "platform/scene/scene_file.h"
 #include "platform/services/data_dir.h"
-#include "app/frame_drawer.h"
 #include "shell/level_loader.h"
 
 namespace app {
@@ -23,6 +22,11 @@ namespace app {
 namespace {
 
 using namespace platform;
+
+int failed(const std::string& message) {
+    std::fprintf(stderr, "runner: %s\n", message.c_str());
+    return 1;
+}
 
 std::filesystem::path dataDirOf(const Options& o) {
     if (!o.dataDir) return userDataDir();
@@ -61,132 +65,115 @@ Result<std::unique_ptr<InputSource>> scriptedInput(const std::filesystem::path& 
     return std::move(made.value());
 }
 
-// --level N: this run's loader loads build index N instead of the stored one (once; the next
-// restart goes back to the stored progress). The store is not touched.
-void overrideFirstLevel(const Options& o) {
-    if (o.level <= 0 || !shell::LevelLoader::instance) return;
-    shell::LevelLoader::instance->isDebug = true;
-    shell::LevelLoader::instance->levelIndex = o.level;
+// The player's files: progress and analytics in the data directory.
+void openPlayerFiles(const Options& o, EngineServices& services) {
+    const std::filesystem::path dir = dataDirOf(o);
+    services.store = ProgressStore::openFile(dir / "progress.db");
+    services.analytics = makeFileAnalytics(dir / "analytics.jsonl");
 }
+
+// Reads the build order, loads the loader scene and applies --level.
+Result<void> startGame(Engine& engine, const Options& o) {
+    if (Result<void> r = engine.start(assetDir() / "scenes" / "build.json", o.firstScene); !r) return r;
+    // --level N: this run's loader loads build index N instead of the stored one (once; the next
+    // restart goes back to the stored progress). The store is not touched.
+    if (o.level > 0 && shell::LevelLoader::instance) {
+        shell::LevelLoader::instance->isDebug = true;
+        shell::LevelLoader::instance->levelIndex = o.level;
+    }
+    return {};
+}
+
+// Draws the frames --screenshot asks for and keeps the first error.
+struct Screenshots {
+    const std::vector<Screenshot>& wanted;
+    std::string error;
+    bool due() const {
+        for (const Screenshot& s : wanted)
+            if (s.frame == Time::frameCount) return true;
+        return false;
+    }
+    void save(FrameDrawer& drawer) {
+        for (const Screenshot& s : wanted)
+            if (s.frame == Time::frameCount)
+                if (Result<void> r = drawer.renderer().savePng(s.file); !r && error.empty()) error = r.error();
+    }
+};
 
 }  // namespace
 
 int runHeadless(const Options& o) {
     TraceFile trace;
-    if (o.traceFile && !trace.open(*o.traceFile)) {
-        std::fprintf(stderr, "runner: %s: cannot be written\n", o.traceFile->string().c_str());
-        return 1;
-    }
+    if (o.traceFile && !trace.open(*o.traceFile)) return failed(o.traceFile->string() + ": cannot be written");
     Random::seed(o.seed.value_or(1));
     Screen::width = o.width;
     Screen::height = o.height;
-    const std::filesystem::path dir = dataDirOf(o);
 
     EngineServices services;
-    services.store = ProgressStore::openFile(dir / "progress.db");
-    services.analytics = makeFileAnalytics(dir / "analytics.jsonl");
+    openPlayerFiles(o, services);
     services.haptics = makeNullHaptics();
     services.audio = makeNullAudio();
     if (o.inputScript) {
         auto input = scriptedInput(*o.inputScript);
-        if (!input) {
-            std::fprintf(stderr, "runner: %s\n", input.error().c_str());
-            return 1;
-        }
+        if (!input) return failed(input.error());
         services.input = std::move(input.value());
     }
     Engine engine(std::move(services));
-    if (Result<void> r = engine.start(assetDir() / "scenes" / "build.json", o.firstScene); !r) {
-        std::fprintf(stderr, "runner: %s\n", r.error().c_str());
-        return 1;
-    }
-    overrideFirstLevel(o);
+    if (Result<void> r = startGame(engine, o); !r) return failed(r.error());
+
     // Screenshots: an offscreen context, drawn only in the frames asked for.
     std::unique_ptr<render::GlContext> context;
     std::unique_ptr<FrameDrawer> drawer;
-    std::string screenshotError;
+    Screenshots shots{o.screenshots, {}};
     long lastShot = 0;
     if (!o.screenshots.empty()) {
         auto made = render::makeHeadlessContext(o.width, o.height);
-        if (!made) {
-            std::fprintf(stderr, "runner: screenshots need an offscreen GL context: %s\n", made.error().c_str());
-            return 1;
-        }
+        if (!made) return failed("screenshots need an offscreen GL context: " + made.error());
         context = std::move(made.value());
         auto d = FrameDrawer::create(*context);
-        if (!d) {
-            std::fprintf(stderr, "runner: %s\n", d.error().c_str());
-            return 1;
-        }
+        if (!d) return failed(d.error());
         drawer = std::move(d.value());
         for (const Screenshot& s : o.screenshots) lastShot = std::max(lastShot, s.frame);
         engine.setRenderer([&] {
-            bool drawn = false;
-            for (const Screenshot& s : o.screenshots) {
-                if (s.frame != Time::frameCount) continue;
-                if (!drawn) drawer->draw();
-                drawn = true;
-                if (Result<void> r = drawer->renderer().savePng(s.file); !r && screenshotError.empty()) screenshotError = r.error();
-            }
+            if (!shots.due()) return;
+            drawer->draw();
+            shots.save(*drawer);
         });
     }
     const long frames = o.frames >= 0 ? o.frames : std::max(600L, lastShot);
     for (long i = 0; i < frames; ++i) {
         engine.frame(o.dt);
-        if (!engine.fatalError().empty()) {
-            std::fprintf(stderr, "runner: %s\n", engine.fatalError().c_str());
-            return 1;
-        }
+        if (!engine.fatalError().empty()) return failed(engine.fatalError());
     }
-    if (!screenshotError.empty()) {
-        std::fprintf(stderr, "runner: %s\n", screenshotError.c_str());
-        return 1;
-    }
-    return 0;
+    return shots.error.empty() ? 0 : failed(shots.error);
 }
 
 int runWindow(const Options& o) {
     using Clock = std::chrono::steady_clock;
     TraceFile trace;
-    if (o.traceFile && !trace.open(*o.traceFile)) {
-        std::fprintf(stderr, "runner: %s: cannot be written\n", o.traceFile->string().c_str());
-        return 1;
-    }
+    if (o.traceFile && !trace.open(*o.traceFile)) return failed(o.traceFile->string() + ": cannot be written");
     auto made = render::makeWindowContext("runner", o.width, o.height);
-    if (!made) {
-        std::fprintf(stderr, "runner: no window: %s (try --headless)\n", made.error().c_str());
-        return 1;
-    }
+    if (!made) return failed("no window: " + made.error() + " (try --headless)");
     render::GlContext& window = *made.value();
     auto drawer = FrameDrawer::create(window);
-    if (!drawer) {
-        std::fprintf(stderr, "runner: %s\n", drawer.error().c_str());
-        return 1;
-    }
+    if (!drawer) return failed(drawer.error());
     Random::seed(o.seed.value_or(std::uint64_t(Clock::now().time_since_epoch().count())));
-    const std::filesystem::path dir = dataDirOf(o);
+    Screen::width = window.width();
+    Screen::height = window.height();
+
     std::unique_ptr<SdlInput> input = makeSdlInput(window.width(), window.height());
     SdlInput& events = *input;
     EngineServices services;
-    services.store = ProgressStore::openFile(dir / "progress.db");
-    services.analytics = makeFileAnalytics(dir / "analytics.jsonl");
+    openPlayerFiles(o, services);
     services.haptics = makeSdlHaptics();
     services.audio = makeMixerAudio();
     services.input = std::move(input);
     Engine engine(std::move(services));
-    Screen::width = window.width();
-    Screen::height = window.height();
-    if (Result<void> r = engine.start(assetDir() / "scenes" / "build.json", o.firstScene); !r) {
-        std::fprintf(stderr, "runner: %s\n", r.error().c_str());
-        return 1;
-    }
-    overrideFirstLevel(o);
-    std::string screenshotError;
+    if (Result<void> r = startGame(engine, o); !r) return failed(r.error());
+    Screenshots shots{o.screenshots, {}};
     engine.setRenderer([&] {
         drawer.value()->draw();
-        for (const Screenshot& s : o.screenshots)   // captured before the swap shows the frame
-            if (s.frame == Time::frameCount)
-                if (Result<void> r = drawer.value()->renderer().savePng(s.file); !r) screenshotError = r.error();
+        shots.save(*drawer.value());   // read back before the swap shows the frame
     });
 
     auto last = Clock::now();
@@ -207,21 +194,14 @@ int runWindow(const Options& o) {
         const float dt = std::min(std::chrono::duration<float>(frameStart - last).count(), 0.1f);
         last = frameStart;
         engine.frame(dt > 0 ? dt : 1.0f / Time::targetFrameRate);
-        if (!engine.fatalError().empty()) {
-            std::fprintf(stderr, "runner: %s\n", engine.fatalError().c_str());
-            return 1;
-        }
+        if (!engine.fatalError().empty()) return failed(engine.fatalError());
         window.swap();
-        if (!screenshotError.empty()) {
-            std::fprintf(stderr, "runner: %s\n", screenshotError.c_str());
-            screenshotError.clear();
-        }
         // Pace to the target frame rate where vsync did not already.
         const auto budget = std::chrono::duration<double>(1.0 / std::max(1, Time::targetFrameRate));
         const auto spent = Clock::now() - frameStart;
         if (spent < budget) std::this_thread::sleep_for(budget - spent);
     }
-    return 0;
+    return shots.error.empty() ? 0 : failed(shots.error);
 }
 
 }  // namespace app
