@@ -42,23 +42,35 @@ void TheLeader::awake() {
 }
 
 void TheLeader::swapSkin(bool isRandom) {
-    const int count = allSkins->childCount();
-    if (isRandom && skinID == effectiveStoredSkin()) {
-        for (int draw = 0; draw < count; ++draw) {
-            const int candidate = Random::rangeInt(count);
-            if (candidate != effectiveStoredSkin()) skinID = candidate;
+    Transform& skins = *allSkins;
+    const int count = skins.childCount();
+    if (isRandom) {
+        const int stored = effectiveStoredSkin();
+        if (skinID == stored) {
+            for (int draw = 0; draw < count; ++draw) {
+                const int candidate = Random::rangeInt(count);
+                if (candidate != stored) skinID = candidate;
+            }
         }
     }
     if (count == 0) return;
     const int worn = skinID >= 0 && skinID < count ? skinID : 0;
     // Exactly one skin active. The worn one is never switched off and on again, so a frame in
-    // which nothing changes costs one comparison per skin.
+    // which nothing changes costs one comparison per skin. A skin's own calls may change the
+    // list: it is read afresh at every step.
+    const std::vector<SceneObject*>& list = skins.children();
     for (int i = 0; i < count; ++i)
-        if (i != worn) allSkins->child(i).setActive(false);
-    SceneObject& skin = allSkins->child(worn);
+        if (i != worn) (std::size_t(i) < list.size() ? *list[std::size_t(i)] : skins.child(i)).setActive(false);
+    SceneObject& skin = skins.child(worn);
     skin.setActive(true);
-    skinnedMeshRenderer = skin.getComponentInChildren<render::CharacterRenderer>();
-    if (skinnedMeshRenderer) skinnedMeshRenderer->setSoldierCap(isGaurd);
+    // The renderer taken last time stays the first one found while it is alive, sits on the worn
+    // skin itself and that skin is showing: components are only ever appended to an object.
+    render::CharacterRenderer* renderer = skinnedMeshRenderer.get();
+    if (!renderer || &renderer->object() != &skin || !skin.activeInHierarchy()) {
+        skinnedMeshRenderer = skin.getComponentInChildren<render::CharacterRenderer>();
+        renderer = skinnedMeshRenderer.get();
+    }
+    if (renderer) renderer->setSoldierCap(isGaurd);
 }
 
 void TheLeader::setUpSkin() {

@@ -124,6 +124,69 @@ TEST_F(Contacts, ChildCollidersReportToTheirBodysObject) {
     EXPECT_EQ(holder.child(0).getComponent<Collider>()->attachedBody(), &body);
 }
 
+// A body keeps its colliders' shapes in its own frame between steps: every change that is not a
+// move of the body itself must still reach the contacts. The leader starts 2 units left of a
+// trigger at the origin, under a holder (at the origin) under the body (at x = -1).
+struct BodyChangeCase {
+    const char* name;
+    std::function<void(SceneObject& body, SceneObject& holder, SceneObject& leader)> change;
+};
+
+TEST_F(Contacts, ChangesInsideABodyReachTriggers) {
+    const std::vector<BodyChangeCase> cases = {
+        {"leader moved in its holder", [](SceneObject&, SceneObject&, SceneObject& l) { l.setLocalPosition({0, 0, 0}); }},
+        {"holder moved in the body", [](SceneObject&, SceneObject& h, SceneObject&) { h.setLocalPosition({3, 0, 0}); }},
+        {"body turned", [](SceneObject& b, SceneObject&, SceneObject&) { b.setRotation(fromEulerDegrees({0, 180, 0})); }},
+        {"body mirrored", [](SceneObject& b, SceneObject&, SceneObject&) { b.setLocalScale({-1, 1, 1}); }},
+        {"holder scaled", [](SceneObject&, SceneObject& h, SceneObject&) { h.setLocalScale(Vec3(0.1f)); }},
+        {"collider centre", [](SceneObject&, SceneObject&, SceneObject& l) { l.getComponent<SphereCollider>()->center = {2, 0, 0}; }},
+        {"collider radius", [](SceneObject&, SceneObject&, SceneObject& l) { l.getComponent<SphereCollider>()->radius = 2.6f; }},
+        {"leader joins another body", [](SceneObject&, SceneObject&, SceneObject& l) {
+             l.setParent(&l.world().findByPath("other")->child(0), false);
+         }},
+    };
+    for (const auto& c : cases) {
+        PhysicsTestWorld world;
+        gLog.clear();
+        auto& gate = world.object("gate", {0, 0, 0});
+        world.world.addComponent<BoxCollider>(gate).isTrigger = true;
+        world.world.addComponent<Recorder>(gate);
+        auto& body = world.object("body", {-1, 0, 0});
+        world.world.addComponent<Rigidbody>(body).isKinematic = true;
+        auto& holder = world.object("holder", {0, 0, 0}, &body);
+        auto& leader = world.object("leader", {-2, 0, 0}, &holder);
+        world.world.addComponent<SphereCollider>(leader).radius = 0.3f;
+        // Enough company that the body answers through its grid.
+        for (int i = 0; i < 20; ++i) world.world.addComponent<SphereCollider>(world.object("mate", {-4, 0, -20.0f - i}, &holder));
+        auto& other = world.object("other", {2, 0, 0});
+        world.world.addComponent<Rigidbody>(other).isKinematic = true;
+        world.object("otherHolder", {2, 0, 0}, &other);
+        world.frame();
+        ASSERT_TRUE(take().empty()) << c.name;
+        c.change(body, holder, leader);
+        world.frame();
+        EXPECT_EQ(take(), (Log{"gate<leader"})) << c.name;
+    }
+}
+
+TEST_F(Contacts, ABodyWithOneColliderMeetsTriggersOnEitherSide) {
+    // A large trigger starts before the runner along the road, a small one after it: the contact
+    // finder pairs them in either order.
+    triggerBox("behind", {0, 0, -3});
+    triggerBox("ahead", {0, 0, 3}, Vec3(0.2f));
+    auto& runner = kinematicCapsule("runner", {0, 0, 0});
+    w.frame();
+    EXPECT_TRUE(take().empty());
+    for (float z : {-3.0f, 3.0f}) {
+        runner.getComponent<Rigidbody>()->setPosition({0, 0, z});
+        w.frame();
+        Log log = take();
+        std::sort(log.begin(), log.end());
+        const std::string gate = z < 0 ? "behind" : "ahead";
+        EXPECT_EQ(log, (Log{gate + "<runner", "runner<" + gate})) << gate;
+    }
+}
+
 TEST_F(Contacts, InactiveObjectsHaveNoContactsAndBeginAgainWhenActive) {
     triggerBox("gate", {0, 0, 0});
     auto& runner = kinematicCapsule("runner", {0, 0, 0});

@@ -1,11 +1,14 @@
 // src/platform/physics/physics.cpp - the physics world: our contact finder, and Bullet for the
 // dynamic bodies and the sweep tests.
 //
-// Contacts. Every step each registered collider's world shape is computed from its transform.
-// Colliders are grouped into proxies, one per body (a crowd of leaders under one group body is one
-// proxy) and one per collider without a body. Proxies meet through a sort-and-sweep along z (the
-// roads run along z); inside a pair of proxies a large proxy answers through a grid over its own
-// colliders built for this step only, so a trigger meets only the few leaders near it. Pairs
+// Contacts. Colliders are grouped into proxies, one per body (a crowd of leaders under one group
+// body is one proxy) and one per collider without a body. A body keeps its colliders' shapes, their
+// bounds and a grid over them in its own frame (position and rotation); every step only checks
+// what each shape is made from and remakes the few that changed, so a walking group costs one
+// frame per step. Shapes without a body are made in the world every step. Proxies meet through a
+// sort-and-sweep along z (the roads run along z); inside a pair the smaller side is taken into the
+// larger body's frame and a large body answers through its grid, so a trigger meets only the few
+// leaders near it. Pairs
 // within the gap kContactDistance form this step's contact set; pairs not in the previous step's
 // set begin. Pairs are keyed by a serial given to each registration, so a collider that was
 // removed, or made inactive and active again, and a slot reused by another collider never inherit
@@ -19,6 +22,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
@@ -45,49 +50,94 @@ constexpr int kDynamicGroup = 1;
 constexpr int kFixedGroup = 2;       // static and kinematic: they meet dynamic bodies only
 constexpr int kMaxChain = 8;         // ancestors remembered to notice a re-parenting
 constexpr std::size_t kGridThreshold = 16;   // proxies larger than this answer through a grid
+constexpr std::size_t kLookahead = 4;        // colliders fetched ahead of the one being synced
 
 btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
 Vec3 vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 btQuaternion bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
 Quat quat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
 
-Mat4 localMatrix(const SceneObject& o) {
-    Mat4 m = glm::mat4_cast(o.localRotation());
-    Vec3 s = o.localScale();
-    m[0] *= s.x;
-    m[1] *= s.y;
-    m[2] *= s.z;
-    m[3] = Vec4(o.localPosition(), 1);
-    return m;
-}
-
 }  // namespace
 
 struct PhysicsWorld::Impl {
+    // A placement relative to a body's object: the composed local placements of the objects
+    // between the body and a collider's object (identity for the body's object itself).
+    struct Relative {
+        glm::mat3 linear{1};
+        Vec3 translation{0};
+        Quat rotation = identityQuat();
+        Vec3 scale{1};
+        friend bool operator==(const Relative&, const Relative&) = default;
+    };
+    // Everything a body-frame shape is made from. Values that compare equal make the same shape
+    // (0 and -0 at most flip a sign of zero); a NaN never compares equal and remakes it each step.
+    struct ShapeInputs {
+        Vec3 position{0};                  // the collider object's local placement
+        Quat rotation = identityQuat();
+        Vec3 scale{0};
+        Vec3 center{0};                    // the collider's own centre and dimensions
+        Vec4 dims{0};
+        std::uint32_t basis = 0;           // the body's basis version
+        std::uint32_t parent = 0;          // the version of the parent's placement in the body
+        bool operator==(const ShapeInputs&) const = default;
+    };
+    // The placement of a parent of body colliders relative to its body, with a version that
+    // changes whenever the placement does. Versions are never reused.
+    struct ParentRecord {
+        Relative placement;
+        std::uint32_t version = 0;
+    };
     struct ColliderEntry {
+        // Read every step.
+        std::uint32_t serial = 0;
+        std::int32_t memberOf = -1;        // body slot, or -1
         Ref<Collider> ref;
         Collider* collider = nullptr;      // valid while ref is alive
-        std::uint32_t serial = 0;
+        const SceneObject* object = nullptr;   // the collider's, for prefetching only
+        bool trigger = false;
+        bool shapeMade = false;
         // Attached body, cached until the ancestor chain or the set of bodies changes.
-        Ref<Rigidbody> body;
-        const SceneObject* chain[kMaxChain] = {};
         int chainLength = -1;
         std::uint32_t bodyEpoch = 0;
-        // This step.
+        Ref<Rigidbody> body;
+        const SceneObject* chain[kMaxChain] = {};
+        ShapeInputs madeFrom;              // what the body-frame shape was made from
+        // The shape: in the frame of the body it belongs to (memberOf), or in the world for a
+        // collider without a body. A body's shapes are remade only when what they are made of
+        // changes, so a group that walks costs one frame per step, not one per leader.
         WorldShape shape;
         Vec3 rigidPosition{0};             // the shape's frame without scale, for Bullet
         Quat rigidRotation = identityQuat();
-        bool trigger = false;
-        int proxy = -1;
         // Bullet (solid colliders only).
         std::unique_ptr<btConvexShape> btShape;
         Vec4 btDims{-1};                  // the dimensions btShape was made with
         std::unique_ptr<btCollisionObject> fixedObject;   // a solid collider without a body
         int bodySlot = -1;                 // the body whose compound holds btShape
     };
+    // A grid over the x and z of a set of shapes, in their own frame.
+    struct Grid {
+        bool built = false;
+        float cell = 1;
+        int nx = 0, nz = 0;
+        std::vector<std::int32_t> cellStart, cellItems;
+    };
     struct BodyEntry {
         Ref<Rigidbody> ref;
         Rigidbody* body = nullptr;
+        // This step's frame: the object's world position and rotation; `basis` takes a point of
+        // the object's local space, relative to its origin, into that frame (scale included).
+        Vec3 framePosition{0};
+        Quat frameRotation = identityQuat();
+        glm::mat3 frameAxes{1};
+        glm::mat3 basis{NAN};
+        Vec3 lossyScale{NAN};
+        std::uint32_t basisVersion = 0;    // changes whenever basis or lossyScale do
+        // The colliders attached (slots in slot order), their bounds in the body frame and a grid.
+        std::vector<std::int32_t> members;
+        bool membersChanged = true, shapesChanged = true;
+        Vec3 lo{INFINITY}, hi{-INFINITY};
+        Grid grid;
+        // Bullet.
         std::vector<std::int32_t> solids;          // collider slots in compound order, this step
         std::vector<std::uint32_t> builtFrom;      // serials the compound was built from
         std::vector<Vec3> childPositions;          // each child's place in the body's frame
@@ -99,14 +149,10 @@ struct PhysicsWorld::Impl {
         Vec3 writtenPosition{NAN};                 // what the last write-back put on the object
         Quat writtenRotation{NAN, NAN, NAN, NAN};
     };
+    // One entry of the broadphase: a body with its colliders, or one collider without a body.
     struct Proxy {
-        Vec3 lo{INFINITY}, hi{-INFINITY};
-        std::vector<std::int32_t> members;
-        // Grid over the members (large proxies), built on first use in a step.
-        bool gridBuilt = false;
-        float cell = 1;
-        int nx = 0, nz = 0;
-        std::vector<std::int32_t> cellStart, cellItems;
+        Vec3 lo, hi;                       // world bounds
+        std::int32_t body, collider;       // exactly one is >= 0
     };
     struct Pair {
         std::uint64_t key;
@@ -129,12 +175,15 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<btConvexShape>> retiredShapes;   // may still sit in a compound until the next sync
     std::uint32_t nextSerial = 1;
     std::uint32_t bodyEpoch = 1;
+    std::uint32_t nextBasis = 1;           // basis and parent placement versions
+    std::unordered_map<std::uint64_t, ParentRecord> parentRecords;   // by the parent's id
+    bool membershipChanged = true;
 
-    std::vector<Proxy> proxies;               // the first proxyCount are this step's
-    std::size_t proxyCount = 0;
+    std::vector<Proxy> proxies;               // this step's
     std::vector<std::int32_t> gridCells;
-    std::vector<std::int32_t> bodyProxy;      // body slot -> proxy this step
     std::vector<std::pair<float, std::int32_t>> sweepOrder;
+    std::vector<WorldShape> guestShapes;      // one proxy's shapes in the frame of the other
+    std::vector<std::int32_t> guestSlots;
     std::vector<Pair> current, previous;
 
     explicit Impl(PhysicsWorld& o) : owner(o) {
@@ -155,6 +204,7 @@ struct PhysicsWorld::Impl {
         e = ColliderEntry{};
         e.ref = &c;
         e.collider = &c;
+        e.object = &c.object();
         e.serial = nextSerial++;
         c.slot_ = slot;
     }
@@ -166,6 +216,11 @@ struct PhysicsWorld::Impl {
         e.ref = nullptr;
         e.collider = nullptr;
         e.serial = 0;
+        if (e.memberOf >= 0) {
+            bodies[e.memberOf].membersChanged = true;
+            membershipChanged = true;
+        }
+        e.memberOf = -1;
         freeColliders.push_back(slot);
     }
     void remove(Collider& c) {
@@ -183,6 +238,7 @@ struct PhysicsWorld::Impl {
         bodies[slot].body = &b;
         b.slot_ = slot;
         ++bodyEpoch;
+        membershipChanged = true;
     }
     void releaseBody(std::int32_t slot) {
         BodyEntry& e = bodies[slot];
@@ -190,6 +246,7 @@ struct PhysicsWorld::Impl {
         e = BodyEntry{};
         freeBodies.push_back(slot);
         ++bodyEpoch;
+        membershipChanged = true;
     }
     void remove(Rigidbody& b) {
         if (b.slot_ < 0 || b.slot_ >= static_cast<std::int32_t>(bodies.size())) return;
@@ -197,62 +254,201 @@ struct PhysicsWorld::Impl {
         b.slot_ = -1;
     }
 
-    // ---- world shapes ------------------------------------------------------------------
-    // Computes every collider's world shape and attached body. Colliders of one parent (the
-    // leaders of a holder) share one parent matrix.
+    // ---- shapes -------------------------------------------------------------------------
+    // Brings every body's frame and every collider's shape and attached body up to date.
     void syncShapes() {
-        const SceneObject* cachedParent = nullptr;
+        syncFrames();
+        // Colliders of one parent (the leaders of a holder) share the parent's placement.
+        const SceneObject* worldParent = nullptr;
+        bool haveWorldParent = false;
         Mat4 parentMatrix(1);
         Quat parentRotation = identityQuat();
         Vec3 parentScale{1};
-        bool haveParent = false;
+        const SceneObject* relativeParent = nullptr;
+        const SceneObject* relativeBody = nullptr;
+        const ParentRecord* parentRecord = nullptr;
+        // Records of parents that are gone pile up: start afresh now and then (every shape of a
+        // body is remade once then).
+        if (parentRecords.size() > 2 * colliders.size() + 64) parentRecords.clear();
         for (std::size_t slot = 0; slot < colliders.size(); ++slot) {
+            // The colliders and their objects are spread over the heap: ask for them a few ahead.
+            if (slot + kLookahead < colliders.size()) {
+                const ColliderEntry& ahead = colliders[slot + kLookahead];
+                __builtin_prefetch(ahead.collider);
+                __builtin_prefetch(reinterpret_cast<const char*>(ahead.object) + 64);
+                __builtin_prefetch(reinterpret_cast<const char*>(ahead.object) + 128);
+            }
             ColliderEntry& e = colliders[slot];
             if (!e.serial) continue;
             if (!e.ref) { releaseCollider(static_cast<std::int32_t>(slot)); continue; }   // its world went away
             Collider& c = *e.collider;
             const SceneObject& o = c.object();
+            refreshBody(e, o);
+            e.trigger = c.isTrigger;
+            Rigidbody* body = e.body.get();
+            const std::int32_t bodySlot = body && body->slot_ >= 0 ? body->slot_ : -1;
+            if (bodySlot != e.memberOf) {
+                if (e.memberOf >= 0) bodies[e.memberOf].membersChanged = true;
+                if (bodySlot >= 0) bodies[bodySlot].membersChanged = true;
+                membershipChanged = true;
+                e.memberOf = bodySlot;
+                e.shapeMade = false;
+            }
+            if (bodySlot >= 0) {
+                BodyEntry& b = bodies[bodySlot];
+                const SceneObject& bodyObject = b.body->object();
+                const bool onBody = &o == &bodyObject;
+                if (!onBody && (o.parent() != relativeParent || &bodyObject != relativeBody)) {
+                    relativeParent = o.parent();
+                    relativeBody = &bodyObject;
+                    parentRecord = &recordOf(*relativeParent, bodyObject);
+                }
+                syncBodyShape(e, c, o, b, onBody ? nullptr : parentRecord);
+                continue;
+            }
             const SceneObject* parent = o.parent();
-            if (!haveParent || parent != cachedParent) {
-                cachedParent = parent;
+            if (!haveWorldParent || parent != worldParent) {
+                worldParent = parent;
                 parentMatrix = parent ? parent->localToWorld() : Mat4(1);
                 parentRotation = parent ? parent->rotation() : identityQuat();
                 parentScale = parent ? parent->lossyScale() : Vec3(1);
-                haveParent = true;
+                haveWorldParent = true;
             }
-            refreshBody(e, o);
-            e.trigger = c.isTrigger;
-
             Vec3 localScale = o.localScale();
             Quat localRotation = o.localRotation();
-            Vec3 scale = glm::abs(parentScale * localScale);
-            Quat rotation = parentRotation * localRotation;
-            glm::mat3 axes = glm::mat3_cast(rotation);
-            WorldShape& s = e.shape;
-            s.axis[0] = axes[0];
-            s.axis[1] = axes[1];
-            s.axis[2] = axes[2];
-            s.center = Vec3(parentMatrix * Vec4(o.localPosition() + localRotation * (localScale * c.center), 1));
-            switch (c.shape()) {
-                case Collider::Shape::box:
-                    s.kind = Kind::box;
-                    s.half = glm::abs(static_cast<BoxCollider&>(c).size * scale) * 0.5f;
-                    break;
-                case Collider::Shape::sphere:
-                    s.kind = Kind::sphere;
-                    s.radius = std::abs(static_cast<SphereCollider&>(c).radius) * std::max({scale.x, scale.y, scale.z});
-                    break;
-                case Collider::Shape::capsule: {
-                    auto& cap = static_cast<CapsuleCollider&>(c);
-                    s.kind = Kind::capsule;
-                    s.radius = std::abs(cap.radius) * std::max(scale.x, scale.z);
-                    s.halfSegment = std::max(0.0f, std::abs(cap.height) * scale.y * 0.5f - s.radius);
-                    break;
-                }
+            Vec3 center = Vec3(parentMatrix * Vec4(o.localPosition() + localRotation * (localScale * c.center), 1));
+            makeShape(e, c, center, parentRotation * localRotation, glm::abs(parentScale * localScale));
+        }
+        if (membershipChanged) syncMembers();
+    }
+
+    // Each body's frame this step. Moving a body leaves its basis as it was, so its colliders'
+    // shapes stay valid; rotating or scaling it remakes them.
+    void syncFrames() {
+        for (BodyEntry& b : bodies) {
+            if (!b.ref) continue;
+            const SceneObject& o = b.body->object();
+            Mat4 m = o.localToWorld();
+            b.framePosition = Vec3(m[3]);
+            b.frameRotation = glm::normalize(o.rotation());
+            b.frameAxes = glm::mat3_cast(b.frameRotation);
+            glm::mat3 basis = glm::transpose(b.frameAxes) * glm::mat3(m);
+            Vec3 lossy = o.lossyScale();
+            if (!(basis == b.basis) || !(lossy == b.lossyScale)) {
+                b.basis = basis;
+                b.lossyScale = lossy;
+                b.basisVersion = nextBasis++;
             }
-            physics_detail::computeBounds(s);
-            e.rigidPosition = s.center;
-            e.rigidRotation = rotation;
+        }
+    }
+
+    static Relative compose(const Relative& parent, const SceneObject& o) {
+        glm::mat3 r = glm::mat3_cast(o.localRotation());
+        Vec3 s = o.localScale();
+        Relative out;
+        out.linear = parent.linear * glm::mat3(r[0] * s.x, r[1] * s.y, r[2] * s.z);
+        out.translation = parent.linear * o.localPosition() + parent.translation;
+        out.rotation = parent.rotation * o.localRotation();
+        out.scale = parent.scale * s;
+        return out;
+    }
+    // The placement of `o` relative to `body`, an ancestor of it (or `o` itself).
+    static Relative relativeTo(const SceneObject* o, const SceneObject& body) {
+        if (!o || o == &body) return Relative{};
+        return compose(relativeTo(o->parent(), body), *o);
+    }
+
+    static Vec4 dimensionsOf(const Collider& c) {
+        switch (c.shape()) {
+            case Collider::Shape::box: return Vec4(static_cast<const BoxCollider&>(c).size, 0);
+            case Collider::Shape::sphere: return Vec4(static_cast<const SphereCollider&>(c).radius, 0, 0, 1);
+            case Collider::Shape::capsule: {
+                auto& cap = static_cast<const CapsuleCollider&>(c);
+                return Vec4(cap.radius, cap.height, 0, 2);
+            }
+        }
+        return Vec4(0);
+    }
+
+    // A collider's shape in its body's frame, remade only when the body's basis, the placements
+    // between the body and the collider, or the collider's own centre or size changed.
+    // The parent's placement relative to the body, this step.
+    const ParentRecord& recordOf(const SceneObject& parent, const SceneObject& body) {
+        const ObjectId id = parent.id();
+        ParentRecord& r = parentRecords[(std::uint64_t(id.index) << 32) | id.generation];
+        const Relative now = relativeTo(&parent, body);
+        if (!r.version || !(now == r.placement)) {
+            r.placement = now;
+            r.version = nextBasis++;
+        }
+        return r;
+    }
+
+    // A collider's shape in its body's frame, remade only when the body's basis, the placements
+    // between the body and the collider, or the collider's own centre or size changed.
+    void syncBodyShape(ColliderEntry& e, const Collider& c, const SceneObject& o, BodyEntry& b, const ParentRecord* parent) {
+        ShapeInputs in;
+        in.center = c.center;
+        in.dims = dimensionsOf(c);
+        in.basis = b.basisVersion;
+        if (parent) {   // else it sits on the body's own object: its own placement is the frame
+            in.position = o.localPosition();
+            in.rotation = o.localRotation();
+            in.scale = o.localScale();
+            in.parent = parent->version;
+        }
+        if (e.shapeMade && in == e.madeFrom) return;
+        e.shapeMade = true;
+        e.madeFrom = in;
+        const Relative relative = parent ? compose(parent->placement, o) : Relative{};
+        Vec3 center = b.basis * (relative.linear * c.center + relative.translation);
+        makeShape(e, c, center, relative.rotation, glm::abs(b.lossyScale * relative.scale));
+        b.shapesChanged = true;
+    }
+
+    static void makeShape(ColliderEntry& e, const Collider& c, Vec3 center, Quat rotation, Vec3 scale) {
+        glm::mat3 axes = glm::mat3_cast(rotation);
+        WorldShape& s = e.shape;
+        s.axis[0] = axes[0];
+        s.axis[1] = axes[1];
+        s.axis[2] = axes[2];
+        s.center = center;
+        switch (c.shape()) {
+            case Collider::Shape::box:
+                s.kind = Kind::box;
+                s.half = glm::abs(static_cast<const BoxCollider&>(c).size * scale) * 0.5f;
+                break;
+            case Collider::Shape::sphere:
+                s.kind = Kind::sphere;
+                s.radius = std::abs(static_cast<const SphereCollider&>(c).radius) * std::max({scale.x, scale.y, scale.z});
+                break;
+            case Collider::Shape::capsule: {
+                auto& cap = static_cast<const CapsuleCollider&>(c);
+                s.kind = Kind::capsule;
+                s.radius = std::abs(cap.radius) * std::max(scale.x, scale.z);
+                s.halfSegment = std::max(0.0f, std::abs(cap.height) * scale.y * 0.5f - s.radius);
+                break;
+            }
+        }
+        physics_detail::computeBounds(s);
+        e.rigidPosition = s.center;
+        e.rigidRotation = rotation;
+    }
+
+    // Rebuilds the member lists of the bodies whose set of colliders changed.
+    void syncMembers() {
+        membershipChanged = false;
+        for (BodyEntry& b : bodies)
+            if (b.membersChanged) b.members.clear();
+        for (std::size_t slot = 0; slot < colliders.size(); ++slot) {
+            const ColliderEntry& e = colliders[slot];
+            if (e.serial && e.memberOf >= 0 && bodies[e.memberOf].membersChanged)
+                bodies[e.memberOf].members.push_back(static_cast<std::int32_t>(slot));
+        }
+        for (BodyEntry& b : bodies) {
+            if (!b.membersChanged) continue;
+            b.membersChanged = false;
+            b.shapesChanged = true;
         }
     }
 
@@ -275,68 +471,68 @@ struct PhysicsWorld::Impl {
     }
 
     // ---- contacts -----------------------------------------------------------------------
-    int newProxy() {
-        if (proxyCount == proxies.size()) proxies.emplace_back();
-        Proxy& p = proxies[proxyCount];
-        p.lo = Vec3(INFINITY);
-        p.hi = Vec3(-INFINITY);
-        p.members.clear();
-        p.gridBuilt = false;
-        return static_cast<int>(proxyCount++);
+    // A body whose shapes changed gets new bounds, and its grid is rebuilt when next asked for.
+    void refreshBodyBounds(BodyEntry& b) {
+        if (!b.shapesChanged) return;
+        b.shapesChanged = false;
+        b.grid.built = false;
+        b.lo = Vec3(INFINITY);
+        b.hi = Vec3(-INFINITY);
+        for (auto m : b.members) {
+            b.lo = glm::min(b.lo, colliders[m].shape.lo);
+            b.hi = glm::max(b.hi, colliders[m].shape.hi);
+        }
     }
 
     void buildProxies() {
-        proxyCount = 0;
-        bodyProxy.assign(bodies.size(), -1);
+        proxies.clear();
+        for (std::size_t slot = 0; slot < bodies.size(); ++slot) {
+            BodyEntry& b = bodies[slot];
+            if (!b.ref || b.members.empty()) continue;
+            refreshBodyBounds(b);
+            // The body-frame bounds turned into the world: an upright box around the rotated one.
+            Vec3 center = (b.lo + b.hi) * 0.5f, half = (b.hi - b.lo) * 0.5f;
+            Vec3 worldCenter = b.framePosition + b.frameAxes * center;
+            glm::mat3 a = b.frameAxes;
+            Vec3 worldHalf = glm::abs(a[0]) * half.x + glm::abs(a[1]) * half.y + glm::abs(a[2]) * half.z;
+            proxies.push_back({worldCenter - worldHalf, worldCenter + worldHalf, static_cast<std::int32_t>(slot), -1});
+        }
         for (std::size_t slot = 0; slot < colliders.size(); ++slot) {
-            ColliderEntry& e = colliders[slot];
-            if (!e.serial) continue;
-            int p;
-            Rigidbody* body = e.body.get();
-            if (body && body->slot_ >= 0) {
-                int& bp = bodyProxy[body->slot_];
-                if (bp < 0) bp = newProxy();
-                p = bp;
-            } else {
-                p = newProxy();
-            }
-            e.proxy = p;
-            Proxy& px = proxies[p];
-            px.members.push_back(static_cast<std::int32_t>(slot));
-            px.lo = glm::min(px.lo, e.shape.lo);
-            px.hi = glm::max(px.hi, e.shape.hi);
+            const ColliderEntry& e = colliders[slot];
+            if (e.serial && e.memberOf < 0) proxies.push_back({e.shape.lo, e.shape.hi, -1, static_cast<std::int32_t>(slot)});
         }
     }
 
-    void buildGrid(Proxy& px) {
-        px.gridBuilt = true;
+    void buildGrid(BodyEntry& b) {
+        Grid& g = b.grid;
+        g.built = true;
         float largest = 0.25f;
-        for (auto m : px.members) {
+        for (auto m : b.members) {
             Vec3 ext = colliders[m].shape.hi - colliders[m].shape.lo;
             largest = std::max({largest, ext.x, ext.z});
         }
-        Vec3 span = px.hi - px.lo;
+        Vec3 span = b.hi - b.lo;
         float cell = largest;
         // Keep the grid at most a few cells per member.
-        while ((span.x / cell + 1) * (span.z / cell + 1) > 4.0f * px.members.size() + 16) cell *= 2;
-        px.cell = cell;
-        px.nx = static_cast<int>(span.x / cell) + 1;
-        px.nz = static_cast<int>(span.z / cell) + 1;
-        px.cellStart.assign(static_cast<std::size_t>(px.nx) * px.nz + 1, 0);
-        px.cellItems.resize(px.members.size());
+        while ((span.x / cell + 1) * (span.z / cell + 1) > 4.0f * b.members.size() + 16) cell *= 2;
+        g.cell = cell;
+        g.nx = static_cast<int>(span.x / cell) + 1;
+        g.nz = static_cast<int>(span.z / cell) + 1;
+        g.cellStart.assign(static_cast<std::size_t>(g.nx) * g.nz + 1, 0);
+        g.cellItems.resize(b.members.size());
         auto cellOf = [&](std::int32_t m) {
             Vec3 c = (colliders[m].shape.lo + colliders[m].shape.hi) * 0.5f;
-            int ix = std::clamp(static_cast<int>((c.x - px.lo.x) / cell), 0, px.nx - 1);
-            int iz = std::clamp(static_cast<int>((c.z - px.lo.z) / cell), 0, px.nz - 1);
-            return iz * px.nx + ix;
+            int ix = std::clamp(static_cast<int>((c.x - b.lo.x) / cell), 0, g.nx - 1);
+            int iz = std::clamp(static_cast<int>((c.z - b.lo.z) / cell), 0, g.nz - 1);
+            return iz * g.nx + ix;
         };
-        gridCells.resize(px.members.size());
+        gridCells.resize(b.members.size());
         // Counting sort: count per cell, running sums give each cell's end, filling from the back
         // brings every entry down to its cell's start.
-        for (std::size_t i = 0; i < px.members.size(); ++i) ++px.cellStart[gridCells[i] = cellOf(px.members[i])];
-        for (std::size_t i = 1; i + 1 < px.cellStart.size(); ++i) px.cellStart[i] += px.cellStart[i - 1];
-        px.cellStart.back() = static_cast<std::int32_t>(px.members.size());
-        for (std::size_t i = px.members.size(); i-- > 0;) px.cellItems[--px.cellStart[gridCells[i]]] = px.members[i];
+        for (std::size_t i = 0; i < b.members.size(); ++i) ++g.cellStart[gridCells[i] = cellOf(b.members[i])];
+        for (std::size_t i = 1; i + 1 < g.cellStart.size(); ++i) g.cellStart[i] += g.cellStart[i - 1];
+        g.cellStart.back() = static_cast<std::int32_t>(b.members.size());
+        for (std::size_t i = b.members.size(); i-- > 0;) g.cellItems[--g.cellStart[gridCells[i]]] = b.members[i];
     }
 
     static bool boundsMeet(const WorldShape& a, const WorldShape& b) {
@@ -345,52 +541,89 @@ struct PhysicsWorld::Impl {
                a.lo.z <= b.hi.z + g && b.lo.z <= a.hi.z + g;
     }
 
-    void testPair(std::int32_t a, std::int32_t b) {
+    // Both shapes in one frame; the gap does not depend on which.
+    void testPair(std::int32_t a, const WorldShape& sa, std::int32_t b, const WorldShape& sb) {
+        if (!boundsMeet(sa, sb)) return;
         const ColliderEntry& ea = colliders[a];
         const ColliderEntry& eb = colliders[b];
-        if (!boundsMeet(ea.shape, eb.shape)) return;
         if (&ea.collider->object() == &eb.collider->object()) return;   // one object's own shapes never meet
-        if (!physics_detail::withinGap(ea.shape, eb.shape, kContactDistance)) return;
+        if (!physics_detail::withinGap(sa, sb, kContactDistance)) return;
         if (ea.serial > eb.serial) std::swap(a, b);
         current.push_back({(std::uint64_t(colliders[a].serial) << 32) | colliders[b].serial, a, b});
     }
 
-    // Every member of `small` against the members of the grid of `large` near it.
-    void testAgainstGrid(const Proxy& small, Proxy& large) {
-        if (!large.gridBuilt) buildGrid(large);
-        float reach = large.cell * 0.5f + kContactDistance;
-        for (auto m : small.members) {
-            const WorldShape& s = colliders[m].shape;
-            if (s.hi.x < large.lo.x - kContactDistance || s.lo.x > large.hi.x + kContactDistance ||
-                s.hi.z < large.lo.z - kContactDistance || s.lo.z > large.hi.z + kContactDistance ||
-                s.hi.y < large.lo.y - kContactDistance || s.lo.y > large.hi.y + kContactDistance)
+    // Every guest shape (already in the host body's frame) against the host's members near it.
+    void testAgainstBody(BodyEntry& host) {
+        const bool useGrid = host.members.size() > kGridThreshold;
+        if (useGrid && !host.grid.built) buildGrid(host);
+        const Grid& g = host.grid;
+        const float reach = g.cell * 0.5f + kContactDistance;
+        for (std::size_t i = 0; i < guestShapes.size(); ++i) {
+            const WorldShape& s = guestShapes[i];
+            const std::int32_t guest = guestSlots[i];
+            if (s.hi.x < host.lo.x - kContactDistance || s.lo.x > host.hi.x + kContactDistance ||
+                s.hi.z < host.lo.z - kContactDistance || s.lo.z > host.hi.z + kContactDistance ||
+                s.hi.y < host.lo.y - kContactDistance || s.lo.y > host.hi.y + kContactDistance)
                 continue;
-            int x0 = std::max(0, static_cast<int>(std::floor((s.lo.x - reach - large.lo.x) / large.cell)));
-            int x1 = std::min(large.nx - 1, static_cast<int>(std::floor((s.hi.x + reach - large.lo.x) / large.cell)));
-            int z0 = std::max(0, static_cast<int>(std::floor((s.lo.z - reach - large.lo.z) / large.cell)));
-            int z1 = std::min(large.nz - 1, static_cast<int>(std::floor((s.hi.z + reach - large.lo.z) / large.cell)));
+            if (!useGrid) {
+                for (auto m : host.members) testPair(m, colliders[m].shape, guest, s);
+                continue;
+            }
+            int x0 = std::max(0, static_cast<int>(std::floor((s.lo.x - reach - host.lo.x) / g.cell)));
+            int x1 = std::min(g.nx - 1, static_cast<int>(std::floor((s.hi.x + reach - host.lo.x) / g.cell)));
+            int z0 = std::max(0, static_cast<int>(std::floor((s.lo.z - reach - host.lo.z) / g.cell)));
+            int z1 = std::min(g.nz - 1, static_cast<int>(std::floor((s.hi.z + reach - host.lo.z) / g.cell)));
             for (int iz = z0; iz <= z1; ++iz)
                 for (int ix = x0; ix <= x1; ++ix) {
-                    int cell = iz * large.nx + ix;
-                    for (int k = large.cellStart[cell]; k < large.cellStart[cell + 1]; ++k) testPair(m, large.cellItems[k]);
+                    int cell = iz * g.nx + ix;
+                    for (int k = g.cellStart[cell]; k < g.cellStart[cell + 1]; ++k) {
+                        std::int32_t m = g.cellItems[k];
+                        testPair(m, colliders[m].shape, guest, s);
+                    }
                 }
         }
     }
 
-    void testProxies(int pa, int pb) {
-        Proxy* a = &proxies[pa];
-        Proxy* b = &proxies[pb];
-        if (a->members.size() > b->members.size()) std::swap(a, b);
-        if (b->members.size() > kGridThreshold) { testAgainstGrid(*a, *b); return; }
-        for (auto ma : a->members)
-            for (auto mb : b->members) testPair(ma, mb);
+    // Adds a shape to the guest list, taken by `axes` and `offset` into the host's frame.
+    void addGuest(std::int32_t slot, const glm::mat3& axes, Vec3 offset) {
+        const WorldShape& from = colliders[slot].shape;
+        WorldShape& s = guestShapes.emplace_back(from);
+        s.center = axes * from.center + offset;
+        for (int i = 0; i < 3; ++i) s.axis[i] = axes * from.axis[i];
+        physics_detail::computeBounds(s);
+        guestSlots.push_back(slot);
+    }
+
+    void testProxies(const Proxy& p, const Proxy& q) {
+        auto size = [&](const Proxy& x) { return x.body >= 0 ? bodies[x.body].members.size() : std::size_t(1); };
+        const Proxy* guest = &p;
+        const Proxy* host = &q;
+        // The host is the larger side, and a body whenever one side is.
+        if (size(*guest) > size(*host) || (guest->body >= 0 && host->body < 0)) std::swap(guest, host);
+        if (host->body < 0) {   // two colliders without a body: both in the world
+            testPair(host->collider, colliders[host->collider].shape, guest->collider, colliders[guest->collider].shape);
+            return;
+        }
+        BodyEntry& h = bodies[host->body];
+        const glm::mat3 toHost = glm::transpose(h.frameAxes);
+        guestShapes.clear();
+        guestSlots.clear();
+        if (guest->body >= 0) {
+            const BodyEntry& g = bodies[guest->body];
+            const glm::mat3 axes = toHost * g.frameAxes;
+            const Vec3 offset = toHost * (g.framePosition - h.framePosition);
+            for (auto m : g.members) addGuest(m, axes, offset);
+        } else {
+            addGuest(guest->collider, toHost, toHost * -h.framePosition);
+        }
+        testAgainstBody(h);
     }
 
     void findContacts() {
         buildProxies();
         current.clear();
         sweepOrder.clear();
-        for (std::size_t i = 0; i < proxyCount; ++i) sweepOrder.emplace_back(proxies[i].lo.z, static_cast<std::int32_t>(i));
+        for (std::size_t i = 0; i < proxies.size(); ++i) sweepOrder.emplace_back(proxies[i].lo.z, static_cast<std::int32_t>(i));
         std::sort(sweepOrder.begin(), sweepOrder.end());
         for (std::size_t i = 0; i < sweepOrder.size(); ++i) {
             const Proxy& a = proxies[sweepOrder[i].second];
@@ -400,12 +633,11 @@ struct PhysicsWorld::Impl {
                 if (a.lo.x > b.hi.x + kContactDistance || b.lo.x > a.hi.x + kContactDistance ||
                     a.lo.y > b.hi.y + kContactDistance || b.lo.y > a.hi.y + kContactDistance)
                     continue;
-                testProxies(sweepOrder[i].second, sweepOrder[j].second);
+                testProxies(a, b);
             }
         }
         std::sort(current.begin(), current.end());
     }
-
     struct Begin { Ref<Collider> a, b; };
 
     void collectBegins(std::vector<Begin>& begins) {
@@ -446,10 +678,10 @@ struct PhysicsWorld::Impl {
         for (std::size_t slot = 0; slot < colliders.size(); ++slot) {
             ColliderEntry& e = colliders[slot];
             if (!e.serial) continue;
-            Rigidbody* body = e.body.get();
+            const bool body = e.memberOf >= 0;
             bool solid = !e.trigger;
             if (body && solid) {
-                bodies[body->slot_].solids.push_back(static_cast<std::int32_t>(slot));
+                bodies[e.memberOf].solids.push_back(static_cast<std::int32_t>(slot));
                 if (e.fixedObject) { dynamics->removeCollisionObject(e.fixedObject.get()); e.fixedObject.reset(); }
                 continue;
             }
@@ -485,7 +717,6 @@ struct PhysicsWorld::Impl {
         SceneObject& o = body.object();
         Vec3 position = o.position();
         Quat rotation = glm::normalize(o.rotation());
-        Quat inverseRotation = glm::conjugate(rotation);
         btTransform bodyTransform = rigidTransform(position, rotation);
         bool dynamicNow = !body.isKinematic && body.mass > 0;
         children = children || dynamicNow || !b.compound;
@@ -505,8 +736,8 @@ struct PhysicsWorld::Impl {
             b.childRotations.clear();
             for (auto s : b.solids) {
                 ColliderEntry& e = colliders[s];
-                Vec3 localPosition = inverseRotation * (e.rigidPosition - position);
-                Quat localRotation = inverseRotation * e.rigidRotation;
+                Vec3 localPosition = e.rigidPosition;   // a body's shapes are kept in its frame
+                Quat localRotation = e.rigidRotation;
                 b.compound->addChildShape(rigidTransform(localPosition, localRotation), shapeFor(e));
                 b.builtFrom.push_back(e.serial);
                 b.childPositions.push_back(localPosition);
@@ -535,8 +766,8 @@ struct PhysicsWorld::Impl {
             bool changed = false;
             for (std::size_t i = 0; i < b.solids.size(); ++i) {
                 ColliderEntry& e = colliders[b.solids[i]];
-                Vec3 localPosition = inverseRotation * (e.rigidPosition - position);
-                Quat localRotation = inverseRotation * e.rigidRotation;
+                Vec3 localPosition = e.rigidPosition;
+                Quat localRotation = e.rigidRotation;
                 // Float drift from moving the body is not worth an update.
                 Vec3 moved = localPosition - b.childPositions[i];
                 if (glm::dot(moved, moved) < 1e-10f && std::abs(glm::dot(localRotation, b.childRotations[i])) > 1 - 1e-7f)
@@ -767,7 +998,7 @@ std::optional<SweepHit> PhysicsWorld::sweep(const Rigidbody& body, Vec3 directio
     std::optional<SweepHit> best;
     for (auto slot : b.solids) {
         Impl::ColliderEntry& e = m.colliders[slot];
-        btTransform from = Impl::rigidTransform(e.rigidPosition, e.rigidRotation);
+        btTransform from = Impl::rigidTransform(b.framePosition + b.frameAxes * e.rigidPosition, b.frameRotation * e.rigidRotation);
         btTransform to = from;
         to.setOrigin(from.getOrigin() + bt(dir * maxDistance));
         SweepCallback callback(from.getOrigin(), to.getOrigin(), b.rigid.get());

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <unordered_map>
 
@@ -64,8 +65,23 @@ World& World::current() {
 bool World::exists() { return gCurrent != nullptr; }
 
 // ---- objects ----------------------------------------------------------------------------
+void* World::ObjectPool::allocate() {
+    if (free_.empty()) {
+        Storage* slab = slabs_.emplace_back(std::make_unique<Storage[]>(kSlab)).get();
+        for (std::size_t i = kSlab; i-- > 0;) free_.push_back(&slab[i]);   // lowest address first
+    }
+    void* slot = free_.back();
+    free_.pop_back();
+    return slot;
+}
+
+void World::PooledDelete::operator()(SceneObject* o) const {
+    o->~SceneObject();
+    pool->release(o);
+}
+
 SceneObject& World::createUnconstructed(std::string name, SceneObject* parent) {
-    auto owned = std::unique_ptr<SceneObject>(new SceneObject());
+    auto owned = std::unique_ptr<SceneObject, PooledDelete>(new (pool_.allocate()) SceneObject(), PooledDelete{&pool_});
     SceneObject& o = *owned;
     o.world_ = this;
     o.id_ = detail::Slots::allocate();
@@ -128,17 +144,10 @@ void World::attach(SceneObject& object, std::unique_ptr<Component> c, std::strin
     Component* raw = c.get();
     object.components_.push_back(std::move(c));
     components_.push_back(raw);
-    // Every component joins both passes; one that does not override the call drops out after it.
-    if (raw->runsFirst()) {
-        auto firstOrdinary = [](std::vector<Component*>& list) {
-            return std::find_if(list.begin(), list.end(), [](Component* c) { return !c->runsFirst(); });
-        };
-        updaters_.insert(firstOrdinary(updaters_), raw);
-        fixedUpdaters_.insert(firstOrdinary(fixedUpdaters_), raw);
-    } else {
-        updaters_.push_back(raw);
-        fixedUpdaters_.push_back(raw);
-    }
+    for (TypeIndex& index : typeIndexes_)
+        if (index.matches(*raw)) index.members.push_back(raw);
+    if (creationBySlot_.size() <= raw->id_.index) creationBySlot_.resize(raw->id_.index + 1);
+    creationBySlot_[raw->id_.index] = nextCreation_++;
     if (object.constructed_ && object.activeInHierarchy_) componentBecameActive(*raw);
 }
 
@@ -199,14 +208,65 @@ void Component::setEnabled(bool enabled) {
 }
 
 // ---- transform --------------------------------------------------------------------------
+namespace {
+
+// An object's placement as an affine map: linear part and translation. Composing these costs a
+// third of full 4x4 products, and leaders sit three levels deep, asked for every frame.
+struct Affine {
+    glm::mat3 linear;
+    Vec3 translation;
+    Vec3 apply(Vec3 p) const { return (linear[0] * p.x + linear[1] * p.y) + (linear[2] * p.z + translation); }
+};
+
+Affine localAffine(Vec3 position, Quat rotation, Vec3 scale) {
+    glm::mat3 r = glm::mat3_cast(rotation);
+    return {glm::mat3(r[0] * scale.x, r[1] * scale.y, r[2] * scale.z), position};
+}
+
+}  // namespace
+
+static Affine worldAffine(const SceneObject& o) {
+    Affine local = localAffine(o.localPosition(), o.localRotation(), o.localScale());
+    if (!o.parent()) return local;
+    Affine p = worldAffine(*o.parent());
+    return {p.linear * local.linear, p.apply(local.translation)};
+}
+
 Mat4 SceneObject::localToWorld() const {
-    Mat4 local = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Mat4(1), localScale_);
-    return parent_ ? parent_->localToWorld() * local : local;
+    Affine a = worldAffine(*this);
+    return Mat4(Vec4(a.linear[0], 0), Vec4(a.linear[1], 0), Vec4(a.linear[2], 0), Vec4(a.translation, 1));
+}
+
+const World::Placement& World::placementOf(const SceneObject& object) const {
+    PlacementCache& cache = placementCache_;
+    // Compared as bytes, straight from the objects: equal bits give the same placement.
+    int depth = 0;
+    bool same = cache.depth > 0;
+    for (const SceneObject* o = &object; o; o = o->parent_, ++depth) {
+        if (depth == PlacementCache::kDepth) { same = false; depth = -1; break; }
+        if (!same) continue;
+        const PlacementCache::Local& had = cache.locals[depth];
+        same = cache.chain[depth] == o && std::memcmp(&had.position, &o->localPosition_, sizeof had.position) == 0 &&
+               std::memcmp(&had.rotation, &o->localRotation_, sizeof had.rotation) == 0 &&
+               std::memcmp(&had.scale, &o->localScale_, sizeof had.scale) == 0;
+    }
+    if (same && depth == cache.depth) return cache.placement;
+    const Affine a = worldAffine(object);
+    cache.placement = {a.linear, a.translation};
+    cache.depth = depth;   // too deep to remember (-1): never matches
+    if (depth < 0) return cache.placement;
+    int k = 0;
+    for (const SceneObject* o = &object; o; o = o->parent_, ++k) {
+        cache.chain[k] = o;
+        cache.locals[k] = {o->localPosition_, o->localRotation_, o->localScale_};
+    }
+    return cache.placement;
 }
 
 Vec3 SceneObject::position() const {
     if (!parent_) return localPosition_;
-    return Vec3(parent_->localToWorld() * Vec4(localPosition_, 1));
+    const World::Placement& p = world_->placementOf(*parent_);
+    return (p.linear[0] * localPosition_.x + p.linear[1] * localPosition_.y) + (p.linear[2] * localPosition_.z + p.translation);
 }
 
 void SceneObject::setPosition(Vec3 world) {
@@ -323,12 +383,12 @@ SceneObject& World::clone(const SceneObject& original, Vec3 position, SceneObjec
 // ---- removal ----------------------------------------------------------------------------
 void World::destroy(SceneObject& object, float delay) {
     if (object.removed_) return;
-    doomed_.push_back({object.id_, Time::time + std::max(0.0f, delay), false});
+    doomed_.push_back({object.id_, Time::time + std::max(0.0f, delay), false, &object});
 }
 
 void World::destroy(Component& component) {
     if (component.removed_) return;
-    doomed_.push_back({component.id_, Time::time, true});
+    doomed_.push_back({component.id_, Time::time, true, &component});
 }
 
 void World::removeDueObjects() {
@@ -338,13 +398,8 @@ void World::removeDueObjects() {
         Doomed d = doomed_[i];
         if (d.due > Time::time + kTimeEpsilon) continue;
         if (!detail::Slots::alive(d.id)) continue;   // gone already
-        if (d.component) {
-            for (Component* c : components_)
-                if (c && c->id_ == d.id) { removeComponentNow(*c); break; }
-        } else {
-            for (auto& o : owned_)
-                if (o->id_ == d.id) { removeNow(*o); break; }
-        }
+        if (d.component) removeComponentNow(*static_cast<Component*>(d.target));
+        else removeNow(*static_cast<SceneObject*>(d.target));
     }
     std::erase_if(doomed_, [](const Doomed& d) { return d.due <= Time::time + kTimeEpsilon || !detail::Slots::alive(d.id); });
     compactLists();
@@ -398,13 +453,14 @@ void World::compactLists() {
     needsCompaction_ = false;
     auto dead = [](Component* c) { return c == nullptr || c->removed_; };
     std::erase_if(components_, dead);
-    std::erase_if(updaters_, [&](Component* c) { return dead(c) || !c->wantsUpdate_; });
-    std::erase_if(fixedUpdaters_, [&](Component* c) { return dead(c) || !c->wantsFixedUpdate_; });
+    for (TypeIndex& index : typeIndexes_) std::erase_if(index.members, dead);
+    std::erase_if(updaters_, [&](const PassEntry& e) { return dead(e.component) || !e.component->wantsUpdate_; });
+    std::erase_if(fixedUpdaters_, [&](const PassEntry& e) { return dead(e.component) || !e.component->wantsFixedUpdate_; });
     std::erase_if(pendingStarts_, dead);
     for (auto& s : sequences_)
         if (s.handle && !s.owner) { s.handle.destroy(); s.handle = {}; }
     std::erase_if(sequences_, [](const Running& r) { return !r.handle; });
-    std::erase_if(owned_, [&](const std::unique_ptr<SceneObject>& o) {
+    std::erase_if(owned_, [&](const auto& o) {
         if (!o->removed_) return false;
         --objectCount_;
         return true;
@@ -412,21 +468,50 @@ void World::compactLists() {
 }
 
 // ---- frame steps ------------------------------------------------------------------------
+// The passes visit thousands of components spread over the heap: ask for each a few calls ahead.
+constexpr std::size_t kPassLookahead = 4;
+
+std::uint64_t World::passKey(Component& c) {
+    constexpr std::uint64_t kOrdinary = std::uint64_t(1) << 63;
+    return (c.runsFirst() ? 0 : kOrdinary) | creationBySlot_[c.id_.index];
+}
+
 void World::runStarts() {
     // Starts may create more behaviours: those start in this pass too, before any update.
     for (std::size_t i = 0; i < pendingStarts_.size(); ++i) {
         Component* c = pendingStarts_[i];
         if (c->removed_ || c->started_ || !c->activeAndEnabled_) continue;
         c->started_ = true;
+        joining_.push_back({passKey(*c), c});
         c->start();
     }
-    std::erase_if(pendingStarts_, [](Component* c) { return c->removed_ || c->started_; });
+    // One disabled before its start (a leader's unused hand reach) waits outside the list: enabling
+    // it queues it again.
+    std::erase_if(pendingStarts_, [](Component* c) { return c->removed_ || c->started_ || !c->activeAndEnabled_; });
+    joinPasses();
+}
+
+void World::joinPasses() {
+    // A started component joins both passes; one that does not override the call drops out after
+    // its first one. No pass is running here, so merging never disturbs an iteration.
+    if (joining_.empty()) return;
+    auto byKey = [](const PassEntry& a, const PassEntry& b) { return a.key < b.key; };
+    std::erase_if(joining_, [](const PassEntry& e) { return e.component->removed_; });
+    std::sort(joining_.begin(), joining_.end(), byKey);
+    for (auto* pass : {&updaters_, &fixedUpdaters_}) {
+        merged_.clear();
+        merged_.reserve(pass->size() + joining_.size());
+        std::merge(pass->begin(), pass->end(), joining_.begin(), joining_.end(), std::back_inserter(merged_), byKey);
+        std::swap(*pass, merged_);
+    }
+    joining_.clear();
 }
 
 void World::runFixedUpdates() {
     const std::size_t n = fixedUpdaters_.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Component* c = fixedUpdaters_[i];
+        if (i + kPassLookahead < n) __builtin_prefetch(fixedUpdaters_[i + kPassLookahead].component);
+        Component* c = fixedUpdaters_[i].component;
         if (c->activeAndEnabled_ && c->started_ && !c->removed_ && c->wantsFixedUpdate_) {
             c->fixedUpdate();
             if (!c->wantsFixedUpdate_) needsCompaction_ = true;
@@ -438,7 +523,8 @@ void World::runUpdates() {
     // Behaviours created during this pass get their first update next frame, after their start.
     const std::size_t n = updaters_.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Component* c = updaters_[i];
+        if (i + kPassLookahead < n) __builtin_prefetch(updaters_[i + kPassLookahead].component);
+        Component* c = updaters_[i].component;
         if (c->activeAndEnabled_ && c->started_ && !c->removed_ && c->wantsUpdate_) {
             c->update();
             if (!c->wantsUpdate_) needsCompaction_ = true;
@@ -483,6 +569,13 @@ void World::resumeSequences() {
 }
 
 // ---- lookups ----------------------------------------------------------------------------
+const std::vector<Component*>& World::buildIndex(const void* key, bool (*matches)(Component&)) const {
+    TypeIndex& index = typeIndexes_.emplace_back(TypeIndex{key, matches, {}});
+    for (Component* c : components_)
+        if (c && matches(*c)) index.members.push_back(c);
+    return index.members;
+}
+
 SceneObject* World::findByPath(std::string_view path) const {
     const std::vector<SceneObject*>* level = &roots_;
     SceneObject* found = nullptr;

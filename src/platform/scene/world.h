@@ -1,6 +1,8 @@
 // src/platform/scene/world.h - owns every scene object and component; runs the lifecycle calls,
 // deferred removal and delayed sequences. The frame order itself lives in Engine::frame.
 #pragma once
+#include <cstddef>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,16 +67,15 @@ public:
 
     // Lookups.
     const std::vector<SceneObject*>& roots() const { return roots_; }
+    // Both in creation order. A query walks only the components of its type (see TypeIndex).
     template <class T> T* findFirst(bool includeInactive = false) const {
-        for (auto& entry : components_)
-            if (entry && !entry->removed_ && (includeInactive || entry->activeAndEnabled_))
-                if (auto* t = dynamic_cast<T*>(entry)) return t;
+        for (Component* entry : indexOf<T>())
+            if (!entry->removed_ && (includeInactive || entry->activeAndEnabled_)) return static_cast<T*>(entry);
         return nullptr;
     }
     template <class T> void findAll(std::vector<T*>& out, bool includeInactive = false) const {
-        for (auto* entry : components_)
-            if (entry && !entry->removed_ && (includeInactive || entry->activeAndEnabled_))
-                if (auto* t = dynamic_cast<T*>(entry)) out.push_back(t);
+        for (Component* entry : indexOf<T>())
+            if (!entry->removed_ && (includeInactive || entry->activeAndEnabled_)) out.push_back(static_cast<T*>(entry));
     }
     SceneObject* findByPath(std::string_view path) const;   // "root/child/grandchild" by names
     std::string pathOf(const SceneObject& object) const;
@@ -88,7 +89,41 @@ public:
 private:
     friend class SceneObject;
     friend class Component;
-    struct Doomed { ObjectId id; double due; bool component; };
+    // The components of one queried type (derived types included), in creation order. Built from
+    // every component on the first query for the type, then kept up to date as components are
+    // attached and compacted away, so the census of a crowd scans the crowd, not the whole scene.
+    struct TypeIndex {
+        const void* key;
+        bool (*matches)(Component&);
+        std::vector<Component*> members;
+    };
+    template <class T> static inline const char typeKey_ = 0;
+    template <class T> const std::vector<Component*>& indexOf() const {
+        for (const TypeIndex& index : typeIndexes_)
+            if (index.key == &typeKey_<T>) return index.members;
+        return buildIndex(&typeKey_<T>, [](Component& c) { return dynamic_cast<T*>(&c) != nullptr; });
+    }
+    const std::vector<Component*>& buildIndex(const void* key, bool (*matches)(Component&)) const;
+    // `target` is the object or component; it is only read while `id` is alive, which means it
+    // has not been removed (and so not freed) yet.
+    // The world placement of the last object whose children asked for theirs, with what it was
+    // made from: each ancestor and its local placement, up to the root. The leaders of one holder
+    // asked in a row share one computation; any change to the chain is seen in the comparison.
+    struct Placement {
+        glm::mat3 linear{1};
+        Vec3 translation{0};
+    };
+    struct PlacementCache {
+        static constexpr int kDepth = 4;
+        struct Local { Vec3 position; Quat rotation; Vec3 scale; };   // floats only: compared as bytes
+        const SceneObject* chain[kDepth] = {};
+        Local locals[kDepth] = {};
+        int depth = 0;   // 0: nothing cached; -1: too deep to cache
+        Placement placement;
+    };
+    static_assert(sizeof(PlacementCache::Local) == 10 * sizeof(float));
+    const Placement& placementOf(const SceneObject& object) const;   // valid until the next call
+    struct Doomed { ObjectId id; double due; bool component; void* target; };
     struct Running { Sequence::Handle handle; Ref<Behaviour> owner; unsigned epoch; };
 
     void attach(SceneObject& object, std::unique_ptr<Component> c, std::string_view typeName);
@@ -101,10 +136,38 @@ private:
     void resume(Running& r);
     void compactLists();
 
-    std::vector<std::unique_ptr<SceneObject>> owned_;   // indexed by nothing; erased on removal
+    // Scene objects live in slabs, so the objects built together (a leader, its skins, its
+    // effect) sit side by side in memory and a frame that visits them reads them in order.
+    class ObjectPool {
+    public:
+        void* allocate();
+        void release(void* slot) { free_.push_back(slot); }
+    private:
+        struct alignas(SceneObject) Storage { std::byte bytes[sizeof(SceneObject)]; };
+        static constexpr std::size_t kSlab = 256;
+        std::vector<std::unique_ptr<Storage[]>> slabs_;
+        std::vector<void*> free_;   // the next slot to use is at the back
+    };
+    struct PooledDelete {
+        ObjectPool* pool;
+        void operator()(SceneObject* o) const;
+    };
+    ObjectPool pool_;   // before owned_: it outlives the objects
+    std::vector<std::unique_ptr<SceneObject, PooledDelete>> owned_;   // indexed by nothing; erased on removal
     std::vector<SceneObject*> roots_;
     std::vector<Component*> components_;                 // creation order, all components
-    std::vector<Component*> updaters_, fixedUpdaters_, pendingStarts_;
+    mutable std::deque<TypeIndex> typeIndexes_;
+    mutable PlacementCache placementCache_;          // a deque: indexes never move once built
+    // The per-frame and fixed-step passes hold started components only, ordered by their key:
+    // the input readers first, then creation order. A component that never comes to life (the
+    // inactive skins and effects of every leader) costs the passes nothing.
+    struct PassEntry { std::uint64_t key; Component* component; };
+    std::uint64_t passKey(Component& c);
+    void joinPasses();
+    std::vector<PassEntry> updaters_, fixedUpdaters_, joining_, merged_;
+    std::vector<Component*> pendingStarts_;
+    std::vector<std::uint64_t> creationBySlot_;          // creation number of each live component, by slot index
+    std::uint64_t nextCreation_ = 0;
     std::vector<Doomed> doomed_;
     std::vector<Running> sequences_;
     std::size_t objectCount_ = 0;

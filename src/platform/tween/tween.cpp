@@ -66,10 +66,12 @@ struct Tweens::Impl {
     std::uint64_t nextId = 1;
 
     Tween* find(std::uint64_t id) {
-        // Handles are mostly used right after creation: look from the newest.
-        for (auto* list : {&added, &running})
-            for (auto it = list->rbegin(); it != list->rend(); ++it)
-                if (it->id == id) return it->done ? nullptr : &*it;
+        // Both lists are in id order (ids only grow and lists are appended to and filtered), so a
+        // thousand leaders each replacing its turn every frame cost a search each, not a scan.
+        for (auto* list : {&added, &running}) {
+            auto it = std::lower_bound(list->begin(), list->end(), id, [](const Tween& t, std::uint64_t v) { return t.id < v; });
+            if (it != list->end() && it->id == id) return it->done ? nullptr : &*it;
+        }
         return nullptr;
     }
 
