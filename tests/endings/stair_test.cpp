@@ -94,9 +94,10 @@ TEST(EndingDiamond, CountsOnceForTheRunnerAndVanishesUncountedAgainstAnotherDiam
     auto& b = s.triggerWith<EndingDiamond>({20, 1, 0.5f});
     s.frame();
     s.frame();
-    // The first to hear the contact vanishes (the physics layer then skips the deactivated side).
-    EXPECT_FALSE(a.object().activeSelf() && b.object().activeSelf());
-    EXPECT_TRUE(a.hasPicked || b.hasPicked);
+    // Both hear their contact, both vanish, neither counts.
+    EXPECT_FALSE(a.object().activeSelf());
+    EXPECT_FALSE(b.object().activeSelf());
+    EXPECT_TRUE(a.hasPicked && b.hasPicked);
     EXPECT_EQ(s.reward().diamonds, 1);
 }
 

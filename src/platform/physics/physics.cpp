@@ -943,11 +943,15 @@ void PhysicsWorld::step(float dt) {
     std::vector<Impl::Begin> begins;
     m.collectBegins(begins);
     for (auto& begin : begins) {
+        // A side that an earlier contact of this step removed or deactivated has no contact.
+        if (!begin.a || !begin.b || !begin.a->isActiveAndEnabled() || !begin.b->isActiveAndEnabled()) continue;
         for (int side = 0; side < 2; ++side) {
             Collider* self = (side == 0 ? begin.a : begin.b).get();
             Collider* other = (side == 0 ? begin.b : begin.a).get();
-            // An earlier call this step may have removed or deactivated either side.
-            if (!self || !other || !self->isActiveAndEnabled() || !other->isActiveAndEnabled()) break;
+            // The contact began for both: the second side hears it even when the first side's call
+            // switched that first side off (two diamonds touching both vanish); it must itself still
+            // be active, and the first still exist (removal waits for the end of the frame).
+            if (!self || !other || !self->isActiveAndEnabled()) break;
             Rigidbody* selfBody = self->attachedBody();
             if (self->isTrigger || other->isTrigger) {
                 deliver(*self, selfBody, [&](Component& c) { c.onTriggerEnter(*other); });
