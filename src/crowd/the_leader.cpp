@@ -15,7 +15,18 @@ using namespace platform;
 RUNNER_COMPONENT(TheLeader);
 
 namespace {
-int storedSkin() { return Engine::current().store().getInt(shell::keys::kLeader); }
+// Every player leader asks every frame, and the choice changes only when the player picks a skin:
+// the value read is kept until the store's next committed write.
+int storedSkin() {
+    static std::uint64_t readAt = 0;   // no store has revision 0
+    static int stored = 0;
+    const ProgressStore& store = Engine::current().store();
+    if (store.revision() != readAt) {
+        stored = store.getInt(shell::keys::kLeader);
+        readAt = store.revision();
+    }
+    return stored;
+}
 }  // namespace
 
 int TheLeader::effectiveStoredSkin() const {

@@ -90,6 +90,11 @@ TEST(Leader, ShowsSkinZeroForAStoredChoiceItHasNoSkinFor) {
         t.frame();
         for (int i = 0; i < 3; ++i) EXPECT_EQ(player.allSkins->child(i).activeSelf(), i == c.shown);
         EXPECT_EQ(t.key("LEADER"), c.stored);   // nothing written back
+        // A new choice shows from the next frame on, however long the old one was kept.
+        t.frame();
+        t.store->setInt("LEADER", 1);
+        t.frame();
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(player.allSkins->child(i).activeSelf(), i == 1);
     }
 }
 

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "endings/moves_ui_manager.h"
 #include "endings/the_ending_stair.h"
 #include "endings/win_lose_condition.h"
@@ -28,7 +30,10 @@ const std::filesystem::path kSource = RUNNER_SOURCE_DIR;
 
 // The meter levels at build indices 1..3 behind the real loader scene.
 std::filesystem::path meterBuild() {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "runner_meter_levels_build.json";
+    // One file per process: ctest runs these tests side by side, and a shared file could be read
+    // while another process rewrites it.
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("runner_meter_levels_build_" + std::to_string(::getpid()) + ".json");
     const std::filesystem::path scenes = kSource / "assets/scenes";
     std::ofstream(file) << "{ \"scenes\": [\"" << (scenes / "loader.json").string() << "\", \"" << (scenes / "level02.json").string()
                         << "\", \"" << (scenes / "level04.json").string() << "\", \"" << (scenes / "level06.json").string() << "\"] }";

@@ -144,6 +144,21 @@ TEST_F(Contacts, ChangesInsideABodyReachTriggers) {
         {"leader joins another body", [](SceneObject&, SceneObject&, SceneObject& l) {
              l.setParent(&l.world().findByPath("other")->child(0), false);
          }},
+        {"leader placed in the world", [](SceneObject&, SceneObject&, SceneObject& l) { l.setPosition({0, 0, 0}); }},
+        {"leader turned onto the gate", [](SceneObject&, SceneObject&, SceneObject& l) {
+             l.getComponent<SphereCollider>()->center = {-2, 0, 0};   // behind it, until it turns about
+             l.setLocalRotation(fromEulerDegrees({0, 180, 0}));
+         }},
+        {"leader moved to a holder nearer the gate", [](SceneObject& b, SceneObject&, SceneObject& l) {
+             SceneObject& nearer = l.world().createObject("nearer", &b);
+             nearer.setLocalPosition({3, 0, 0});
+             l.setParent(&nearer, false);
+         }},
+        {"the body's parent moved", [](SceneObject& b, SceneObject&, SceneObject&) {
+             SceneObject& stage = b.world().createObject("stage");
+             b.setParent(&stage);
+             stage.setPosition({2, 0, 0});
+         }},
     };
     for (const auto& c : cases) {
         PhysicsTestWorld world;
@@ -162,6 +177,7 @@ TEST_F(Contacts, ChangesInsideABodyReachTriggers) {
         world.world.addComponent<Rigidbody>(other).isKinematic = true;
         world.object("otherHolder", {2, 0, 0}, &other);
         world.frame();
+        world.frame();   // a step in which nothing inside the body changed
         ASSERT_TRUE(take().empty()) << c.name;
         c.change(body, holder, leader);
         world.frame();

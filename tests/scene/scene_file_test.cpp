@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "platform/scene/scene_file.h"
 #include "support/test_world.h"
@@ -27,7 +30,7 @@ public:
 RUNNER_COMPONENT(Holder);
 
 std::filesystem::path writePrefab(const std::string& name, const std::string& json) {
-    auto dir = std::filesystem::temp_directory_path() / "runner_scene_file_test";
+    auto dir = std::filesystem::temp_directory_path() / ("runner_scene_file_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / (name + ".json")) << json;
     return dir;

@@ -1,6 +1,8 @@
 // tests/scene/world_test.cpp - object lifetime, lifecycle order, sequences and clones.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/core/time.h"
 #include "platform/scene/event.h"
 #include "platform/scene/world.h"
@@ -129,6 +131,53 @@ TEST(Clone, ReferencesInsideTheCopyPointAtTheCopy) {
     ASSERT_TRUE(c1 && c2);
     EXPECT_EQ(c1->target.get(), &copy.child(0));
     EXPECT_EQ(c2->target.get(), &outside);
+}
+
+// Caches of derived placements (physics shapes, world positions) trust these counters: a change
+// they miss leaves a collider where it was.
+TEST(TransformVersions, EveryPlacementChangeCountsForTheObjectAndItsAncestors) {
+    struct Case {
+        const char* name;
+        std::function<void(SceneObject& top, SceneObject& mid, SceneObject& low, SceneObject& spare)> change;
+        bool lowChanges, midChanges;   // expected: low's own version, and everything below mid
+    };
+    const std::vector<Case> cases = {
+        {"local position", [](auto&, auto&, auto& l, auto&) { l.setLocalPosition({1, 2, 3}); }, true, true},
+        {"local rotation", [](auto&, auto&, auto& l, auto&) { l.setLocalRotation(fromEulerDegrees({0, 30, 0})); }, true, true},
+        {"local scale", [](auto&, auto&, auto& l, auto&) { l.setLocalScale(Vec3(2)); }, true, true},
+        {"world position", [](auto&, auto&, auto& l, auto&) { l.setPosition({5, 0, 0}); }, true, true},
+        {"world rotation", [](auto&, auto&, auto& l, auto&) { l.setRotation(fromEulerDegrees({0, 0, 45})); }, true, true},
+        {"turned about up", [](auto&, auto&, auto& l, auto&) { l.rotateAroundUp(10); }, true, true},
+        {"translated", [](auto&, auto&, auto& l, auto&) { l.translateLocal({0, 0, 1}); }, true, true},
+        {"sign of zero", [](auto&, auto&, auto& l, auto&) { l.setLocalPosition({-0.0f, 0, 0}); }, true, true},
+        {"re-parented away", [](auto&, auto&, auto& l, auto& spare) { l.setParent(&spare); }, true, true},
+        {"detached", [](auto&, auto&, auto& l, auto&) { l.detach(); }, true, true},
+        {"child created", [](auto&, auto&, auto& l, auto&) { l.world().createObject("new", &l); }, false, true},
+        {"spare joins mid", [](auto&, auto& m, auto&, auto& spare) { spare.setParent(&m, false); }, false, true},
+        {"mid moved", [](auto&, auto& m, auto&, auto&) { m.setLocalPosition({0, 1, 0}); }, false, false},
+        {"top moved", [](auto& t, auto&, auto&, auto&) { t.setLocalPosition({0, 1, 0}); }, false, false},
+        {"same values again", [](auto&, auto&, auto& l, auto&) {
+             l.setLocalPosition(l.localPosition());
+             l.setLocalRotation(l.localRotation());
+             l.setLocalScale(l.localScale());
+         }, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWorld w;
+        SceneObject& top = w.world.createObject("top");
+        SceneObject& mid = w.world.createObject("mid", &top);
+        SceneObject& low = w.world.createObject("low", &mid);
+        SceneObject& spare = w.world.createObject("spare");
+        const std::uint64_t lowWas = low.transformVersion(), midBelow = mid.descendantsVersion(),
+                            topBelow = top.descendantsVersion(), lowBelow = low.descendantsVersion();
+        c.change(top, mid, low, spare);
+        EXPECT_EQ(low.transformVersion() != lowWas, c.lowChanges);
+        EXPECT_EQ(mid.descendantsVersion() != midBelow, c.midChanges);
+        // Whatever changes below mid changes below top too; an object's own move is not "below" it.
+        EXPECT_EQ(top.descendantsVersion() != topBelow, c.midChanges || std::string(c.name) == "mid moved");
+        EXPECT_EQ(low.descendantsVersion() != lowBelow, std::string(c.name) == "child created");
+    }
 }
 
 TEST(Event, SkipsRemovedSubscribersAndAllowsUnsubscribingInside) {

@@ -169,6 +169,7 @@ TEST(ProgressStore, AWriteTheFileRefusesChangesNothingAndSaysSo) {
     const fs::path file = dir / "progress.db";
     auto store = ProgressStore::openFile(file);
     ASSERT_TRUE(store->setMany({{"CURRENTLEVEL", 1}, {"SCENEX", 1}}));
+    const std::uint64_t revision = store->revision();
 
     // Another process holds the write lock for longer than the store waits.
     sqlite3* other = nullptr;
@@ -184,10 +185,33 @@ TEST(ProgressStore, AWriteTheFileRefusesChangesNothingAndSaysSo) {
     EXPECT_NE(written.error().find(file.string()), std::string::npos) << written.error();
     EXPECT_NE(stderrText.find("nothing of this update was stored"), std::string::npos) << stderrText;
     EXPECT_EQ(store->entries(), (Entries{{"CURRENTLEVEL", 1}, {"SCENEX", 1}}));  // memory still mirrors the file
+    EXPECT_EQ(store->revision(), revision);   // a value kept by revision stays right
 
     ASSERT_TRUE(store->setInt("SCENEX", 3));  // the lock is gone: writes work again
+    EXPECT_NE(store->revision(), revision);
     store.reset();
     EXPECT_EQ(ProgressStore::openFile(file)->entries(), (Entries{{"CURRENTLEVEL", 1}, {"SCENEX", 3}}));
+}
+
+// Readers keep a value until the revision changes: every committed write changes it, even one
+// that stores the same value, and no two stores (one freed, the next made) ever share a revision.
+TEST(ProgressStore, RevisionChangesWithEveryCommittedWriteAndNeverRepeats) {
+    auto store = ProgressStore::inMemory();
+    std::vector<std::uint64_t> seen{store->revision()};
+    ASSERT_TRUE(store->setInt("LEADER", 2));
+    seen.push_back(store->revision());
+    ASSERT_TRUE(store->setInt("LEADER", 2));
+    seen.push_back(store->revision());
+    ASSERT_TRUE(store->setMany({}));   // nothing written: nothing to re-read
+    EXPECT_EQ(store->revision(), seen.back());
+    store.reset();
+    store = ProgressStore::inMemory();
+    seen.push_back(store->revision());
+    std::vector<std::uint64_t> distinct = seen;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    EXPECT_EQ(distinct.size(), seen.size());
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 0u), 0);   // 0 is free for "never read"
 }
 
 // A child process advances four keys together, over and over, and reports each value once its

@@ -5,10 +5,11 @@
 // body is one proxy) and one per collider without a body. A body keeps its colliders' shapes, their
 // bounds and a grid over them in its own frame (position and rotation); every step only checks
 // what each shape is made from and remakes the few that changed, so a walking group costs one
-// frame per step. Shapes without a body are made in the world every step. Proxies meet through a
-// sort-and-sweep along z (the roads run along z); inside a pair the smaller side is taken into the
-// larger body's frame and a large body answers through its grid, so a trigger meets only the few
-// leaders near it. Pairs
+// frame per step; while nothing below a body's object changed (its change counters say so), only
+// its colliders' own fields are checked, and the leaders' objects are not read at all. Shapes
+// without a body are made in the world every step. Proxies meet through a sort-and-sweep along z
+// (the roads run along z); inside a pair the smaller side is taken into the larger body's frame and
+// a large body answers through its grid, so a trigger meets only the few leaders near it. Pairs
 // within the gap kContactDistance form this step's contact set; pairs not in the previous step's
 // set begin. Pairs are keyed by a serial given to each registration, so a collider that was
 // removed, or made inactive and active again, and a slot reused by another collider never inherit
@@ -132,6 +133,13 @@ struct PhysicsWorld::Impl {
         glm::mat3 basis{NAN};
         Vec3 lossyScale{NAN};
         std::uint32_t basisVersion = 0;    // changes whenever basis or lossyScale do
+        // What the member shapes were last brought up to date against. While nothing below the
+        // body's object has moved or been re-parented, its basis is the same and no body came or
+        // went, a member's shape can only change through its collider's own fields: such a body
+        // is quiet, and its members' objects are not read.
+        bool checked = false, quiet = false;
+        std::uint64_t checkedBelow = 0;
+        std::uint32_t checkedBasis = 0, checkedEpoch = 0;
         // The colliders attached (slots in slot order), their bounds in the body frame and a grid.
         std::vector<std::int32_t> members;
         bool membersChanged = true, shapesChanged = true;
@@ -275,13 +283,20 @@ struct PhysicsWorld::Impl {
             if (slot + kLookahead < colliders.size()) {
                 const ColliderEntry& ahead = colliders[slot + kLookahead];
                 __builtin_prefetch(ahead.collider);
-                __builtin_prefetch(reinterpret_cast<const char*>(ahead.object) + 64);
-                __builtin_prefetch(reinterpret_cast<const char*>(ahead.object) + 128);
+                if (ahead.memberOf < 0 || !bodies[ahead.memberOf].quiet) {
+                    __builtin_prefetch(reinterpret_cast<const char*>(ahead.object) + 64);
+                    __builtin_prefetch(reinterpret_cast<const char*>(ahead.object) + 128);
+                }
             }
             ColliderEntry& e = colliders[slot];
             if (!e.serial) continue;
             if (!e.ref) { releaseCollider(static_cast<std::int32_t>(slot)); continue; }   // its world went away
             Collider& c = *e.collider;
+            if (e.memberOf >= 0 && bodies[e.memberOf].quiet && e.shapeMade && c.center == e.madeFrom.center &&
+                dimensionsOf(c) == e.madeFrom.dims) {
+                e.trigger = c.isTrigger;
+                continue;
+            }
             const SceneObject& o = c.object();
             refreshBody(e, o);
             e.trigger = c.isTrigger;
@@ -320,13 +335,20 @@ struct PhysicsWorld::Impl {
             makeShape(e, c, center, parentRotation * localRotation, glm::abs(parentScale * localScale));
         }
         if (membershipChanged) syncMembers();
+        for (BodyEntry& b : bodies) {
+            if (!b.ref) continue;
+            b.checked = true;
+            b.checkedBelow = b.body->object().descendantsVersion();
+            b.checkedBasis = b.basisVersion;
+            b.checkedEpoch = bodyEpoch;
+        }
     }
 
     // Each body's frame this step. Moving a body leaves its basis as it was, so its colliders'
     // shapes stay valid; rotating or scaling it remakes them.
     void syncFrames() {
         for (BodyEntry& b : bodies) {
-            if (!b.ref) continue;
+            if (!b.ref) { b.quiet = false; continue; }
             const SceneObject& o = b.body->object();
             Mat4 m = o.localToWorld();
             b.framePosition = Vec3(m[3]);
@@ -339,6 +361,8 @@ struct PhysicsWorld::Impl {
                 b.lossyScale = lossy;
                 b.basisVersion = nextBasis++;
             }
+            b.quiet = b.checked && o.descendantsVersion() == b.checkedBelow && b.basisVersion == b.checkedBasis &&
+                      bodyEpoch == b.checkedEpoch;
         }
     }
 

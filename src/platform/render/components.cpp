@@ -330,11 +330,15 @@ void WorldText::collect(Frame& frame) const {
 
 Camera* Camera::main() {
     if (!World::exists()) return nullptr;
-    std::vector<Camera*> cameras;
+    // Asked every frame; the first camera is nearly always the tagged one.
+    Camera* first = World::current().findFirst<Camera>();
+    if (!first || first->object().compareTag("MainCamera")) return first;
+    static std::vector<Camera*> cameras;   // reused: no call below can come back here
+    cameras.clear();
     World::current().findAll(cameras);
     for (Camera* c : cameras)
         if (c->object().compareTag("MainCamera")) return c;
-    return cameras.empty() ? nullptr : cameras.front();
+    return first;
 }
 
 void collectFrame(const World& world, Frame& frame, const UiCollector& ui) {

@@ -1,6 +1,8 @@
 // src/platform/scene/scene_object.h - an object of the scene graph: name, tag, active flag,
 // transform (local position, rotation, scale; parent; ordered children) and its components.
 #pragma once
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,11 +32,19 @@ public:
 
     // --- transform ---
     Vec3 localPosition() const { return localPosition_; }
-    void setLocalPosition(Vec3 p) { localPosition_ = p; }
+    void setLocalPosition(Vec3 p) { place(localPosition_, p); }
     Quat localRotation() const { return localRotation_; }
-    void setLocalRotation(Quat q) { localRotation_ = q; }
+    void setLocalRotation(Quat q) { place(localRotation_, q); }
     Vec3 localScale() const { return localScale_; }
-    void setLocalScale(Vec3 s) { localScale_ = s; }
+    void setLocalScale(Vec3 s) { place(localScale_, s); }
+
+    // Change counters for caches of derived placements. transformVersion() changes whenever this
+    // object's local position, rotation or scale changes its bits, and when it is re-parented;
+    // descendantsVersion() whenever that happens to any object below it, an object joining or
+    // leaving the subtree included. The values come from one clock and never repeat, so a cache
+    // keyed on them never mistakes another object, or a pooled object's new life, for the old one.
+    std::uint64_t transformVersion() const { return transformVersion_; }
+    std::uint64_t descendantsVersion() const { return descendantsVersion_; }
 
     Vec3 position() const;                 // world
     void setPosition(Vec3 world);
@@ -88,6 +98,14 @@ private:
     friend class World;
     friend class Component;
     SceneObject() = default;
+    // Writes a local placement field; a write that changes no bit leaves the counters alone.
+    template <class T> void place(T& field, const T& value) {
+        if (std::memcmp(&field, &value, sizeof(T)) == 0) return;
+        field = value;
+        transformChanged();
+    }
+    void transformChanged();          // this object's placement or parent changed
+    void descendantsChanged();        // something below this object changed
     template <class T> static bool typeMatches(const Component& c) {
         if constexpr (std::is_same_v<T, Component>) return true;
         else return dynamic_cast<const T*>(&c) != nullptr;
@@ -105,6 +123,7 @@ private:
     Quat localRotation_ = identityQuat();
     Vec3 localScale_{1};
     SceneObject* parent_ = nullptr;
+    std::uint64_t transformVersion_ = 0, descendantsVersion_ = 0;
     std::vector<SceneObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
 };

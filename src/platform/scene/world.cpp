@@ -91,6 +91,7 @@ SceneObject& World::createUnconstructed(std::string name, SceneObject* parent) {
     if (parent) {
         o.parent_ = parent;
         parent->children_.push_back(&o);
+        parent->descendantsChanged();
     } else {
         roots_.push_back(&o);
     }
@@ -270,20 +271,20 @@ Vec3 SceneObject::position() const {
 }
 
 void SceneObject::setPosition(Vec3 world) {
-    if (!parent_) { localPosition_ = world; return; }
-    localPosition_ = Vec3(glm::inverse(parent_->localToWorld()) * Vec4(world, 1));
+    if (!parent_) { place(localPosition_, world); return; }
+    place(localPosition_, Vec3(glm::inverse(parent_->localToWorld()) * Vec4(world, 1)));
 }
 
 Quat SceneObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
 
 void SceneObject::setRotation(Quat world) {
-    localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * world) : world;
+    place(localRotation_, parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * world) : world);
 }
 
 Vec3 SceneObject::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
 
 void SceneObject::rotateAroundUp(float degrees) {
-    localRotation_ = glm::normalize(localRotation_ * glm::angleAxis(glm::radians(degrees), kUp));
+    place(localRotation_, glm::normalize(localRotation_ * glm::angleAxis(glm::radians(degrees), kUp)));
 }
 
 // ---- hierarchy --------------------------------------------------------------------------
@@ -314,7 +315,22 @@ bool SceneObject::isChildOf(const SceneObject& ancestor) const {
 void World::unlinkFromParent(SceneObject& o) {
     auto& list = o.parent_ ? o.parent_->children_ : roots_;
     list.erase(std::remove(list.begin(), list.end(), &o), list.end());
+    o.transformChanged();   // the old ancestors lose it
     o.parent_ = nullptr;
+}
+
+namespace {
+std::uint64_t gTransformClock = 0;   // main thread only, like the scene itself
+}  // namespace
+
+void SceneObject::transformChanged() {
+    transformVersion_ = ++gTransformClock;
+    if (parent_) parent_->descendantsChanged();
+}
+
+void SceneObject::descendantsChanged() {
+    const std::uint64_t now = ++gTransformClock;
+    for (SceneObject* o = this; o; o = o->parent_) o->descendantsVersion_ = now;
 }
 
 void SceneObject::setParent(SceneObject* newParent, bool keepWorldPosition, bool keepWorldRotation) {
@@ -326,12 +342,13 @@ void SceneObject::setParent(SceneObject* newParent, bool keepWorldPosition, bool
     world_->unlinkFromParent(*this);
     parent_ = newParent;
     (newParent ? newParent->children_ : world_->roots_).push_back(this);
+    transformChanged();   // the new ancestors gain it
     if (newParent) keepAlive_ = false;
     if (keepWorldPosition) {
         setPosition(worldPos);
         if (keepWorldRotation) setRotation(worldRot);
         Vec3 ps = newParent ? newParent->lossyScale() : Vec3(1);
-        localScale_ = Vec3(ps.x ? worldScale.x / ps.x : 0, ps.y ? worldScale.y / ps.y : 0, ps.z ? worldScale.z / ps.z : 0);
+        place(localScale_, Vec3(ps.x ? worldScale.x / ps.x : 0, ps.y ? worldScale.y / ps.y : 0, ps.z ? worldScale.z / ps.z : 0));
     }
     if (constructed_) world_->refreshActivity(*this, newParent ? newParent->activeInHierarchy_ : true);
 }
@@ -347,9 +364,9 @@ SceneObject& World::clone(const SceneObject& original, SceneObject* parent) {
         SceneObject& to = createUnconstructed(from.name_, under);
         to.tag_ = from.tag_;
         to.activeSelf_ = from.activeSelf_;
-        to.localPosition_ = from.localPosition_;
-        to.localRotation_ = from.localRotation_;
-        to.localScale_ = from.localScale_;
+        to.place(to.localPosition_, from.localPosition_);
+        to.place(to.localRotation_, from.localRotation_);
+        to.place(to.localScale_, from.localScale_);
         ctx.objectCopies[(std::uint64_t(from.id_.index) << 32) | from.id_.generation] = &to;
         for (auto& c : from.components_) {
             if (c->removed_) continue;

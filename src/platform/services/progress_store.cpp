@@ -234,7 +234,12 @@ struct ProgressStore::Database {
     }
 };
 
-ProgressStore::ProgressStore(std::unique_ptr<Database> database) : database_(std::move(database)) {}
+namespace {
+std::uint64_t gLastRevision = 0;   // main thread only
+}  // namespace
+
+ProgressStore::ProgressStore(std::unique_ptr<Database> database)
+    : database_(std::move(database)), revision_(++gLastRevision) {}
 ProgressStore::~ProgressStore() = default;
 
 std::unique_ptr<ProgressStore> ProgressStore::inMemory() {
@@ -300,6 +305,7 @@ Result<void> ProgressStore::setMany(std::span<const std::pair<std::string_view, 
         if (it == values_.end()) values_.emplace(std::string(key), value);
         else it->second = value;
     }
+    revision_ = ++gLastRevision;
     return {};
 }
 

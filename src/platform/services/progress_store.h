@@ -1,5 +1,6 @@
 // src/platform/services/progress_store.h - the player's progress: integers under text keys, kept in SQLite.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -33,6 +34,10 @@ public:
 
     int getInt(std::string_view key, int defaultValue = 0) const;  // from memory; absent -> default
     bool hasKey(std::string_view key) const;
+    // Changes with every committed write (a refused one leaves it as it was), so a value read once
+    // can be kept until it changes. Revisions come from one process-wide count and never repeat:
+    // two stores, or a store and a later one at the same address, never share one.
+    std::uint64_t revision() const { return revision_; }
 
     // Durable when it returns. A write the file refuses (disk full, file gone) is reported on
     // stderr and comes back as an error; the stored and the in-memory value then stay as they were.
@@ -58,6 +63,7 @@ private:
 
     std::unique_ptr<Database> database_;  // null for the in-memory store
     std::unordered_map<std::string, int, KeyHash, std::equal_to<>> values_;
+    std::uint64_t revision_;
 };
 
 }  // namespace platform
