@@ -232,7 +232,10 @@ void MeshRenderer::collect(Frame& frame) const {
 
 // ---- characters -----------------------------------------------------------------------------------
 
-Material& CharacterRenderer::material(int) { return own_; }
+Material& CharacterRenderer::material(int) {
+    if (!own_) own_ = std::make_unique<Material>(Material{"character"});
+    return *own_;
+}
 
 CharacterLook CharacterRenderer::resolvedLook() const {
     CharacterLook l;
@@ -248,7 +251,7 @@ void CharacterRenderer::collect(Frame& frame) const {
     CharacterDraw d;
     d.model = object().localToWorld();
     d.look = resolvedLook();
-    d.dissolve = own_.getFloat(kDissolveProperty);
+    d.dissolve = own_ ? own_->getFloat(kDissolveProperty) : 0.0f;
     d.blobShadow = blobShadow;
     if (const Animator* a = object().getComponentInParent<Animator>()) {
         d.state = a->currentStateName().empty() ? "Idle" : a->currentStateName();

@@ -93,7 +93,9 @@ public:
     void collect(Frame& frame) const;
 
 private:
-    Material own_{"character"};
+    // Made on first use: only a dissolving character needs one, and a crowd holds thousands of
+    // skins that never dissolve.
+    std::unique_ptr<Material> own_;
 };
 
 // A flat coloured shape in the world (a crowd's marker on the road).

@@ -20,9 +20,9 @@ public:
     ObjectId id() const { return id_; }
     const std::string& name() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }
-    const std::string& tag() const { return tag_; }
-    void setTag(std::string tag) { tag_ = std::move(tag); }
-    bool compareTag(std::string_view tag) const { return tag_ == tag; }
+    const std::string& tag() const { return *tag_; }
+    void setTag(std::string_view tag) { tag_ = &internTag(tag); }
+    bool compareTag(std::string_view tag) const { return *tag_ == tag; }
 
     // Active flag. Takes effect at once for the whole subtree (created/enabled/disabled calls run
     // inside). Setting the state the object already has costs one comparison.
@@ -104,6 +104,13 @@ private:
         field = value;
         transformChanged();
     }
+    // A game has a handful of tags and scenes hold thousands of objects: each object points at
+    // one shared copy of its tag.
+    static const std::string& internTag(std::string_view tag);
+    static const std::string& untagged() {
+        static const std::string& none = internTag("");
+        return none;
+    }
     void transformChanged();          // this object's placement or parent changed
     void descendantsChanged();        // something below this object changed
     template <class T> static bool typeMatches(const Component& c) {
@@ -113,7 +120,8 @@ private:
 
     World* world_ = nullptr;
     ObjectId id_{};
-    std::string name_, tag_;
+    std::string name_;
+    const std::string* tag_ = &untagged();
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool constructed_ = false;       // false while a loader or a clone is still filling it in

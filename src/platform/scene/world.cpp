@@ -6,6 +6,7 @@
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/core/log.h"
 #include "platform/core/time.h"
@@ -76,12 +77,13 @@ void* World::ObjectPool::allocate() {
 }
 
 void World::PooledDelete::operator()(SceneObject* o) const {
+    ObjectPool& pool = o->world_->pool_;
     o->~SceneObject();
-    pool->release(o);
+    pool.release(o);
 }
 
 SceneObject& World::createUnconstructed(std::string name, SceneObject* parent) {
-    auto owned = std::unique_ptr<SceneObject, PooledDelete>(new (pool_.allocate()) SceneObject(), PooledDelete{&pool_});
+    auto owned = std::unique_ptr<SceneObject, PooledDelete>(new (pool_.allocate()) SceneObject(), PooledDelete{});
     SceneObject& o = *owned;
     o.world_ = this;
     o.id_ = detail::Slots::allocate();
@@ -321,7 +323,18 @@ void World::unlinkFromParent(SceneObject& o) {
 
 namespace {
 std::uint64_t gTransformClock = 0;   // main thread only, like the scene itself
+struct TagHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
 }  // namespace
+
+const std::string& SceneObject::internTag(std::string_view tag) {
+    static std::unordered_set<std::string, TagHash, std::equal_to<>> tags;   // never shrinks: entries stay put
+    auto it = tags.find(tag);
+    if (it == tags.end()) it = tags.emplace(tag).first;
+    return *it;
+}
 
 void SceneObject::transformChanged() {
     transformVersion_ = ++gTransformClock;

@@ -148,8 +148,7 @@ private:
         std::vector<std::unique_ptr<Storage[]>> slabs_;
         std::vector<void*> free_;   // the next slot to use is at the back
     };
-    struct PooledDelete {
-        ObjectPool* pool;
+    struct PooledDelete {   // finds the pool through the object's world: no state per handle
         void operator()(SceneObject* o) const;
     };
     ObjectPool pool_;   // before owned_: it outlives the objects
