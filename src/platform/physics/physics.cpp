@@ -53,6 +53,24 @@ constexpr int kMaxChain = 8;         // ancestors remembered to notice a re-pare
 constexpr std::size_t kGridThreshold = 16;   // proxies larger than this answer through a grid
 constexpr std::size_t kLookahead = 4;        // colliders fetched ahead of the one being synced
 
+// Entries in fixed-size chunks: a growing crowd never copies them all into a buffer twice as
+// large, nor keeps half of one unused.
+template <class T, std::size_t kChunk = 256>
+class ChunkedVector {
+public:
+    std::size_t size() const { return size_; }
+    T& operator[](std::size_t i) { return chunks_[i / kChunk][i % kChunk]; }
+    const T& operator[](std::size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
+    T& emplace_back() {
+        if (size_ == chunks_.size() * kChunk) chunks_.push_back(std::make_unique<T[]>(kChunk));
+        return (*this)[size_++];
+    }
+
+private:
+    std::vector<std::unique_ptr<T[]>> chunks_;
+    std::size_t size_ = 0;
+};
+
 btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
 Vec3 vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 btQuaternion bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
@@ -184,7 +202,7 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btDiscreteDynamicsWorld> dynamics =
         std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
 
-    std::vector<ColliderEntry> colliders;
+    ChunkedVector<ColliderEntry> colliders;
     std::vector<std::int32_t> freeColliders;
     std::vector<BodyEntry> bodies;
     std::vector<std::int32_t> freeBodies;
@@ -207,7 +225,8 @@ struct PhysicsWorld::Impl {
     }
     ~Impl() {
         for (auto& b : bodies) if (b.inBullet) dynamics->removeRigidBody(b.rigid.get());
-        for (auto& c : colliders) if (c.fixedObject) dynamics->removeCollisionObject(c.fixedObject.get());
+        for (std::size_t i = 0; i < colliders.size(); ++i)
+            if (colliders[i].fixedObject) dynamics->removeCollisionObject(colliders[i].fixedObject.get());
     }
 
     // ---- registration -----------------------------------------------------------------
@@ -915,7 +934,8 @@ PhysicsWorld::PhysicsWorld(World& world) : world_(world), impl_(std::make_unique
 }
 
 PhysicsWorld::~PhysicsWorld() {
-    for (auto& e : impl_->colliders) if (Collider* c = e.ref.get()) c->slot_ = -1;
+    for (std::size_t i = 0; i < impl_->colliders.size(); ++i)
+        if (Collider* c = impl_->colliders[i].ref.get()) c->slot_ = -1;
     for (auto& b : impl_->bodies) if (Rigidbody* r = b.ref.get()) r->slot_ = -1;
     if (gCurrentPhysics == this) gCurrentPhysics = previous_;
 }

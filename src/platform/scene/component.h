@@ -1,6 +1,7 @@
 // src/platform/scene/component.h - the base of everything attached to a scene object, and
 // Behaviour, the base of all game code, with its lifecycle calls.
 #pragma once
+#include <cstdint>
 #include <string_view>
 
 #include "platform/scene/ref.h"
@@ -53,7 +54,8 @@ private:
     friend class World;
     SceneObject* object_ = nullptr;
     ObjectId id_{};
-    std::string_view typeName_;
+    const char* typeName_ = "";      // the registry's copy of the name, which ends in a zero
+    std::uint64_t creation_ = 0;     // creation number in its world: the order of the passes
     bool enabled_ = true;
     bool activeAndEnabled_ = false;
     bool awoken_ = false;

@@ -18,10 +18,10 @@ public:
     SceneObject& operator=(const SceneObject&) = delete;
 
     ObjectId id() const { return id_; }
-    const std::string& name() const { return name_; }
-    void setName(std::string name) { name_ = std::move(name); }
+    const std::string& name() const { return *name_; }
+    void setName(std::string_view name) { name_ = &intern(name); }
     const std::string& tag() const { return *tag_; }
-    void setTag(std::string_view tag) { tag_ = &internTag(tag); }
+    void setTag(std::string_view tag) { tag_ = &intern(tag); }
     bool compareTag(std::string_view tag) const { return *tag_ == tag; }
 
     // Active flag. Takes effect at once for the whole subtree (created/enabled/disabled calls run
@@ -104,11 +104,11 @@ private:
         field = value;
         transformChanged();
     }
-    // A game has a handful of tags and scenes hold thousands of objects: each object points at
-    // one shared copy of its tag.
-    static const std::string& internTag(std::string_view tag);
-    static const std::string& untagged() {
-        static const std::string& none = internTag("");
+    // Names and tags come from the scene and prefab files, a few hundred in all, while a crowd
+    // holds thousands of objects: each object points at one shared copy of its name and tag.
+    static const std::string& intern(std::string_view text);
+    static const std::string& empty() {
+        static const std::string& none = intern("");
         return none;
     }
     void transformChanged();          // this object's placement or parent changed
@@ -120,8 +120,8 @@ private:
 
     World* world_ = nullptr;
     ObjectId id_{};
-    std::string name_;
-    const std::string* tag_ = &untagged();
+    const std::string* name_ = &empty();
+    const std::string* tag_ = &empty();
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool constructed_ = false;       // false while a loader or a clone is still filling it in

@@ -82,12 +82,12 @@ void World::PooledDelete::operator()(SceneObject* o) const {
     pool.release(o);
 }
 
-SceneObject& World::createUnconstructed(std::string name, SceneObject* parent) {
+SceneObject& World::createUnconstructed(std::string_view name, SceneObject* parent) {
     auto owned = std::unique_ptr<SceneObject, PooledDelete>(new (pool_.allocate()) SceneObject(), PooledDelete{});
     SceneObject& o = *owned;
     o.world_ = this;
     o.id_ = detail::Slots::allocate();
-    o.name_ = std::move(name);
+    o.setName(name);
     owned_.push_back(std::move(owned));
     ++objectCount_;
     if (parent) {
@@ -128,8 +128,8 @@ void World::discardUnconstructed() {
     compactLists();
 }
 
-SceneObject& World::createObject(std::string name, SceneObject* parent) {
-    SceneObject& o = createUnconstructed(std::move(name), parent);
+SceneObject& World::createObject(std::string_view name, SceneObject* parent) {
+    SceneObject& o = createUnconstructed(name, parent);
     finishConstruction(o);
     return o;
 }
@@ -143,14 +143,13 @@ Component& World::attachByFactory(SceneObject& object, std::unique_ptr<Component
 void World::attach(SceneObject& object, std::unique_ptr<Component> c, std::string_view typeName) {
     c->object_ = &object;
     c->id_ = detail::Slots::allocate();
-    c->typeName_ = typeName;
+    c->typeName_ = typeName.data();   // the registry's names, or "": both end in a zero
+    c->creation_ = nextCreation_++;
     Component* raw = c.get();
     object.components_.push_back(std::move(c));
     components_.push_back(raw);
     for (TypeIndex& index : typeIndexes_)
         if (index.matches(*raw)) index.members.push_back(raw);
-    if (creationBySlot_.size() <= raw->id_.index) creationBySlot_.resize(raw->id_.index + 1);
-    creationBySlot_[raw->id_.index] = nextCreation_++;
     if (object.constructed_ && object.activeInHierarchy_) componentBecameActive(*raw);
 }
 
@@ -298,7 +297,7 @@ SceneObject& SceneObject::root() {
 
 SceneObject& SceneObject::child(int index) const {
     if (index < 0 || index >= childCount()) {
-        std::fprintf(stderr, "fatal: child %d of '%s' asked for, it has %d\n", index, name_.c_str(), childCount());
+        std::fprintf(stderr, "fatal: child %d of '%s' asked for, it has %d\n", index, name_->c_str(), childCount());
         std::abort();
     }
     return *children_[static_cast<std::size_t>(index)];
@@ -323,16 +322,16 @@ void World::unlinkFromParent(SceneObject& o) {
 
 namespace {
 std::uint64_t gTransformClock = 0;   // main thread only, like the scene itself
-struct TagHash {
+struct TextHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 }  // namespace
 
-const std::string& SceneObject::internTag(std::string_view tag) {
-    static std::unordered_set<std::string, TagHash, std::equal_to<>> tags;   // never shrinks: entries stay put
-    auto it = tags.find(tag);
-    if (it == tags.end()) it = tags.emplace(tag).first;
+const std::string& SceneObject::intern(std::string_view text) {
+    static std::unordered_set<std::string, TextHash, std::equal_to<>> texts;   // never shrinks: entries stay put
+    auto it = texts.find(text);
+    if (it == texts.end()) it = texts.emplace(text).first;
     return *it;
 }
 
@@ -374,7 +373,8 @@ SceneObject& World::clone(const SceneObject& original, SceneObject* parent) {
     std::vector<std::pair<const Component*, Component*>> pairs;
     // Pass 1: the copied hierarchy and its components, with no calls yet.
     std::function<SceneObject&(const SceneObject&, SceneObject*)> build = [&](const SceneObject& from, SceneObject* under) -> SceneObject& {
-        SceneObject& to = createUnconstructed(from.name_, under);
+        SceneObject& to = createUnconstructed("", under);
+        to.name_ = from.name_;
         to.tag_ = from.tag_;
         to.activeSelf_ = from.activeSelf_;
         to.place(to.localPosition_, from.localPosition_);
@@ -503,7 +503,7 @@ constexpr std::size_t kPassLookahead = 4;
 
 std::uint64_t World::passKey(Component& c) {
     constexpr std::uint64_t kOrdinary = std::uint64_t(1) << 63;
-    return (c.runsFirst() ? 0 : kOrdinary) | creationBySlot_[c.id_.index];
+    return (c.runsFirst() ? 0 : kOrdinary) | c.creation_;
 }
 
 void World::runStarts() {
@@ -614,7 +614,7 @@ SceneObject* World::findByPath(std::string_view path) const {
         std::string_view name = path.substr(0, slash);
         found = nullptr;
         for (SceneObject* o : *level)
-            if (!o->removed_ && o->name_ == name) { found = o; break; }
+            if (!o->removed_ && *o->name_ == name) { found = o; break; }
         if (!found) return nullptr;
         level = &found->children_;
         path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
@@ -623,8 +623,8 @@ SceneObject* World::findByPath(std::string_view path) const {
 }
 
 std::string World::pathOf(const SceneObject& object) const {
-    std::string p = object.name_;
-    for (const SceneObject* o = object.parent_; o; o = o->parent_) p = o->name_ + "/" + p;
+    std::string p = *object.name_;
+    for (const SceneObject* o = object.parent_; o; o = o->parent_) p = *o->name_ + "/" + p;
     return p;
 }
 

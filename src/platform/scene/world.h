@@ -24,7 +24,7 @@ public:
     static bool exists();
 
     // A new active object at the scene root (or under `parent`, keeping the local placement zero).
-    SceneObject& createObject(std::string name, SceneObject* parent = nullptr);
+    SceneObject& createObject(std::string_view name, SceneObject* parent = nullptr);
     // A component on `object`. If the object is active in the hierarchy, awake and onEnable run
     // before this returns.
     template <class T, class... Args> T& addComponent(SceneObject& object, Args&&... args) {
@@ -38,7 +38,7 @@ public:
 
     // Building objects without running any call yet (scene files, clones); finishConstruction then
     // activates the roots built, in order, running awake/onEnable depth-first.
-    SceneObject& createUnconstructed(std::string name, SceneObject* parent);
+    SceneObject& createUnconstructed(std::string_view name, SceneObject* parent);
     void finishConstruction(SceneObject& root);
     // Drops objects that were built but never constructed (a load that failed), running nothing.
     void discard(SceneObject& root);
@@ -165,7 +165,6 @@ private:
     void joinPasses();
     std::vector<PassEntry> updaters_, fixedUpdaters_, joining_, merged_;
     std::vector<Component*> pendingStarts_;
-    std::vector<std::uint64_t> creationBySlot_;          // creation number of each live component, by slot index
     std::uint64_t nextCreation_ = 0;
     std::vector<Doomed> doomed_;
     std::vector<Running> sequences_;
