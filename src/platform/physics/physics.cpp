@@ -971,9 +971,9 @@ namespace {
 template <class F>
 void deliver(Collider& self, Rigidbody* body, F&& call) {
     std::vector<Ref<Component>> targets;
-    for (auto& c : self.object().components()) targets.emplace_back(c.get());
+    for (Component* c : self.object().components()) targets.emplace_back(c);
     if (body && &body->object() != &self.object())
-        for (auto& c : body->object().components()) targets.emplace_back(c.get());
+        for (Component* c : body->object().components()) targets.emplace_back(c);
     for (auto& t : targets) {
         Component* c = t.get();
         if (c && c->isActiveAndEnabled() && !dynamic_cast<Collider*>(c) && !dynamic_cast<Rigidbody*>(c)) call(*c);

@@ -137,7 +137,7 @@ struct Builder {
                 if (!ct) fail(cwhere, "unknown component type");
                 Component* target = nullptr;
                 if (desc.contains("prefab"))   // override the prefab root's component of that type
-                    for (auto& existing : o.components()) if (existing->typeName() == type) { target = existing.get(); break; }
+                    for (auto& existing : o.components()) if (existing->typeName() == type) { target = existing; break; }
                 if (!target) target = &world.attachByFactory(o, ct->create(), ct->name);
                 if (c.contains("enabled")) {
                     if (!c["enabled"].is_boolean()) fail(cwhere, "\"enabled\" must be true or false");

@@ -9,6 +9,7 @@
 
 #include "platform/core/math.h"
 #include "platform/scene/component.h"
+#include "platform/scene/component_list.h"
 
 namespace platform {
 
@@ -73,7 +74,7 @@ public:
 
     // --- components ---
     template <class T> T* getComponent() const {
-        for (auto& c : components_) if (!c->isRemoved() && typeMatches<T>(*c)) return static_cast<T*>(c.get());
+        for (Component* c : components_) if (!c->isRemoved() && typeMatches<T>(*c)) return static_cast<T*>(c);
         return nullptr;
     }
     template <class T> T* getComponentInParent() const {
@@ -87,9 +88,9 @@ public:
         return nullptr;
     }
     template <class T> void getComponents(std::vector<T*>& out) const {
-        for (auto& c : components_) if (!c->isRemoved() && typeMatches<T>(*c)) out.push_back(static_cast<T*>(c.get()));
+        for (Component* c : components_) if (!c->isRemoved() && typeMatches<T>(*c)) out.push_back(static_cast<T*>(c));
     }
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const ComponentList& components() const { return components_; }
     World& world() const { return *world_; }
     bool constructedFlag() const { return constructed_; }
     bool keptAlive() const { return keepAlive_; }
@@ -133,7 +134,7 @@ private:
     SceneObject* parent_ = nullptr;
     std::uint64_t transformVersion_ = 0, descendantsVersion_ = 0;
     std::vector<SceneObject*> children_;
-    std::vector<std::unique_ptr<Component>> components_;
+    ComponentList components_;
 };
 
 }  // namespace platform

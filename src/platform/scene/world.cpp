@@ -169,7 +169,7 @@ void World::refreshActivity(SceneObject& o, bool parentActive) {
     // Calls may restructure the scene: walk snapshots, and stop early if the object changed again.
     std::vector<Component*> comps;
     comps.reserve(o.components_.size());
-    for (auto& c : o.components_) comps.push_back(c.get());
+    for (Component* c : o.components_) comps.push_back(c);
     for (Component* c : comps) {
         if (o.activeInHierarchy_ != now) return;
         if (c->removed_) continue;
@@ -388,7 +388,7 @@ SceneObject& World::clone(const SceneObject& original, SceneObject* parent) {
             Component& copy = attachByFactory(to, type->create(), type->name);
             copy.enabled_ = c->enabled_;
             ctx.componentCopies[(std::uint64_t(c->id_.index) << 32) | c->id_.generation] = &copy;
-            pairs.emplace_back(c.get(), &copy);
+            pairs.emplace_back(c, &copy);
         }
         for (SceneObject* k : from.children_) if (!k->removed_) build(*k, &to);
         return to;

@@ -1,0 +1,55 @@
+// src/platform/scene/component_list.h - the components an object owns, in the order attached.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "platform/scene/component.h"
+
+namespace platform {
+
+// Most objects carry one component (a skin, a collider, an effect), and a crowd holds tens of
+// thousands of them: one is kept in place, and only a second one moves the list to the heap.
+class ComponentList {
+public:
+    ComponentList() = default;
+    ComponentList(const ComponentList&) = delete;
+    ComponentList& operator=(const ComponentList&) = delete;
+    ~ComponentList() {
+        for (Component* c : *this) delete c;
+        if (capacity_ > 1) delete[] many_;
+    }
+
+    Component* const* begin() const { return capacity_ > 1 ? many_ : &one_; }
+    Component* const* end() const { return begin() + size_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+    void push_back(std::unique_ptr<Component> c) {
+        if (capacity_ == 1 && size_ == 0) {
+            one_ = c.release();
+        } else {
+            if (size_ == capacity_) grow();
+            many_[size_] = c.release();
+        }
+        ++size_;
+    }
+
+private:
+    void grow() {
+        const std::uint32_t capacity = capacity_ * 2;
+        auto* list = new Component*[capacity];
+        std::memcpy(list, begin(), size_ * sizeof(Component*));
+        if (capacity_ > 1) delete[] many_;
+        many_ = list;
+        capacity_ = capacity;
+    }
+
+    union {
+        Component* one_ = nullptr;   // capacity 1
+        Component** many_;           // capacity above 1
+    };
+    std::uint32_t size_ = 0, capacity_ = 1;
+};
+
+}  // namespace platform
