@@ -1,6 +1,7 @@
 // src/platform/anim/animator.cpp
 #include "platform/anim/animator.h"
 
+#include "platform/core/interned.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/render/character.h"
@@ -38,14 +39,15 @@ void Animator::parseSwitches() {
     for (const std::string& s : switches) {
         BoolSwitch sw;
         std::string error;
-        if (parseSwitch(s, sw, error)) parsedSwitches_.push_back(std::move(sw));
+        if (parseSwitch(s, sw, error))
+            parsedSwitches_.push_back({&interned(sw.parameter), &interned(sw.whenFalse), &interned(sw.whenTrue)});
         else log::error("animator on '" + object().world().pathOf(object()) + "': " + error + "; it is ignored");
     }
 }
 
 void Animator::awake() {
     parseSwitches();
-    if (state_.empty() && !initialState.empty()) play(initialState);
+    if (state_->empty() && !initialState.empty()) play(initialState);
 }
 
 void Animator::update() { stateTime_ += Time::deltaTime * speed; }
@@ -55,27 +57,27 @@ void Animator::play(std::string state) {
         warnedUnknown_ = true;
         log::warning("animator on '" + object().world().pathOf(object()) + "': no clip for the state '" + state + "'");
     }
-    state_ = std::move(state);
+    state_ = &interned(state);
     stateTime_ = 0;
 }
 
 void Animator::setBool(std::string_view parameter, bool value) {
     parseSwitches();
     bool found = false;
-    for (auto& [name, v] : bools_)
-        if (name == parameter) { v = value; found = true; }
-    if (!found) bools_.emplace_back(std::string(parameter), value);
-    for (const BoolSwitch& s : parsedSwitches_) {
-        if (s.parameter != parameter) continue;
-        const std::string& from = value ? s.whenFalse : s.whenTrue;
-        const std::string& to = value ? s.whenTrue : s.whenFalse;
-        if (state_ == from || state_.empty()) play(to);
+    for (auto& [n, v] : bools_)
+        if (*n == parameter) { v = value; found = true; }
+    if (!found) bools_.emplace_back(&interned(parameter), value);
+    for (const Switch& s : parsedSwitches_) {
+        if (*s.parameter != parameter) continue;
+        const std::string* from = value ? s.whenFalse : s.whenTrue;
+        const std::string* to = value ? s.whenTrue : s.whenFalse;
+        if (state_ == from || state_->empty()) play(*to);
     }
 }
 
 bool Animator::getBool(std::string_view parameter) const {
     for (auto& [name, v] : bools_)
-        if (name == parameter) return v;
+        if (*name == parameter) return v;
     return false;
 }
 

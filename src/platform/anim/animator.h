@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/interned.h"
 #include "platform/scene/registry.h"
 
 namespace platform {
@@ -37,14 +38,18 @@ public:
     void setBool(std::string_view parameter, bool value);
     bool getBool(std::string_view parameter) const;
     // The state playing on the first layer; "" when nothing plays.
-    const std::string& currentStateName() const { return state_; }
+    const std::string& currentStateName() const { return *state_; }
     float stateTime() const { return stateTime_; }   // clip seconds in the current state
 
 private:
     void parseSwitches();
-    std::vector<BoolSwitch> parsedSwitches_;
-    std::vector<std::pair<std::string, bool>> bools_;
-    std::string state_;
+    // Parameter and state names are shared copies: a crowd's animators all use the same few.
+    struct Switch {
+        const std::string *parameter, *whenFalse, *whenTrue;
+    };
+    std::vector<Switch> parsedSwitches_;
+    std::vector<std::pair<const std::string*, bool>> bools_;
+    const std::string* state_ = &interned("");
     float stateTime_ = 0;
     bool parsed_ = false;
     bool warnedUnknown_ = false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/interned.h"
 #include "platform/core/math.h"
 #include "platform/scene/component.h"
 #include "platform/scene/component_list.h"
@@ -20,9 +21,9 @@ public:
 
     ObjectId id() const { return id_; }
     const std::string& name() const { return *name_; }
-    void setName(std::string_view name) { name_ = &intern(name); }
+    void setName(std::string_view name) { name_ = &interned(name); }
     const std::string& tag() const { return *tag_; }
-    void setTag(std::string_view tag) { tag_ = &intern(tag); }
+    void setTag(std::string_view tag) { tag_ = &interned(tag); }
     bool compareTag(std::string_view tag) const { return *tag_ == tag; }
 
     // Active flag. Takes effect at once for the whole subtree (created/enabled/disabled calls run
@@ -107,9 +108,8 @@ private:
     }
     // Names and tags come from the scene and prefab files, a few hundred in all, while a crowd
     // holds thousands of objects: each object points at one shared copy of its name and tag.
-    static const std::string& intern(std::string_view text);
     static const std::string& empty() {
-        static const std::string& none = intern("");
+        static const std::string& none = interned("");
         return none;
     }
     void transformChanged();          // this object's placement or parent changed

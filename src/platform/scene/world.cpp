@@ -6,7 +6,6 @@
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "platform/core/log.h"
 #include "platform/core/time.h"
@@ -322,18 +321,7 @@ void World::unlinkFromParent(SceneObject& o) {
 
 namespace {
 std::uint64_t gTransformClock = 0;   // main thread only, like the scene itself
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
 }  // namespace
-
-const std::string& SceneObject::intern(std::string_view text) {
-    static std::unordered_set<std::string, TextHash, std::equal_to<>> texts;   // never shrinks: entries stay put
-    auto it = texts.find(text);
-    if (it == texts.end()) it = texts.emplace(text).first;
-    return *it;
-}
 
 void SceneObject::transformChanged() {
     transformVersion_ = ++gTransformClock;
