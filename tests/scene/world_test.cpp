@@ -39,7 +39,24 @@ public:
 };
 RUNNER_COMPONENT(Waiter);
 
+class Unlisted : public Behaviour {};   // engine-internal kinds are never registered
+
 }  // namespace
+
+// Components carry the registry's name; one the registry does not know reads as "", and a clone
+// of an object leaves it out.
+TEST(Components, CarryTheirRegisteredNameOrNone) {
+    TestWorld w;
+    SceneObject& o = w.world.createObject("o");
+    w.world.addComponent<Recorder>(o);
+    w.world.addComponent<Unlisted>(o);
+    ASSERT_EQ(o.components().size(), 2u);
+    EXPECT_EQ((*o.components().begin())->typeName(), "Recorder");
+    EXPECT_EQ((*(o.components().begin() + 1))->typeName(), "");
+    SceneObject& copy = w.world.clone(o, nullptr);
+    EXPECT_EQ(copy.components().size(), 1u);
+    EXPECT_NE(copy.getComponent<Recorder>(), nullptr);
+}
 
 TEST(Ref, ReadsAsNoneOnlyOnceRemoved) {
     struct Case { const char* name; float delay; float elapsed; bool alive; };

@@ -142,7 +142,8 @@ Component& World::attachByFactory(SceneObject& object, std::unique_ptr<Component
 void World::attach(SceneObject& object, std::unique_ptr<Component> c, std::string_view typeName) {
     c->object_ = &object;
     c->id_ = detail::Slots::allocate();
-    c->typeName_ = typeName.data();   // the registry's names, or "": both end in a zero
+    // The registry's names end in a zero, and stay put; an unregistered type has none.
+    c->typeName_ = typeName.empty() ? "" : typeName.data();
     c->creation_ = nextCreation_++;
     Component* raw = c.get();
     object.components_.push_back(std::move(c));
