@@ -467,6 +467,15 @@ void World::removeAllButKept() {
     compactLists();
 }
 
+namespace {
+// A crowd spawned at once leaves lists sized for all of it at its start; most of its members drop
+// out of a pass after their first call. Gives the spare room back once it is most of the list.
+template <class T> void releaseSpare(std::vector<T>& list) {
+    constexpr std::size_t kKeep = 1024;
+    if (list.capacity() > kKeep && list.size() < list.capacity() / 4) list.shrink_to_fit();
+}
+}  // namespace
+
 void World::compactLists() {
     if (!needsCompaction_) return;
     needsCompaction_ = false;
@@ -476,6 +485,9 @@ void World::compactLists() {
     std::erase_if(updaters_, [&](const PassEntry& e) { return dead(e.component) || !e.component->wantsUpdate_; });
     std::erase_if(fixedUpdaters_, [&](const PassEntry& e) { return dead(e.component) || !e.component->wantsFixedUpdate_; });
     std::erase_if(pendingStarts_, dead);
+    releaseSpare(updaters_);
+    releaseSpare(fixedUpdaters_);
+    releaseSpare(pendingStarts_);
     for (auto& s : sequences_)
         if (s.handle && !s.owner) { s.handle.destroy(); s.handle = {}; }
     std::erase_if(sequences_, [](const Running& r) { return !r.handle; });
@@ -507,6 +519,7 @@ void World::runStarts() {
     // One disabled before its start (a leader's unused hand reach) waits outside the list: enabling
     // it queues it again.
     std::erase_if(pendingStarts_, [](Component* c) { return c->removed_ || c->started_ || !c->activeAndEnabled_; });
+    releaseSpare(pendingStarts_);
     joinPasses();
 }
 
@@ -524,6 +537,9 @@ void World::joinPasses() {
         std::swap(*pass, merged_);
     }
     joining_.clear();
+    releaseSpare(joining_);
+    merged_.clear();         // the lists as they were before the join: nothing worth keeping
+    releaseSpare(merged_);
 }
 
 void World::runFixedUpdates() {
