@@ -180,6 +180,7 @@ TEST_F(RoadTool, BadInputGetsOneErrorLineAndWritesNothing) {
              {"op": "AddSegmentTowards", "dir": [0, 1, 0], "length": 5, "curveExtension": 0, "curveSpread": 0.5}]})",
          "ops[1] (AddSegmentTowards): argument \"dir\": a vertical segment needs"},
         {"not JSON", "{\"start\": [0, 0, 0], \"ops\": [", "not valid JSON"},
+        {"number beyond range", "{\"start\": [1e999, 0, 0], \"ops\": []}", "not valid JSON"},
         {"no start", R"({"ops": []})", "missing argument \"start\""},
         {"bad spacing", withOps("", R"(, "sampling": {"spacing": 0})"),
          "sampling: argument \"spacing\": must be greater than 0"},

@@ -96,6 +96,7 @@ TEST(SceneFile, ABadFileIsRefusedWithOneMessageAndAddsNothing) {
         {"bad action", R"({"objects": [{"name": "A", "components": [{"type": "Button", "fields": {"onClick": [{"target": "A", "component": "Holder", "call": "add", "args": []}]}}]}]})",
          "add takes 1 argument(s)"},
         {"missing prefab", R"({"objects": [{"prefab": "no_such_prefab"}]})", "no_such_prefab"},
+        {"name not a string", R"({"objects": [{"name": 5}]})", "scene.json: object 'object0': \"name\" must be a string"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -107,6 +108,14 @@ TEST(SceneFile, ABadFileIsRefusedWithOneMessageAndAddsNothing) {
         EXPECT_EQ(r.error.find('\n'), std::string::npos);
         EXPECT_EQ(w.world.roots().size(), 1u);
     }
+}
+
+// JSON that parses as far as a number too large for any type is refused like a syntax error.
+TEST(SceneFile, ANumberBeyondRangeIsRefusedNotThrown) {
+    const std::filesystem::path file = writePrefab("overflow", R"({"objects": [{"name": "A", "position": [1e999, 0, 0]}]})") / "overflow.json";
+    const std::string error = checkSceneFile(file);
+    EXPECT_NE(error.find("overflow.json: not valid JSON"), std::string::npos) << error;
+    EXPECT_NE(error.find("1e999"), std::string::npos) << error;
 }
 
 TEST(SceneFile, TheGamesOwnScenesAreSound) {

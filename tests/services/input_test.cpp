@@ -28,6 +28,7 @@ TEST(InputScript, AMalformedScriptIsRefusedNamingTheEventAndTheField) {
     };
     const Case cases[] = {
         {R"([{"frame": 1, "key": "N"})", "input script: not valid JSON"},
+        {R"([{"frame": 1e999, "key": "N"}])", "input script: not valid JSON (number overflow"},
         {R"({"frame": 1, "key": "N"})", "input script: expected a list of events"},
         {R"([{"frame": 1, "key": "N"}, 7])", "input script event [1]: expected an object"},
         {R"([{"key": "N"}])", "input script event [0]: \"frame\" is missing"},

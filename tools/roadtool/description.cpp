@@ -215,7 +215,7 @@ platform::Result<BuiltRoad> buildRoad(const std::string& text, const std::string
     Json doc;
     try {
         doc = Json::parse(text);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
         return platform::fail(fileName + ": not valid JSON: " + e.what());
     }
     try {

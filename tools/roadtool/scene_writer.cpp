@@ -40,7 +40,7 @@ platform::Result<void> writeRoadIntoScene(const std::string& sceneFile, const st
     OrderedJson scene;
     try {
         scene = OrderedJson::parse(text.str());
-    } catch (const OrderedJson::parse_error& e) {
+    } catch (const OrderedJson::exception& e) {
         return platform::fail(sceneFile + ": not valid JSON: " + e.what());
     }
     if (!scene.is_object() || !scene.contains("objects"))

@@ -67,6 +67,8 @@ struct Builder {
             for (const char* k : known) ok = ok || it.key() == k;
             if (!ok) fail(where, "unknown key '" + it.key() + "'");
         }
+        for (const char* key : {"id", "name", "tag"})
+            if (desc.contains(key) && !desc[key].is_string()) fail(where, std::string("\"") + key + "\" must be a string");
 
         SceneObject* made = nullptr;
         Scope* componentScope = &scope;
@@ -80,7 +82,7 @@ struct Builder {
             if (!in) fail(where, "prefab '" + prefab + "' not found (" + file.string() + ")");
             auto doc = std::make_unique<Json>();
             try { *doc = Json::parse(in, nullptr, true, true); }
-            catch (const Json::parse_error& e) { fail(where, "prefab '" + prefab + "' is not valid JSON: " + e.what()); }
+            catch (const Json::exception& e) { fail(where, "prefab '" + prefab + "' is not valid JSON: " + e.what()); }
             if (!doc->is_object() || !doc->contains("object")) fail(where, "prefab '" + prefab + "' has no \"object\"");
             auto inner = std::make_unique<Scope>();
             inner->outer = &scope;
@@ -209,7 +211,7 @@ SceneLoadResult loadSceneFile(World& world, const std::filesystem::path& file, c
     if (!in) return {{}, file.string() + ": cannot be read"};
     Json doc;
     try { doc = Json::parse(in, nullptr, true, true); }
-    catch (const Json::parse_error& e) { return {{}, file.string() + ": not valid JSON: " + e.what()}; }
+    catch (const Json::exception& e) { return {{}, file.string() + ": not valid JSON: " + e.what()}; }
     return loadSceneJson(world, doc, file.string(), options);
 }
 
@@ -218,7 +220,7 @@ std::string checkSceneFile(const std::filesystem::path& file, const AssetResolve
     if (!in) return file.string() + ": cannot be read";
     Json doc;
     try { doc = Json::parse(in, nullptr, true, true); }
-    catch (const Json::parse_error& e) { return file.string() + ": not valid JSON: " + e.what(); }
+    catch (const Json::exception& e) { return file.string() + ": not valid JSON: " + e.what(); }
     World scratch;
     SceneLoadOptions options;
     options.construct = false;

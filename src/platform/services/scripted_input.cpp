@@ -187,7 +187,7 @@ Result<std::unique_ptr<InputSource>> makeScriptedInput(std::string_view scriptTe
     Json script;
     try {
         script = Json::parse(scriptText);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
         std::string why = e.what();  // "[json.exception.parse_error.101] parse error at line 1, ..."
         if (size_t end = why.find("] "); why.starts_with("[json.exception") && end != std::string::npos) why.erase(0, end + 2);
         return fail("input script: not valid JSON (" + why + ")");
