@@ -143,7 +143,7 @@ int runHeadless(const Options& o) {
     const long frames = o.frames >= 0 ? o.frames : std::max(600L, lastShot);
     for (long i = 0; i < frames; ++i) {
         engine.frame(o.dt);
-        if (!engine.fatalError().empty()) return failed(engine.fatalError());
+        if (!engine.fatalError().empty()) return 1;   // the engine's log has said what and where
     }
     return shots.error.empty() ? 0 : failed(shots.error);
 }
@@ -194,7 +194,7 @@ int runWindow(const Options& o) {
         const float dt = std::min(std::chrono::duration<float>(frameStart - last).count(), 0.1f);
         last = frameStart;
         engine.frame(dt > 0 ? dt : 1.0f / Time::targetFrameRate);
-        if (!engine.fatalError().empty()) return failed(engine.fatalError());
+        if (!engine.fatalError().empty()) return 1;   // the engine's log has said what and where
         window.swap();
         // Pace to the target frame rate where vsync did not already.
         const auto budget = std::chrono::duration<double>(1.0 / std::max(1, Time::targetFrameRate));
