@@ -26,7 +26,7 @@ public:
         v("allFormations", allFormations); v("allConfettis", allConfettis);
     }
 
-    std::string labelText() const { return "X" + std::to_string(amount); }
+    std::string labelText() const { return std::string("X").append(std::to_string(amount)); }
     void start() override;
     void onCollisionEnter(platform::Collision& collision) override;
 };

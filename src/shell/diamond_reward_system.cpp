@@ -15,7 +15,7 @@ RUNNER_CLASS_RESET(DiamondRewardSystem, DiamondRewardSystem::instance = nullptr)
 
 void DiamondRewardSystem::setTheDiamondsAmount(int amount) {
     diamonds += amount;
-    if (diamondCollectedText) diamondCollectedText->setText("+" + std::to_string(diamonds * multiplyer));
+    if (diamondCollectedText) diamondCollectedText->setText(std::string("+").append(std::to_string(diamonds * multiplyer)));
 }
 
 void DiamondRewardSystem::spawnDiamonds(int amount) {

@@ -114,6 +114,8 @@ TEST(IkReach, TwoBoneElbowKeepsBothBoneLengths) {
         SCOPED_TRACE(c.name);
         glm::vec3 elbow = render::solveTwoBoneElbow(shoulder, c.target, 0.27f, 0.25f, pole);
         EXPECT_NEAR(glm::length(elbow - shoulder), 0.27f, 1e-3f);
-        if (std::string(c.name) == "in reach") EXPECT_NEAR(glm::length(c.target - elbow), 0.25f, 1e-3f);
+        if (std::string(c.name) == "in reach") {
+            EXPECT_NEAR(glm::length(c.target - elbow), 0.25f, 1e-3f);
+        }
     }
 }

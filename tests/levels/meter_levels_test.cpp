@@ -121,7 +121,7 @@ TEST(MeterLevels, LoseAtMeterZero) {
         EXPECT_EQ(p.traverse().traversalSpeed, 0);
         EXPECT_FALSE(p.loop().hasWon);
         ASSERT_TRUE(p.runUntil([&] { return World::current().findByPath("commonLevel/DeathPanel")->activeSelf(); }, 2));
-        ASSERT_TRUE(p.runUntil([&] { return p.activeBuildIndex() == 0 || shell::LevelLoader::instance && p.activeBuildIndex() == level.buildIndex && !meter::PlayerState::instance->isDead; }, 10));
+        ASSERT_TRUE(p.runUntil([&] { return p.activeBuildIndex() == 0 || (shell::LevelLoader::instance && p.activeBuildIndex() == level.buildIndex && !meter::PlayerState::instance->isDead); }, 10));
         EXPECT_EQ(p.key(keys::kSceneIndex), level.buildIndex);   // a loss replays the same level
         EXPECT_EQ(p.key(keys::kDiamonds), p.diamondsBefore);
     }

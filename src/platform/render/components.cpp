@@ -127,7 +127,7 @@ std::optional<Material> loadMaterialFile(const std::string& name) {
 }
 
 const Material& fallbackMaterial() {
-    static const Material m{"default"};
+    static const Material m = [] { Material d; d.name = "default"; return d; }();
     return m;
 }
 
@@ -164,7 +164,8 @@ void MeshRenderer::ensureMaterials() {
         own_.push_back(shared ? *shared : fallbackMaterial());
     }
     if (own_.empty()) {
-        Material m{"own"};
+        Material m;
+        m.name = "own";
         m.color = color;
         own_.push_back(m);
     }
@@ -233,7 +234,10 @@ void MeshRenderer::collect(Frame& frame) const {
 // ---- characters -----------------------------------------------------------------------------------
 
 Material& CharacterRenderer::material(int) {
-    if (!own_) own_ = std::make_unique<Material>(Material{"character"});
+    if (!own_) {
+        own_ = std::make_unique<Material>();
+        own_->name = "character";
+    }
     return *own_;
 }
 

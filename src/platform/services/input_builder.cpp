@@ -44,7 +44,7 @@ InputBuilder::TrackedTouch* InputBuilder::liveTouch(int fingerId) {
 }
 
 void InputBuilder::touchDown(int fingerId, Vec2 position) {
-    if (TrackedTouch* touch = liveTouch(fingerId)) {  // its lift was lost: carry on with it
+    if (liveTouch(fingerId)) {  // its lift was lost: carry on with it
         touchMove(fingerId, position);
         return;
     }
