@@ -87,6 +87,43 @@ TEST(Headless, TheDevelopmentKeyAdvancesTheStoredProgress) {
     EXPECT_EQ(store->getInt("COLOR"), 1);
 }
 
+// The whole game as a player meets it across launches: each launch continues from the stored
+// progress, wins that level with its script and quits. The build order, the wrap after the last
+// level and the payouts of the meter levels all come from the game's own files.
+TEST(Headless, EachLaunchContinuesTheCampaignAndTheLastLevelWrapsToTheFirst) {
+    auto dir = scratchDir("campaign");
+    const std::filesystem::path scripts = std::filesystem::path(RUNNER_SOURCE_DIR) / "tests/levels";
+    int diamonds = 0;
+    for (int level = 1; level <= 6; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        const std::string script = (scripts / ("level0" + std::to_string(level) + ".win.json")).string();
+        Outcome r = runner("--headless --data-dir " + dir.string() + " --frames 3600 --input " + script, dir);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        auto store = platform::ProgressStore::openFile(dir / "progress.db");
+        EXPECT_EQ(store->getInt("CURRENTLEVEL"), level + 1);
+        EXPECT_EQ(store->getInt("SCENEX"), level % 6 + 1);
+        if (level % 2 == 0) EXPECT_GT(store->getInt("DIAMONDS"), diamonds) << "a meter level pays";
+        diamonds = store->getInt("DIAMONDS");
+    }
+    // After the sixth level the first scene comes back, counted as level 7.
+    Outcome r = runner("--headless --data-dir " + dir.string() + " --frames 30 --trace " + (dir / "t.jsonl").string(), dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    bool replayed = false;
+    for (const auto& line : readTrace(dir / "t.jsonl"))
+        replayed = replayed || (line["kind"] == "analytics" && line["event"] == "started" && line["level"] == "Level7");
+    EXPECT_TRUE(replayed);
+    std::vector<std::string> won;
+    std::ifstream analytics(dir / "analytics.jsonl");
+    for (std::string line; std::getline(analytics, line);) {
+        auto event = nlohmann::json::parse(line);
+        if (event["event"] == "finished") {
+            EXPECT_TRUE(event["completed"].get<bool>()) << line;
+            won.push_back(event["level"]);
+        }
+    }
+    EXPECT_EQ(won, (std::vector<std::string>{"Level2", "Level3", "Level4", "Level5", "Level6", "Level7"}));
+}
+
 TEST(CommandLine, BadInputGetsOneClearErrorAndAFailingExit) {
     auto dir = scratchDir("bad");
     std::ofstream(dir / "broken.json") << R"({"objects": [{"name": "Shell", "components": [{"type": "LevelLoader", "fields": {"totalLevels": "six"}}]}]})";
