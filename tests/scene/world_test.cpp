@@ -58,6 +58,20 @@ TEST(Components, CarryTheirRegisteredNameOrNone) {
     EXPECT_NE(copy.getComponent<Recorder>(), nullptr);
 }
 
+// Using a reference to a removed object stops the game with the class's readable name.
+TEST(RefDeathTest, UsingNoneNamesTheClass) {
+    EXPECT_DEATH(
+        {
+            TestWorld w;
+            SceneObject& obj = w.world.createObject("o");
+            Ref<Recorder> r = &w.world.addComponent<Recorder>(obj);
+            w.world.destroy(obj, 0);
+            w.runFor(0.02f);
+            r->setEnabled(false);
+        },
+        "a reference to a removed or missing \\(anonymous namespace\\)::Recorder was used");
+}
+
 TEST(Ref, ReadsAsNoneOnlyOnceRemoved) {
     struct Case { const char* name; float delay; float elapsed; bool alive; };
     const Case kCases[] = {{"not removed", -1, 1.0f, true},

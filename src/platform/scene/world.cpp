@@ -2,6 +2,8 @@
 #include "platform/scene/world.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cxxabi.h>
 #include <cstdio>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
@@ -31,7 +33,11 @@ void detail::Slots::release(ObjectId id) {
 }
 
 void detail::noneDereferenced(const char* what) {
-    std::fprintf(stderr, "fatal: a reference to a removed or missing %s was used\n", what);
+    // `what` is a type's mangled name or a plain word; a designer reading this wants the class.
+    int status = 1;
+    char* readable = abi::__cxa_demangle(what, nullptr, nullptr, &status);
+    std::fprintf(stderr, "fatal: a reference to a removed or missing %s was used\n", status == 0 && readable ? readable : what);
+    std::free(readable);
     std::abort();
 }
 
