@@ -111,10 +111,9 @@ void TheLeader::update() {
             const float distance = glm::length(toTarget);
             const Vec3 next = distance <= step || distance == 0 ? target : here + toTarget / distance * step;
             object().setPosition(next);
-            // The newest look-at tween writes last in every advance, so dropping the previous one
-            // changes nothing on screen and keeps one turn per leader alive.
-            lookTween_.kill();
-            lookTween_ = tween::lookAt(object(), {target.x, next.y, target.z}, 0.2f);
+            // A new 0.2 s turn every frame, overlapping the ones still running: each starts from
+            // where the older ones have already turned it, so the leader swings round quickly.
+            tween::lookAt(object(), {target.x, next.y, target.z}, 0.2f);
         }
     }
     // 3. Dissolve, on this leader's own copy of the skin material.

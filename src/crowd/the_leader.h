@@ -20,7 +20,7 @@ public:
     bool isPodiumSpeaker = false;   // an opponent that never moves
     bool isGaurd = false;           // wears the soldier cap
     bool canHoldBanner = false;
-    float chaseSpeed = 6;
+    float chaseSpeed = 0;   // the prefabs set it
     platform::Ref<platform::SceneObject> explodeFx;   // inactive child until the death
     platform::Ref<platform::SceneObject> soliderCap;
     platform::Ref<platform::IkReach> ikSolver;      // keeps the hands on the banner; only switched on/off
@@ -72,7 +72,6 @@ public:
 
 private:
     void releaseExplodeFx();
-    platform::tween::Handle lookTween_;
     bool ikEnabled_ = false;
 };
 

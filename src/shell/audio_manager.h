@@ -15,7 +15,8 @@ public:
     void playMyClip(const platform::AudioClip& clip);
 };
 
-// Sounds `delay` seconds after it is created (each creation: a clone or re-activation sounds anew).
+// Sounds `delay` seconds after it is created: once per object, so each clone sounds anew, while
+// switching the same object off and on again does not.
 class PlayAudioClip : public platform::Behaviour {
 public:
     platform::SoundClipRef audioClip;
