@@ -114,3 +114,22 @@ TEST(Leader, DiesOnceWhateverKillsItAndCountsForItsLastSecond) {
     t.runFor(0.2f);
     EXPECT_FALSE(obj);
 }
+
+// A chasing leader starts a 0.2 s turn toward its rival every frame, each from where the ones
+// still running have turned it: a quarter turn is mostly done within four frames.
+TEST(Leader, ChasingTurnsOverlapAndSwingRoundQuickly) {
+    Crowds t;
+    SceneObject& group = t.world.createObject("group");
+    TheLeader& chaser = t.leader(group, false);
+    SceneObject& rival = t.world.createObject("rival");
+    rival.setPosition({10, 0, 0});   // a quarter turn to the right of the chaser's forward (+z)
+    t.frame();
+    chaser.chaseSpeed = 0;           // turning on the spot keeps the bearing exact
+    chaser.opponentToAttack = &rival;
+    chaser.canChase = true;
+    t.frames(4);
+    const Vec3 facing = chaser.object().forward();
+    const float turned = glm::degrees(std::atan2(facing.x, facing.z));
+    EXPECT_GT(turned, 55.0f);   // one turn at a time would have reached about 45
+    EXPECT_LT(turned, 90.0f);
+}
