@@ -8,6 +8,7 @@
 #include "movement/traverse_spline.h"
 #include "platform/core/time.h"
 #include "platform/engine.h"
+#include "platform/render/components.h"
 #include "platform/tween/tween.h"
 #include "shell/core_loop_ui.h"
 
@@ -17,25 +18,6 @@ using namespace platform;
 
 RUNNER_COMPONENT(PlayerState);
 RUNNER_CLASS_RESET(PlayerState, PlayerState::instance = nullptr);
-
-namespace {
-
-SceneObject* findTagged(SceneObject& object, std::string_view tag) {
-    if (!object.activeInHierarchy()) return nullptr;
-    if (object.compareTag(tag)) return &object;
-    for (SceneObject* child : object.children())
-        if (SceneObject* found = findTagged(*child, tag)) return found;
-    return nullptr;
-}
-
-// The active object tagged "MainCamera", the one the player looks through.
-SceneObject* mainCamera() {
-    for (SceneObject* root : Engine::current().world().roots())
-        if (SceneObject* found = findTagged(*root, "MainCamera")) return found;
-    return nullptr;
-}
-
-}  // namespace
 
 void PlayerState::awake() {
     instance = this;
@@ -117,7 +99,8 @@ void PlayerState::triggerWin() {
     if (sideMover) sideMover->lateralSpeed = 0;
     shell::CoreLoopUi::instance->onWinningGame();
     playTheAnimaion("Victory");
-    SceneObject* camera = mainCamera();
+    render::Camera* main = render::Camera::main();
+    SceneObject* camera = main ? &main->object() : nullptr;
     if (camera) camera->detach();
     if (rb) rb->lockAll();
     for (auto& look : allCharacters)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "meter/meter_rig.h"
+#include "platform/render/components.h"
 #include "shell/core_loop_ui.h"
 
 using namespace platform;
@@ -96,6 +97,10 @@ TEST(PlayerState, DiesOnceAtZeroAndThenIgnoresTheMeter) {
 
 TEST(PlayerState, WinsOnceStoppingTheRunnerAndFreezingItsBody) {
     Meter m;
+    // The player's view rides with the runner until the win leaves it where it is.
+    SceneObject& view = m.world->createObject("View", m.runner);
+    view.setTag("MainCamera");
+    m.world->addComponent<render::Camera>(view);
     m.state->onStartingPlaying();
     m.runFor(0.2f);
     m.state->triggerWin();
@@ -106,6 +111,7 @@ TEST(PlayerState, WinsOnceStoppingTheRunnerAndFreezingItsBody) {
     EXPECT_EQ(m.animation(), "Victory");
     EXPECT_EQ(m.character->getComponent<Rigidbody>()->constraints, Rigidbody::freezeAll);
     for (SceneObject* look : m.looks) EXPECT_EQ(look->parent(), nullptr);
+    EXPECT_EQ(view.parent(), nullptr);
     const Vec3 where = m.runner->position();
     m.state->updateSliderValue(80, true, false);
     m.state->triggerWin();
