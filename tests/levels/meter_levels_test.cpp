@@ -101,7 +101,7 @@ TEST(MeterLevels, WinHighOnTheStairAndArePaidInFull) {
         EXPECT_EQ(p.reward().diamonds, level.diamonds);
         const int reward = level.diamonds * level.lastStep;
         ASSERT_TRUE(p.runUntil([&] { return World::current().findByPath("commonLevel/WinPanel")->activeSelf(); }, 3));
-        EXPECT_EQ(p.text("commonLevel/WinPanel/RewardPanel/RewardLabel"), "+" + std::to_string(reward));
+        EXPECT_EQ(p.text("commonLevel/WinPanel/RewardPanel/RewardLabel"), std::string("+").append(std::to_string(reward)));
         EXPECT_EQ(p.key(keys::kSceneIndex), level.buildIndex % 3 + 1);   // advanced, wrapping after the last
         // The script presses the win button; the flying diamonds and the restart follow.
         ASSERT_TRUE(p.runUntil([&] { return p.activeBuildIndex() != level.buildIndex; }, 12));

@@ -41,6 +41,15 @@ RUNNER_COMPONENT(Waiter);
 
 class Unlisted : public Behaviour {};   // engine-internal kinds are never registered
 
+class PlaceWitness : public Behaviour {
+public:
+    Vec3 atAwake{-1}, atEnable{-1};
+    template <class V> void fields(V&) {}
+    void awake() override { atAwake = object().position(); }
+    void onEnable() override { atEnable = object().position(); }
+};
+RUNNER_COMPONENT(PlaceWitness);
+
 }  // namespace
 
 // Components carry the registry's name; one the registry does not know reads as "", and a clone
@@ -70,6 +79,39 @@ TEST(RefDeathTest, UsingNoneNamesTheClass) {
             r->setEnabled(false);
         },
         "a reference to a removed or missing \\(anonymous namespace\\)::Recorder was used");
+}
+
+// The first destroy sets the time; later ones, sooner or not, change nothing.
+TEST(Destroy, AScheduledRemovalIsNotBroughtForward) {
+    TestWorld w;
+    SceneObject& obj = w.world.createObject("o");
+    Ref<SceneObject> r = obj;
+    auto& recorder = w.world.addComponent<Recorder>(obj);
+    Ref<Recorder> c = &recorder;
+    w.world.destroy(obj, 1);
+    w.world.destroy(obj);
+    w.world.destroy(recorder);
+    w.world.destroy(recorder);
+    w.runFor(0.5f);
+    EXPECT_TRUE(r);
+    EXPECT_FALSE(c);   // the component's own removal was due at once
+    w.runFor(0.6f);
+    EXPECT_FALSE(r);
+}
+
+// A clone placed at a position stands there before its first call.
+TEST(Clone, AtAPositionItsCallsSeeWhereItStands) {
+    TestWorld w;
+    SceneObject& original = w.world.createObject("original");
+    original.setPosition({5, 0, 0});
+    w.world.addComponent<PlaceWitness>(original);
+    SceneObject& holder = w.world.createObject("holder");
+    holder.setPosition({0, 0, 10});
+    SceneObject& copy = w.world.clone(original, Vec3{42, 0, 0}, &holder);
+    auto* witness = copy.getComponent<PlaceWitness>();
+    EXPECT_EQ(witness->atAwake, Vec3(42, 0, 0));
+    EXPECT_EQ(witness->atEnable, Vec3(42, 0, 0));
+    EXPECT_EQ(copy.position(), Vec3(42, 0, 0));
 }
 
 TEST(Ref, ReadsAsNoneOnlyOnceRemoved) {

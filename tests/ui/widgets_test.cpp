@@ -102,4 +102,5 @@ TEST(Button, ClicksOnPressAndReleaseOverItAndNotThroughHiddenPanels) {
     ui.world.destroy(counter);                     // a removed target is skipped
     ui.frame();
     events.process(true, true, inside);
+    EXPECT_EQ(counter.clicks, 2);   // the object holds the removed behaviour until it goes itself
 }

@@ -61,6 +61,7 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool removed_ = false;           // removal done or due at the end of this frame's flush
+    bool scheduled_ = false;         // a removal is on its way: later destroy calls do nothing
     bool wantsUpdate_ = true, wantsFixedUpdate_ = true;
     unsigned sequenceEpoch_ = 0;     // bumped on deactivation: older sequences of this component end
 };

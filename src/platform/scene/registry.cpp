@@ -50,7 +50,7 @@ void Action::invoke() const {
         if (!type) continue;
         Component* component = nullptr;
         for (auto& c : target->components())
-            if (c->typeName() == call.component && c->enabled()) { component = c; break; }
+            if (c->typeName() == call.component && c->enabled() && !c->isRemoved()) { component = c; break; }
         if (!component) continue;
         auto op = type->operations.find(call.operation);
         if (op == type->operations.end()) continue;

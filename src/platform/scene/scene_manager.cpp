@@ -66,10 +66,12 @@ std::shared_ptr<AsyncSceneLoad> SceneManager::loadSceneAsync(int buildIndex) {
 Result<void> SceneManager::applyPendingLoad(World& world, const AssetResolver* assets) {
     if (pending_ < 0) return {};
     int index = std::exchange(pending_, -1);
+    // The handles asked for before this load; the new scene's created calls may ask for more,
+    // which wait for the load they asked for.
+    std::vector<std::shared_ptr<AsyncSceneLoad>> served = std::exchange(waiting_, {});
     Result<void> r = loadNow(world, index, assets);
-    for (auto& h : waiting_)
+    for (auto& h : served)
         if (h->buildIndex == index && r.ok()) h->isDone = true;
-    waiting_.clear();
     return r;
 }
 

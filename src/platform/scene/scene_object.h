@@ -127,6 +127,7 @@ private:
     bool activeInHierarchy_ = false;
     bool constructed_ = false;       // false while a loader or a clone is still filling it in
     bool removed_ = false;
+    bool scheduled_ = false;         // a removal is on its way: later destroy calls do nothing
     bool keepAlive_ = false;         // root kept across scene loads
     Vec3 localPosition_{0};
     Quat localRotation_ = identityQuat();

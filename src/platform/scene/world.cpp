@@ -364,6 +364,21 @@ void World::keepAlive(SceneObject& object) { object.root().keepAlive_ = true; }
 
 // ---- clones -----------------------------------------------------------------------------
 SceneObject& World::clone(const SceneObject& original, SceneObject* parent) {
+    SceneObject& copy = copyUnconstructed(original, parent);
+    finishConstruction(copy);
+    return copy;
+}
+
+SceneObject& World::clone(const SceneObject& original, Vec3 position, SceneObject* parent) {
+    // Placed before construction, so its created and enabled calls see where it stands.
+    SceneObject& copy = copyUnconstructed(original, parent);
+    copy.setPosition(position);
+    copy.setRotation(identityQuat());
+    finishConstruction(copy);
+    return copy;
+}
+
+SceneObject& World::copyUnconstructed(const SceneObject& original, SceneObject* parent) {
     FieldContext ctx;
     std::vector<std::pair<const Component*, Component*>> pairs;
     // Pass 1: the copied hierarchy and its components, with no calls yet.
@@ -391,28 +406,19 @@ SceneObject& World::clone(const SceneObject& original, SceneObject* parent) {
     SceneObject& root = build(original, parent);
     // Pass 2: field values, references into the original subtree remapped to the copy.
     for (auto& [from, to] : pairs) Registry::typeOf(*from)->copy(*from, *to, ctx);
-    finishConstruction(root);
     return root;
-}
-
-SceneObject& World::clone(const SceneObject& original, Vec3 position, SceneObject* parent) {
-    // Place before construction so created calls see the final placement.
-    FieldContext unused;
-    (void)unused;
-    SceneObject& copy = clone(original, parent);
-    copy.setPosition(position);
-    copy.setRotation(identityQuat());
-    return copy;
 }
 
 // ---- removal ----------------------------------------------------------------------------
 void World::destroy(SceneObject& object, float delay) {
-    if (object.removed_) return;
+    if (object.removed_ || object.scheduled_) return;
+    object.scheduled_ = true;
     doomed_.push_back({object.id_, Time::time + std::max(0.0f, delay), false, &object});
 }
 
 void World::destroy(Component& component) {
-    if (component.removed_) return;
+    if (component.removed_ || component.scheduled_) return;
+    component.scheduled_ = true;
     doomed_.push_back({component.id_, Time::time, true, &component});
 }
 

@@ -39,6 +39,8 @@ public:
     // Building objects without running any call yet (scene files, clones); finishConstruction then
     // activates the roots built, in order, running awake/onEnable depth-first.
     SceneObject& createUnconstructed(std::string_view name, SceneObject* parent);
+    // The copy of a subtree, fields and inner references included, before any lifecycle call.
+    SceneObject& copyUnconstructed(const SceneObject& original, SceneObject* parent);
     void finishConstruction(SceneObject& root);
     // Drops objects that were built but never constructed (a load that failed), running nothing.
     void discard(SceneObject& root);
@@ -51,7 +53,8 @@ public:
     SceneObject& clone(const SceneObject& original, Vec3 position, SceneObject* parent);
 
     // Removal at the end of the frame in which game time reaches now + delay. Until then the object
-    // is live in full. Destroying something removed or already due sooner does nothing.
+    // is live in full. Destroying something already removed or already scheduled does nothing:
+    // the first call sets the time.
     void destroy(SceneObject& object, float delay = 0);
     void destroy(Component& component);
     void keepAlive(SceneObject& object);   // its root survives scene loads
