@@ -86,7 +86,7 @@ struct MeterPlay : TestEngine {
 
 struct Level { const char* name; int buildIndex; int number; int lastStep; int diamonds; };
 // Diamonds lie on the run-up and on steps; a step's diamond is picked up after its multiplier is set.
-const Level kLevels[] = {{"level02", 1, 2, 5, 6}, {"level04", 2, 4, 10, 14}, {"level06", 3, 6, 5, 5}};
+const Level kLevels[] = {{"level02", 1, 2, 5, 6}, {"level04", 2, 4, 8, 12}, {"level06", 3, 6, 5, 5}};
 
 // Plays the whole win script: the run ends high on the stair, the win panel shows the reward,
 // and the win button pays exactly diamonds x the last step's multiplier into "DIAMONDS".
