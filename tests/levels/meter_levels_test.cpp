@@ -147,4 +147,14 @@ TEST(MeterLevels, GreensBannerJudgesTheRoadsEnd) {
     }
 }
 
+// Level 6's moves: the start grants three, the first three gates take them, and only the green gate
+// in the right lane grants more before the two seconds run out. A run down the middle loses there.
+TEST(MeterLevels, MovesRunOutForARunThatMissesTheGreenGate) {
+    MeterPlay p(3, 6, "level06.straight.json");
+    ASSERT_TRUE(p.runUntil([&] { return p.loop().hasLost; }, 20));
+    EXPECT_FALSE(p.state().isDead);   // the meter never reached 0
+    EXPECT_LE(endings::MovesUiManager::instance->returnTheAvailableMoves(), 0);
+    EXPECT_TRUE(World::current().findByPath("LevelUi/OutOfMoves")->activeSelf());
+}
+
 }  // namespace
