@@ -1,6 +1,9 @@
 // src/endings/moves_ui_manager.cpp
 #include "endings/moves_ui_manager.h"
 
+#include <algorithm>
+#include <string>
+
 #include "endings/danger_effect.h"
 #include "platform/engine.h"
 #include "shell/core_loop_ui.h"
@@ -10,6 +13,7 @@ namespace endings {
 using namespace platform;
 
 RUNNER_COMPONENT(MovesUiManager);
+RUNNER_COMPONENT(MovesCountLabel);
 RUNNER_CLASS_RESET(MovesUiManager, MovesUiManager::instance = nullptr);
 
 void MovesUiManager::increaseTheMovesCount(int amount) {
@@ -25,6 +29,14 @@ void MovesUiManager::decreaseTheMoves() {
 Sequence MovesUiManager::gameOverWithDelay() {
     co_await waitSeconds(2);
     if (availableMoves <= 0) shell::CoreLoopUi::instance->onLoosingGame();
+}
+
+void MovesCountLabel::update() {
+    if (!moves) return;
+    const int left = std::max(0, moves->returnTheAvailableMoves());
+    if (left == shown_) return;
+    if (auto* text = object().getComponent<platform::ui::Text>()) text->setText(prefix + std::to_string(left));
+    shown_ = left;
 }
 
 }  // namespace endings

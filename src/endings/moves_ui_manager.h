@@ -1,6 +1,8 @@
 // src/endings/moves_ui_manager.h - the move budget: moves granted and taken by scene controls;
 // taking one with none left loses the level 2 seconds later unless moves come in between.
 #pragma once
+#include <string>
+
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_object.h"
 #include "platform/ui/widgets.h"
@@ -24,6 +26,19 @@ public:
     void decreaseTheMoves();
     int returnTheAvailableMoves() const { return availableMoves; }
     platform::Sequence gameOverWithDelay();
+};
+
+// Shows the moves left on its object's text label ("MOVES 3"), so the player can read the budget
+// the gates spend; it only reads the count.
+class MovesCountLabel : public platform::Behaviour {
+public:
+    platform::Ref<MovesUiManager> moves;
+    std::string prefix = "MOVES ";
+    template <class V> void fields(V& v) { v("moves", moves); v("prefix", prefix); }
+    void update() override;
+
+private:
+    int shown_ = -1;
 };
 
 }  // namespace endings

@@ -151,7 +151,11 @@ TEST(MeterLevels, GreensBannerJudgesTheRoadsEnd) {
 // in the right lane grants more before the two seconds run out. A run down the middle loses there.
 TEST(MeterLevels, MovesRunOutForARunThatMissesTheGreenGate) {
     MeterPlay p(3, 6, "level06.straight.json");
+    ASSERT_TRUE(p.runUntil([&] { return endings::MovesUiManager::instance && endings::MovesUiManager::instance->returnTheAvailableMoves() == 3; }, 3));
+    p.frame();
+    EXPECT_EQ(p.text("LevelUi/MovesLabel"), "MOVES 3");   // the HUD shows the budget
     ASSERT_TRUE(p.runUntil([&] { return p.loop().hasLost; }, 20));
+    EXPECT_EQ(p.text("LevelUi/MovesLabel"), "MOVES 0");
     EXPECT_FALSE(p.state().isDead);   // the meter never reached 0
     EXPECT_LE(endings::MovesUiManager::instance->returnTheAvailableMoves(), 0);
     EXPECT_TRUE(World::current().findByPath("LevelUi/OutOfMoves")->activeSelf());
