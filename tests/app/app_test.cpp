@@ -102,7 +102,9 @@ TEST(Headless, EachLaunchContinuesTheCampaignAndTheLastLevelWrapsToTheFirst) {
         auto store = platform::ProgressStore::openFile(dir / "progress.db");
         EXPECT_EQ(store->getInt("CURRENTLEVEL"), level + 1);
         EXPECT_EQ(store->getInt("SCENEX"), level % 6 + 1);
-        if (level % 2 == 0) EXPECT_GT(store->getInt("DIAMONDS"), diamonds) << "a meter level pays";
+        if (level % 2 == 0) {
+            EXPECT_GT(store->getInt("DIAMONDS"), diamonds) << "a meter level pays";
+        }
         diamonds = store->getInt("DIAMONDS");
     }
     // After the sixth level the first scene comes back, counted as level 7.

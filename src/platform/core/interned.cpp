@@ -3,14 +3,9 @@
 
 #include <unordered_set>
 
-namespace platform {
+#include "platform/core/text_hash.h"
 
-namespace {
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-}  // namespace
+namespace platform {
 
 const std::string& interned(std::string_view text) {
     static std::unordered_set<std::string, TextHash, std::equal_to<>> texts;   // never shrinks: entries stay put

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/result.h"
+#include "platform/core/text_hash.h"
 
 namespace platform {
 
@@ -54,15 +55,11 @@ public:
 
 private:
     struct Database;  // the SQLite connection and its prepared statements
-    struct KeyHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
-    };
 
     explicit ProgressStore(std::unique_ptr<Database> database);
 
     std::unique_ptr<Database> database_;  // null for the in-memory store
-    std::unordered_map<std::string, int, KeyHash, std::equal_to<>> values_;
+    std::unordered_map<std::string, int, TextHash, std::equal_to<>> values_;
     std::uint64_t revision_;
 };
 
