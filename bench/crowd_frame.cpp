@@ -3,11 +3,11 @@
 // 100, 1,000 or 5,000 leaders walking among 200 trigger volumes.
 #include <benchmark/benchmark.h>
 
+#include "crowd/crowd_formation.h"
 #include "movement/player_movement.h"
 #include "platform/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/services/input_builder.h"
-#include "crowd/crowd_formation.h"
 
 using namespace platform;
 
@@ -41,7 +41,10 @@ void CrowdFrame(benchmark::State& state) {
     for (int i = 0; i < 30 && !movement::PlayerMovement::instance; ++i) engine.frame(1.0f / 60);
     engine.frame(1.0f / 60);   // the level's first frame: every behaviour has started
     auto* group = movement::PlayerMovement::instance.get();
-    if (!group) { state.SkipWithError("level did not load"); return; }
+    if (!group) {
+        state.SkipWithError("level did not load");
+        return;
+    }
     auto* formation = group->object().getComponent<crowd::CrowdFormation>();
     // A wide block of leaders behind the group's front, and inert trigger volumes beside the road.
     for (int i = group->allCharacters->childCount(); i < leaders; ++i)
@@ -62,7 +65,7 @@ void CrowdFrame(benchmark::State& state) {
     state.counters["leaders"] = double(group->allCharacters->childCount());
 }
 
-}  // namespace
+}   // namespace
 
 BENCHMARK(CrowdFrame)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

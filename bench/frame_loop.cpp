@@ -25,8 +25,7 @@ RUNNER_COMPONENT(Drifter);
 class Idle : public Behaviour {};
 RUNNER_COMPONENT(Idle);
 
-template <class T>
-void frameWith(benchmark::State& state) {
+template <class T> void frameWith(benchmark::State& state) {
     Engine engine(EngineServices{});
     const int count = int(state.range(0));
     for (int i = 0; i < count; ++i) {
@@ -44,7 +43,7 @@ void frameWith(benchmark::State& state) {
 void BM_FrameWithWorkingBehaviours(benchmark::State& state) { frameWith<Drifter>(state); }
 void BM_FrameWithIdleBehaviours(benchmark::State& state) { frameWith<Idle>(state); }
 
-}  // namespace
+}   // namespace
 
 BENCHMARK(BM_FrameWithWorkingBehaviours)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameWithIdleBehaviours)->Arg(10000)->Unit(benchmark::kMicrosecond);

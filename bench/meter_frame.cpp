@@ -38,9 +38,15 @@ void BM_MeterLevelFrame(benchmark::State& state) {
     const std::filesystem::path build = std::filesystem::temp_directory_path() / "runner_bench_meter_build.json";
     std::ofstream(build) << "{ \"scenes\": [\"" << (assetDir() / "scenes/loader.json").string() << "\", \""
                          << (assetDir() / "scenes/level04.json").string() << "\"] }";
-    if (!engine->start(build)) { state.SkipWithError("cannot start"); return; }
+    if (!engine->start(build)) {
+        state.SkipWithError("cannot start");
+        return;
+    }
     for (int i = 0; i < 20 && !meter::PlayerState::instance; ++i) engine->frame(1.0f / 60);
-    if (!meter::PlayerState::instance) { state.SkipWithError("level did not load"); return; }
+    if (!meter::PlayerState::instance) {
+        state.SkipWithError("level did not load");
+        return;
+    }
     engine->frame(1.0f / 60);
     meter::PlayerState::instance->onStartingPlaying();
     int frames = 0;
@@ -107,6 +113,6 @@ void BM_LongRoadWholeWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_LongRoadWholeWalk)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}   // namespace
 
 BENCHMARK_MAIN();

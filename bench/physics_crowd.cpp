@@ -53,7 +53,7 @@ void PhysicsCrowdStep(benchmark::State& state) {
     state.counters["contacts"] = static_cast<double>(physics.contactCount());
 }
 
-}  // namespace
+}   // namespace
 
 BENCHMARK(PhysicsCrowdStep)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -20,8 +20,16 @@ struct StoreFile {
         fs::remove_all(dir);
         fs::create_directories(dir);
         store = platform::ProgressStore::openFile(dir / "progress.db");
-        store->setMany({{"start", 1}, {"CURRENTLEVEL", 1}, {"NEXTLEVEL", 2}, {"DIAMONDS", 0}, {"COLOR", 0}, {"SOUND", 1},
-                        {"VIBRATION", 1}, {"BEST", 0}, {"SCENEX", 1}, {"LEADER", 0}});
+        store->setMany({{"start", 1},
+                        {"CURRENTLEVEL", 1},
+                        {"NEXTLEVEL", 2},
+                        {"DIAMONDS", 0},
+                        {"COLOR", 0},
+                        {"SOUND", 1},
+                        {"VIBRATION", 1},
+                        {"BEST", 0},
+                        {"SCENEX", 1},
+                        {"LEADER", 0}});
     }
     ~StoreFile() {
         store.reset();
@@ -54,12 +62,13 @@ void BM_SetManyFourKeys(benchmark::State& state) {
     platform::ProgressStore& store = *file.store;
     for (auto _ : state) {
         const int next = store.getInt("CURRENTLEVEL") + 1;
-        if (!store.setMany({{"CURRENTLEVEL", next}, {"NEXTLEVEL", next + 1}, {"COLOR", next - 1}, {"SCENEX", next % 3 + 1}}))
+        if (!store.setMany(
+                {{"CURRENTLEVEL", next}, {"NEXTLEVEL", next + 1}, {"COLOR", next - 1}, {"SCENEX", next % 3 + 1}}))
             state.SkipWithError("write failed");
     }
 }
 BENCHMARK(BM_SetManyFourKeys)->UseRealTime();
 
-}  // namespace
+}   // namespace
 
 BENCHMARK_MAIN();

@@ -56,7 +56,10 @@ Frame crowdFrame(int characters) {
 
 void BM_DrawCrowd(benchmark::State& state) {
     Gpu& gpu = Gpu::get();
-    if (!gpu.renderer) { state.SkipWithError("no offscreen renderer"); return; }
+    if (!gpu.renderer) {
+        state.SkipWithError("no offscreen renderer");
+        return;
+    }
     Frame f = crowdFrame(static_cast<int>(state.range(0)));
     gpu.renderer->draw(f, 540, 960);   // uploads and font baking happen once, outside the timing
     double cpu = 0, build = 0;
@@ -88,6 +91,6 @@ void BM_CollectCrowd(benchmark::State& state) {
 }
 BENCHMARK(BM_CollectCrowd)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+}   // namespace
 
 BENCHMARK_MAIN();

@@ -84,11 +84,11 @@ void WalkTenThousandPoints(benchmark::State& state) {
         benchmark::DoNotOptimize(position);
         benchmark::DoNotOptimize(rotation);
     }
-    state.counters["points/s"] = benchmark::Counter(double(points.size()) * double(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["points/s"] =
+        benchmark::Counter(double(points.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(WalkTenThousandPoints)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+}   // namespace
 
 BENCHMARK_MAIN();

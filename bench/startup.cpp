@@ -18,7 +18,7 @@ void BM_StartUpToFirstFrame(benchmark::State& state) {
     }
 }
 
-}  // namespace
+}   // namespace
 
 BENCHMARK(BM_StartUpToFirstFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -22,4 +22,4 @@ void FrameDrawer::draw() {
     renderer_->draw(frame_, context_.width(), context_.height());
 }
 
-}  // namespace app
+}   // namespace app

@@ -23,4 +23,4 @@ private:
     platform::render::Frame frame_;
 };
 
-}  // namespace app
+}   // namespace app

@@ -23,7 +23,7 @@ void listBehaviours() {
     }
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
     app::Options options;

@@ -15,15 +15,15 @@ struct Screenshot {
 struct Options {
     bool headless = false;
     std::optional<std::filesystem::path> dataDir;
-    long frames = -1;                       // headless: frames to run (default 600)
+    long frames = -1;   // headless: frames to run (default 600)
     std::optional<std::filesystem::path> inputScript;
-    std::optional<unsigned long long> seed; // default: 1 headless (repeatable), the clock in the window
-    float dt = 1.0f / 60;                   // headless frame step
+    std::optional<unsigned long long> seed;   // default: 1 headless (repeatable), the clock in the window
+    float dt = 1.0f / 60;   // headless frame step
     std::optional<std::filesystem::path> traceFile;
     std::vector<Screenshot> screenshots;
     int width = 540, height = 960;
-    int firstScene = 0;                     // --scene N: start at another build index (development)
-    int level = 0;                          // --level N: the loader loads build index N this run
+    int firstScene = 0;   // --scene N: start at another build index (development)
+    int level = 0;   // --level N: the loader loads build index N this run
     bool listBehaviours = false;
     std::optional<std::filesystem::path> checkFile;
     bool help = false;
@@ -33,4 +33,4 @@ struct Options {
 std::string parseOptions(int argc, char** argv, Options& out);
 extern const char* const kUsage;
 
-}  // namespace app
+}   // namespace app

@@ -60,7 +60,8 @@ Result<std::unique_ptr<InputSource>> scriptedInput(const std::filesystem::path& 
     if (!in) return fail(file.string() + ": cannot be read");
     std::stringstream text;
     text << in.rdbuf();
-    auto made = makeScriptedInput(text.str(), [](std::string_view path) { return ui::EventSystem::widgetCentre(path); });
+    auto made =
+        makeScriptedInput(text.str(), [](std::string_view path) { return ui::EventSystem::widgetCentre(path); });
     if (!made) return fail(file.string() + ": " + made.error());
     return std::move(made.value());
 }
@@ -100,7 +101,7 @@ struct Screenshots {
     }
 };
 
-}  // namespace
+}   // namespace
 
 int runHeadless(const Options& o) {
     TraceFile trace;
@@ -204,4 +205,4 @@ int runWindow(const Options& o) {
     return shots.error.empty() ? 0 : failed(shots.error);
 }
 
-}  // namespace app
+}   // namespace app

@@ -7,4 +7,4 @@ namespace app {
 int runHeadless(const Options& options);
 int runWindow(const Options& options);
 
-}  // namespace app
+}   // namespace app

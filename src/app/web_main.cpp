@@ -59,7 +59,11 @@ WebGame* game = nullptr;
 // The page shows the message over the canvas (shell.html) and the console keeps it.
 void showError(const std::string& message) {
     std::fprintf(stderr, "runner: %s\n", message.c_str());
-    EM_ASM({ if (Module.runnerShowError) Module.runnerShowError(UTF8ToString($0)); }, message.c_str());
+    EM_ASM(
+        {
+            if (Module.runnerShowError) Module.runnerShowError(UTF8ToString($0));
+        },
+        message.c_str());
 }
 
 void frame() {
@@ -92,7 +96,7 @@ void start(bool persistent) {
         showError(drawer.error());
         return;
     }
-    game = new WebGame;  // lives as long as the page
+    game = new WebGame;   // lives as long as the page
     game->context = std::move(context.value());
     game->drawer = std::move(drawer.value());
     Screen::width = game->context->width();
@@ -114,11 +118,15 @@ void start(bool persistent) {
         game->drawer->draw();
         game->drawMs += emscripten_get_now() - before;
     });
-    EM_ASM({ if (Module.runnerStarted) Module.runnerStarted($0); }, persistent ? 1 : 0);
+    EM_ASM(
+        {
+            if (Module.runnerStarted) Module.runnerStarted($0);
+        },
+        persistent ? 1 : 0);
     emscripten_set_main_loop(frame, 0, 0);
 }
 
-}  // namespace
+}   // namespace
 
 // What the page (and its test) may ask of the running game.
 extern "C" {
@@ -143,10 +151,12 @@ EMSCRIPTEN_KEEPALIVE int runner_web_widget_centre(const char* path, float* out) 
     if (!game || !game->engine) return 0;
     auto centre = ui::EventSystem::widgetCentre(path);
     if (!centre) return 0;
-    const double ratio = EM_ASM_DOUBLE({
-        const c = document.querySelector(UTF8ToString($0));
-        return c && c.clientWidth > 0 ? c.width / c.clientWidth : 1;
-    }, kCanvas);
+    const double ratio = EM_ASM_DOUBLE(
+        {
+            const c = document.querySelector(UTF8ToString($0));
+            return c && c.clientWidth > 0 ? c.width / c.clientWidth : 1;
+        },
+        kCanvas);
     out[0] = float(centre->x / ratio);
     out[1] = float(centre->y / ratio);
     return 1;
@@ -159,14 +169,17 @@ EMSCRIPTEN_KEEPALIVE double runner_web_frame_stats(int what) {
     if (!game) return 0;
     const FrameTimes& t = game->times;
     switch (what) {
-        case 0: return median(t.total);
-        case 1: return median(t.draw);
+        case 0:
+            return median(t.total);
+        case 1:
+            return median(t.draw);
         case 2: {
             std::vector<double> rest(t.total.size());
             for (std::size_t i = 0; i < rest.size(); ++i) rest[i] = t.total[i] - t.draw[i];
             return median(rest);
         }
-        case 3: return double(t.total.size());
+        case 3:
+            return double(t.total.size());
         case 4: {
             double work = 0, seconds = 0;
             for (std::size_t i = 0; i < t.total.size(); ++i) {
@@ -175,7 +188,8 @@ EMSCRIPTEN_KEEPALIVE double runner_web_frame_stats(int what) {
             }
             return seconds > 0 ? work / (seconds * 60) : 0;
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -183,7 +197,7 @@ EMSCRIPTEN_KEEPALIVE void runner_web_frame_stats_reset() {
     if (game) game->times = {};
 }
 
-}  // extern "C"
+}   // extern "C"
 
 int main() {
     Random::seed(std::uint64_t(emscripten_get_now() * 1000) ^ std::uint64_t(emscripten_random() * 4294967296.0));

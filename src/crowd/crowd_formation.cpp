@@ -29,4 +29,4 @@ void CrowdFormation::onTriggerEnter(Collider& other) {
     World::current().destroy(crowd->object());
 }
 
-}  // namespace crowd
+}   // namespace crowd

@@ -11,8 +11,11 @@ namespace crowd {
 class CrowdFormation : public platform::Behaviour {
 public:
     platform::Ref<platform::SceneObject> leaderTemplate;   // a player leader to clone
-    platform::Ref<platform::Transform> leadersHolder;      // the all-characters holder
-    template <class V> void fields(V& v) { v("leaderTemplate", leaderTemplate); v("leadersHolder", leadersHolder); }
+    platform::Ref<platform::Transform> leadersHolder;   // the all-characters holder
+    template <class V> void fields(V& v) {
+        v("leaderTemplate", leaderTemplate);
+        v("leadersHolder", leadersHolder);
+    }
 
     // A new leader at `pos`, identity rotation, under the holder, walking in step with the others.
     platform::SceneObject& addCrowdToTeam(platform::Vec3 pos);
@@ -24,4 +27,4 @@ private:
     platform::Ref<movement::PlayerMovement> playerMovement_;
 };
 
-}  // namespace crowd
+}   // namespace crowd

@@ -23,4 +23,4 @@ void Murderer::onTriggerEnter(Collider& other) {
     endings::WinLoseCondition::Restart();
 }
 
-}  // namespace crowd
+}   // namespace crowd

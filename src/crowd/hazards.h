@@ -22,4 +22,4 @@ public:
 // Marks a wall; its solid collider does the stopping.
 class Walls : public platform::Behaviour {};
 
-}  // namespace crowd
+}   // namespace crowd

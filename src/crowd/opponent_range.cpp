@@ -25,4 +25,4 @@ void OpponentRange::giveTheLeaderAPlayerOpponent(Transform& playerLeader) {
     opponent.startChasing();
 }
 
-}  // namespace crowd
+}   // namespace crowd

@@ -25,4 +25,4 @@ public:
     void start() override { currentlySent = checkSize(); }
 };
 
-}  // namespace crowd
+}   // namespace crowd

@@ -72,4 +72,4 @@ float OpponentPodium::dissolveValue(int material) const {
     return meshRenderer->material(material).getFloat(render::kDissolveProperty);
 }
 
-}  // namespace crowd
+}   // namespace crowd

@@ -39,4 +39,4 @@ public:
     void onTriggerEnter(platform::Collider& other) override;
 };
 
-}  // namespace crowd
+}   // namespace crowd

@@ -24,7 +24,8 @@ int shownSkin(int count) {
 void CharacterSelectUiButton::fixedUpdate() {
     // The same reading the preview shows: a stored index with no skin highlights button 0.
     const int stored = Engine::current().store().getInt(shell::keys::kLeader);
-    const int shown = UILeaderSkinSwap::instance ? shownSkin(UILeaderSkinSwap::instance->object().childCount()) : stored;
+    const int shown =
+        UILeaderSkinSwap::instance ? shownSkin(UILeaderSkinSwap::instance->object().childCount()) : stored;
     const bool chosen = shown == id;
     bgImage->setColor(chosen ? selectedColor : Color{1, 1, 1, 1});
 }
@@ -42,7 +43,7 @@ void UILeaderSkinSwap::swapSkin() {
     if (root) tween::shakeScale(*root, 0.1f, 0.3f, 10, 90, true);
 }
 
-}  // namespace crowd
+}   // namespace crowd
 
 namespace crowd {
 
@@ -50,4 +51,4 @@ void SkinChoicePanel::update() {
     if (movement::PlayerMovement::instance && movement::PlayerMovement::instance->canMove) object().setActive(false);
 }
 
-}  // namespace crowd
+}   // namespace crowd

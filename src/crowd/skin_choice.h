@@ -13,7 +13,11 @@ public:
     int id = 0;
     platform::Color selectedColor{1.0f, 0.85f, 0.2f, 1};
     platform::Ref<platform::ui::Image> bgImage;
-    template <class V> void fields(V& v) { v("id", id); v("selectedColor", selectedColor); v("bgImage", bgImage); }
+    template <class V> void fields(V& v) {
+        v("id", id);
+        v("selectedColor", selectedColor);
+        v("bgImage", bgImage);
+    }
     template <class V> static void operations(V& v) { v("onPressing", &CharacterSelectUiButton::onPressing); }
 
     void onPressing();
@@ -44,4 +48,4 @@ public:
 // The stored skin choice for display: 0 when it names no skin among `count`.
 int shownSkin(int count);
 
-}  // namespace crowd
+}   // namespace crowd

@@ -51,4 +51,4 @@ void TheCrowd::onTriggerEnter(Collider& other) {
     leader->killedByOpponent();
 }
 
-}  // namespace crowd
+}   // namespace crowd

@@ -17,12 +17,16 @@ public:
     platform::Ref<platform::Transform> CharacterssHolder;   // alternative character models; one survives
     std::vector<platform::Ref<platform::Animator>> allAnimator;
     std::vector<platform::Ref<platform::SceneObject>> emojis;   // 0 over a fan crowd, 1 over a non-fan
-    platform::Ref<platform::SceneObject> collectedSFX;          // the join effect, a child until used
+    platform::Ref<platform::SceneObject> collectedSFX;   // the join effect, a child until used
     platform::Ref<platform::render::SpriteRenderer> spriteRenderer;   // the coloured marker on the road
-    std::vector<platform::Color> allColors;                     // 0 tints a fan marker, 1 a non-fan
+    std::vector<platform::Color> allColors;   // 0 tints a fan marker, 1 a non-fan
     template <class V> void fields(V& v) {
-        v("isFan", isFan); v("CharacterssHolder", CharacterssHolder); v("allAnimator", allAnimator);
-        v("emojis", emojis); v("collectedSFX", collectedSFX); v("spriteRenderer", spriteRenderer);
+        v("isFan", isFan);
+        v("CharacterssHolder", CharacterssHolder);
+        v("allAnimator", allAnimator);
+        v("emojis", emojis);
+        v("collectedSFX", collectedSFX);
+        v("spriteRenderer", spriteRenderer);
         v("allColors", allColors);
     }
 
@@ -41,4 +45,4 @@ public:
     void onTriggerEnter(platform::Collider& other) override;
 };
 
-}  // namespace crowd
+}   // namespace crowd

@@ -27,7 +27,7 @@ int storedSkin() {
     }
     return stored;
 }
-}  // namespace
+}   // namespace
 
 int TheLeader::effectiveStoredSkin() const {
     // An older or damaged store may hold an index this leader has no skin for: show skin 0 then,
@@ -119,7 +119,8 @@ void TheLeader::update() {
     // 3. Dissolve, on this leader's own copy of the skin material.
     if (canDissolve && skinnedMeshRenderer) {
         render::Material& own = skinnedMeshRenderer->material();
-        own.setFloat(render::kDissolveProperty, lerpClamped(own.getFloat(render::kDissolveProperty), 1.0f, Time::deltaTime));
+        own.setFloat(render::kDissolveProperty,
+                     lerpClamped(own.getFloat(render::kDissolveProperty), 1.0f, Time::deltaTime));
     }
 }
 
@@ -185,4 +186,4 @@ void TheLeader::sitOnChair() {
     if (banner) banner->setActive(false);
 }
 
-}  // namespace crowd
+}   // namespace crowd

@@ -15,24 +15,32 @@ namespace crowd {
 
 class TheLeader : public platform::Behaviour {
 public:
-    int skinID = 0;                 // index among allSkins' children; a player's follows the stored choice
+    int skinID = 0;   // index among allSkins' children; a player's follows the stored choice
     bool isOpponent = false;
     bool isPodiumSpeaker = false;   // an opponent that never moves
-    bool isGaurd = false;           // wears the soldier cap
+    bool isGaurd = false;   // wears the soldier cap
     bool canHoldBanner = false;
     float chaseSpeed = 0;   // the prefabs set it
     platform::Ref<platform::SceneObject> explodeFx;   // inactive child until the death
     platform::Ref<platform::SceneObject> soliderCap;
-    platform::Ref<platform::IkReach> ikSolver;      // keeps the hands on the banner; only switched on/off
+    platform::Ref<platform::IkReach> ikSolver;   // keeps the hands on the banner; only switched on/off
     platform::Ref<platform::SceneObject> banner;
-    platform::Ref<platform::Transform> allSkins;      // its children are the skins; exactly one is active
+    platform::Ref<platform::Transform> allSkins;   // its children are the skins; exactly one is active
     platform::Ref<platform::render::CharacterRenderer> skinnedMeshRenderer;   // the worn skin's, taken at every swap
     platform::Ref<platform::Animator> myAnimator;
     template <class V> void fields(V& v) {
-        v("skinID", skinID); v("isOpponent", isOpponent); v("isPodiumSpeaker", isPodiumSpeaker);
-        v("isGaurd", isGaurd); v("canHoldBanner", canHoldBanner); v("chaseSpeed", chaseSpeed);
-        v("explodeFx", explodeFx); v("soliderCap", soliderCap); v("ikSolver", ikSolver); v("banner", banner);
-        v("allSkins", allSkins); v("myAnimator", myAnimator);
+        v("skinID", skinID);
+        v("isOpponent", isOpponent);
+        v("isPodiumSpeaker", isPodiumSpeaker);
+        v("isGaurd", isGaurd);
+        v("canHoldBanner", canHoldBanner);
+        v("chaseSpeed", chaseSpeed);
+        v("explodeFx", explodeFx);
+        v("soliderCap", soliderCap);
+        v("ikSolver", ikSolver);
+        v("banner", banner);
+        v("allSkins", allSkins);
+        v("myAnimator", myAnimator);
     }
     template <class V> static void operations(V& v) {
         v("killSelfNow", &TheLeader::killSelfNow);
@@ -75,4 +83,4 @@ private:
     bool ikEnabled_ = false;
 };
 
-}  // namespace crowd
+}   // namespace crowd

@@ -52,4 +52,4 @@ int CoinMovingUi::settleAllInFlight() {
     return count;
 }
 
-}  // namespace endings
+}   // namespace endings

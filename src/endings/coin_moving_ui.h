@@ -12,7 +12,10 @@ public:
     bool canMove = false;
     bool isDead = false;
     template <class V> void fields(V& v) {
-        v("toTransform", toTransform); v("speed", speed); v("delay", delay); v("canMove", canMove);
+        v("toTransform", toTransform);
+        v("speed", speed);
+        v("delay", delay);
+        v("canMove", canMove);
     }
     void onEnable() override { startSequence(delayToMove()); }
     void update() override;
@@ -25,4 +28,4 @@ public:
     static constexpr float kArrivalDistance = 5;
 };
 
-}  // namespace endings
+}   // namespace endings

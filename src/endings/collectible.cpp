@@ -19,4 +19,4 @@ void Collectible::onTriggerEnter(Collider& other) {
     object().setActive(false);   // an inactive green has no contacts: it cannot be taken again
 }
 
-}  // namespace endings
+}   // namespace endings

@@ -17,4 +17,4 @@ public:
     void onTriggerEnter(platform::Collider& other) override;
 };
 
-}  // namespace endings
+}   // namespace endings

@@ -38,4 +38,4 @@ void DangerEffect::stopTheEffect() {
     if (textOutOFMoves) textOutOFMoves->setActive(false);
 }
 
-}  // namespace endings
+}   // namespace endings

@@ -13,7 +13,7 @@ public:
     static inline platform::Ref<DangerEffect> instance;
     float timeToFill = 1;
     bool canFill = false;
-    platform::Ref<platform::ui::Image> myImage;            // its own image, taken before the first frame
+    platform::Ref<platform::ui::Image> myImage;   // its own image, taken before the first frame
     platform::Ref<platform::SceneObject> textOutOFMoves;   // shown while the warning runs
     template <class V> void fields(V& v) { v("textOutOFMoves", textOutOFMoves); }
     template <class V> static void operations(V& v) {
@@ -29,4 +29,4 @@ public:
     void stopTheEffect();
 };
 
-}  // namespace endings
+}   // namespace endings

@@ -30,4 +30,4 @@ void EndingDiamond::onTriggerEnter(Collider& other) {
     }
 }
 
-}  // namespace endings
+}   // namespace endings

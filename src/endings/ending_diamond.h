@@ -9,9 +9,12 @@ namespace endings {
 class EndingDiamond : public platform::Behaviour {
 public:
     platform::Ref<platform::SceneObject> fxToSpawn;   // the pick-up effect, an inactive child
-    bool hasPicked = false;                           // taken or suppressed; scene data may preset it
-    template <class V> void fields(V& v) { v("fxToSpawn", fxToSpawn); v("hasPicked", hasPicked); }
+    bool hasPicked = false;   // taken or suppressed; scene data may preset it
+    template <class V> void fields(V& v) {
+        v("fxToSpawn", fxToSpawn);
+        v("hasPicked", hasPicked);
+    }
     void onTriggerEnter(platform::Collider& other) override;
 };
 
-}  // namespace endings
+}   // namespace endings

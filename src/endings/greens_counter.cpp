@@ -29,4 +29,4 @@ void GreensCounter::show(const std::string& text) {
     if (auto* label = object().getComponent<ui::Text>()) label->setText(text);
 }
 
-}  // namespace endings
+}   // namespace endings

@@ -20,4 +20,4 @@ private:
     int greenToken_ = 0;
 };
 
-}  // namespace endings
+}   // namespace endings

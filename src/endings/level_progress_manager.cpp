@@ -24,4 +24,4 @@ void LevelProgressManager::UpdateTheProgress() {
     slider->setValue(group / house);
 }
 
-}  // namespace endings
+}   // namespace endings

@@ -21,4 +21,4 @@ public:
     void update() override;
 };
 
-}  // namespace endings
+}   // namespace endings

@@ -39,4 +39,4 @@ void MovesCountLabel::update() {
     shown_ = left;
 }
 
-}  // namespace endings
+}   // namespace endings

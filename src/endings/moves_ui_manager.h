@@ -34,11 +34,14 @@ class MovesCountLabel : public platform::Behaviour {
 public:
     platform::Ref<MovesUiManager> moves;
     std::string prefix = "MOVES ";
-    template <class V> void fields(V& v) { v("moves", moves); v("prefix", prefix); }
+    template <class V> void fields(V& v) {
+        v("moves", moves);
+        v("prefix", prefix);
+    }
     void update() override;
 
 private:
     int shown_ = -1;
 };
 
-}  // namespace endings
+}   // namespace endings

@@ -8,4 +8,4 @@ namespace endings {
 RUNNER_COMPONENT(TheEnding);
 RUNNER_CLASS_RESET(TheEnding, TheEnding::instance = nullptr);
 
-}  // namespace endings
+}   // namespace endings

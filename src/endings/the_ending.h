@@ -14,4 +14,4 @@ public:
     platform::Ref<platform::SceneObject> returnEndingLine() const { return endingLine; }
 };
 
-}  // namespace endings
+}   // namespace endings

@@ -43,4 +43,4 @@ void EndOfStair::onTriggerEnter(Collider& other) {
     if (amount >= runner->returnCurrentAmount()) runner->triggerWin();
 }
 
-}  // namespace endings
+}   // namespace endings

@@ -14,16 +14,20 @@ namespace endings {
 // confetti and sets the multiplier to its amount: the last step reached counts.
 class TheEndingStair : public platform::Behaviour {
 public:
-    int amount = 1;                                      // the multiplier written on the step
-    platform::Ref<platform::SceneObject> stepLabel;      // carries the step's world text
-    platform::Ref<platform::SceneObject> meshRend;       // carries the step's mesh renderer
-    std::string collectedColor;                          // the material of a reached step
+    int amount = 1;   // the multiplier written on the step
+    platform::Ref<platform::SceneObject> stepLabel;   // carries the step's world text
+    platform::Ref<platform::SceneObject> meshRend;   // carries the step's mesh renderer
+    std::string collectedColor;   // the material of a reached step
     std::vector<platform::Ref<platform::SceneObject>> allFormations;   // one is switched on at random
-    std::vector<platform::Ref<platform::SceneObject>> allConfettis;    // inactive until reached
+    std::vector<platform::Ref<platform::SceneObject>> allConfettis;   // inactive until reached
     bool hasActivated = false;
     template <class V> void fields(V& v) {
-        v("amount", amount); v("stepLabel", stepLabel); v("meshRend", meshRend); v("collectedColor", collectedColor);
-        v("allFormations", allFormations); v("allConfettis", allConfettis);
+        v("amount", amount);
+        v("stepLabel", stepLabel);
+        v("meshRend", meshRend);
+        v("collectedColor", collectedColor);
+        v("allFormations", allFormations);
+        v("allConfettis", allConfettis);
     }
 
     std::string labelText() const { return std::string("X").append(std::to_string(amount)); }
@@ -41,4 +45,4 @@ public:
     void onTriggerEnter(platform::Collider& other) override;
 };
 
-}  // namespace endings
+}   // namespace endings

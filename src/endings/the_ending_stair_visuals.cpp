@@ -17,4 +17,4 @@ void showMaterial(SceneObject& renderer, std::string_view material) {
     if (const render::Material* shared = render::findMaterial(material)) mesh->setMaterial(*shared);
 }
 
-}  // namespace endings
+}   // namespace endings

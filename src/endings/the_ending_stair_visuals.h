@@ -12,4 +12,4 @@ void showWorldText(platform::SceneObject& label, const std::string& text);
 // Gives the mesh renderer carried by `renderer` the named material (a colour name or "#rrggbb").
 void showMaterial(platform::SceneObject& renderer, std::string_view material);
 
-}  // namespace endings
+}   // namespace endings

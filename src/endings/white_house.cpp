@@ -2,10 +2,10 @@
 #include "endings/white_house.h"
 
 #include "crowd/the_leader.h"
-#include "platform/camera/follow_camera.h"
-#include "platform/render/components.h"
 #include "movement/player_movement.h"
+#include "platform/camera/follow_camera.h"
 #include "platform/engine.h"
+#include "platform/render/components.h"
 #include "platform/tween/tween.h"
 #include "shell/core_loop_ui.h"
 #include "shell/haptic_manager.h"
@@ -28,7 +28,7 @@ TheLeader* playerLeaderOf(Collider& other) {
     return leader && !leader->checkIsOpponent() ? leader : nullptr;
 }
 
-}  // namespace
+}   // namespace
 
 void WhiteHouse::onTriggerEnter(Collider& other) {
     TheLeader* touching = playerLeaderOf(other);
@@ -89,4 +89,4 @@ void WhiteHouseDoor::onCameraEnteringDoor() {
     shell::HapticManager::instance->playTheSoftHaptics();
 }
 
-}  // namespace endings
+}   // namespace endings

@@ -13,10 +13,12 @@ public:
     static inline platform::Ref<WhiteHouse> instance;
 
     platform::Ref<platform::Transform> doorPosition;   // the point in the doorway the leader walks to
-    float doorEnterspeed = 1.5f;                       // seconds of the walk to the door
-    float doorLookSpeed = 0.3f;                        // seconds of the turn toward the door
+    float doorEnterspeed = 1.5f;   // seconds of the walk to the door
+    float doorLookSpeed = 0.3f;   // seconds of the turn toward the door
     template <class V> void fields(V& v) {
-        v("doorPosition", doorPosition); v("doorEnterspeed", doorEnterspeed); v("doorLookSpeed", doorLookSpeed);
+        v("doorPosition", doorPosition);
+        v("doorEnterspeed", doorEnterspeed);
+        v("doorLookSpeed", doorLookSpeed);
     }
 
     // Seats the leader that went in on the chair, as a child of `chairParent`.
@@ -34,15 +36,19 @@ public:
     static inline platform::Ref<WhiteHouseDoor> instance;
 
     platform::Ref<platform::SceneObject> doorBreakFx;
-    platform::Ref<platform::Transform> doorHinge;      // carries the scene tween "Open"
-    platform::Ref<platform::Transform> cameraDarkPos;  // where the camera's glide ends
+    platform::Ref<platform::Transform> doorHinge;   // carries the scene tween "Open"
+    platform::Ref<platform::Transform> cameraDarkPos;   // where the camera's glide ends
     platform::Ref<platform::Transform> chairPosition;
     platform::Ref<platform::Transform> chairParent;
     platform::Ref<WhiteHouse> whiteHouse;
-    platform::Ref<platform::SceneObject> office;       // hidden until the end; brings its own camera
+    platform::Ref<platform::SceneObject> office;   // hidden until the end; brings its own camera
     template <class V> void fields(V& v) {
-        v("doorBreakFx", doorBreakFx); v("doorHinge", doorHinge); v("cameraDarkPos", cameraDarkPos);
-        v("chairPosition", chairPosition); v("chairParent", chairParent); v("whiteHouse", whiteHouse);
+        v("doorBreakFx", doorBreakFx);
+        v("doorHinge", doorHinge);
+        v("cameraDarkPos", cameraDarkPos);
+        v("chairPosition", chairPosition);
+        v("chairParent", chairParent);
+        v("whiteHouse", whiteHouse);
         v("office", office);
     }
 
@@ -56,4 +62,4 @@ public:
     void onTriggerEnter(platform::Collider& other) override;
 };
 
-}  // namespace endings
+}   // namespace endings

@@ -38,4 +38,4 @@ void WinLoseCondition::Restart() {
     scenes.loadScene(scenes.activeBuildIndex());
 }
 
-}  // namespace endings
+}   // namespace endings

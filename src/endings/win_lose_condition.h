@@ -30,4 +30,4 @@ private:
     int finishToken_ = 0;
 };
 
-}  // namespace endings
+}   // namespace endings

@@ -18,11 +18,20 @@ public:
     platform::Ref<platform::ui::Image> filler;
     platform::Ref<platform::ui::Text> gradeText;
     template <class V> void fields(V& v) {
-        v("isStudent", isStudent); v("bestColor", bestColor); v("normalColor", normalColor); v("badColor", badColor);
-        v("slider", slider); v("green", green); v("orange", orange); v("filler", filler); v("gradeText", gradeText);
+        v("isStudent", isStudent);
+        v("bestColor", bestColor);
+        v("normalColor", normalColor);
+        v("badColor", badColor);
+        v("slider", slider);
+        v("green", green);
+        v("orange", orange);
+        v("filler", filler);
+        v("gradeText", gradeText);
     }
-    void update() override { if (isStudent) updateTheGradeText(); }
+    void update() override {
+        if (isStudent) updateTheGradeText();
+    }
     void updateTheGradeText();
 };
 
-}  // namespace meter
+}   // namespace meter

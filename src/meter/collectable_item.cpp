@@ -25,7 +25,7 @@ void playEffect(Ref<SceneObject>& fx) {
     Engine::current().world().destroy(*fx, 2);
 }
 
-}  // namespace
+}   // namespace
 
 void CollectableItem::onTriggerEnter(Collider& other) {
     if (!isRunner(other) || hasCollected) return;
@@ -52,4 +52,4 @@ void WaterTile::onTriggerEnter(Collider& other) {
     shell::HapticManager::instance->playTheLightHaptics();
 }
 
-}  // namespace meter
+}   // namespace meter

@@ -8,15 +8,18 @@ namespace meter {
 
 class CollectableItem : public platform::Behaviour {
 public:
-    bool positive = true;        // raises the meter; false lowers it
-    bool upgradeItem = false;    // passed to the meter, which ignores it
-    platform::Ref<platform::SceneObject> collectFx;       // inactive child until taken
+    bool positive = true;   // raises the meter; false lowers it
+    bool upgradeItem = false;   // passed to the meter, which ignores it
+    platform::Ref<platform::SceneObject> collectFx;   // inactive child until taken
     platform::Ref<platform::SceneObject> visualsToHide;   // the pickup's model
     int amount = 30;
     bool hasCollected = false;
     template <class V> void fields(V& v) {
-        v("positive", positive); v("upgradeItem", upgradeItem); v("collectFx", collectFx);
-        v("visualsToHide", visualsToHide); v("amount", amount);
+        v("positive", positive);
+        v("upgradeItem", upgradeItem);
+        v("collectFx", collectFx);
+        v("visualsToHide", visualsToHide);
+        v("amount", amount);
     }
     void onTriggerEnter(platform::Collider& other) override;
 };
@@ -29,9 +32,12 @@ public:
     int amount = 10;
     bool hasCollected = false;
     template <class V> void fields(V& v) {
-        v("positive", positive); v("upgradeItem", upgradeItem); v("collectFx", collectFx); v("amount", amount);
+        v("positive", positive);
+        v("upgradeItem", upgradeItem);
+        v("collectFx", collectFx);
+        v("amount", amount);
     }
     void onTriggerEnter(platform::Collider& other) override;
 };
 
-}  // namespace meter
+}   // namespace meter

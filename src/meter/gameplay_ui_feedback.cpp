@@ -26,4 +26,4 @@ Sequence GameplayUiFeedback::shrinkLater(Ref<SceneObject> popup) {
     if (popup) tween::scale(*popup, 0, 0.4f);
 }
 
-}  // namespace meter
+}   // namespace meter

@@ -9,10 +9,15 @@ class GameplayUiFeedback : public platform::Behaviour {
 public:
     static inline platform::Ref<GameplayUiFeedback> instance;
     platform::Ref<platform::SceneObject> correctText;   // inactive popup templates, placed where
-    platform::Ref<platform::SceneObject> wrongText;     // their popups appear
-    bool hasWon = false;                                // kept for the scene; nothing reads it
-    template <class V> void fields(V& v) { v("correctText", correctText); v("wrongText", wrongText); }
-    template <class V> static void operations(V& v) { v("showWrongOrRightText", &GameplayUiFeedback::showWrongOrRightText); }
+    platform::Ref<platform::SceneObject> wrongText;   // their popups appear
+    bool hasWon = false;   // kept for the scene; nothing reads it
+    template <class V> void fields(V& v) {
+        v("correctText", correctText);
+        v("wrongText", wrongText);
+    }
+    template <class V> static void operations(V& v) {
+        v("showWrongOrRightText", &GameplayUiFeedback::showWrongOrRightText);
+    }
 
     void awake() override { instance = this; }
     // Bound to scene events: a copy of the template shows for 1.4 s, shrinks, and is gone at 2 s.
@@ -22,4 +27,4 @@ private:
     platform::Sequence shrinkLater(platform::Ref<platform::SceneObject> popup);
 };
 
-}  // namespace meter
+}   // namespace meter

@@ -48,14 +48,25 @@ void PlayerState::updateSliderValue(int amount, bool increase, bool /*isUpgradeI
 void PlayerState::checkForStateChange() {
     if (isDead || hasWon) return;
     const float v = toValue;
-    struct Band { int look; const char* animation; Color fill; const char* label; };
+    struct Band {
+        int look;
+        const char* animation;
+        Color fill;
+        const char* label;
+    };
     Band band;
-    if (v >= 80) band = {2, "Winner", green, "Best"};
-    else if (v > 60 && v < 80) band = {1, "Normal", green, "BADDD"};
-    else if (v > 40 && v <= 60) band = {1, "Normal", yellow, "BADDD"};
-    else if (v > 20 && v <= 40) band = {0, "Normal", yellow, "OutDated"};
-    else if (v <= 20) band = {0, "Looser", red, "OutDated"};
-    else return;   // not a number: no band matches
+    if (v >= 80)
+        band = {2, "Winner", green, "Best"};
+    else if (v > 60 && v < 80)
+        band = {1, "Normal", green, "BADDD"};
+    else if (v > 40 && v <= 60)
+        band = {1, "Normal", yellow, "BADDD"};
+    else if (v > 20 && v <= 40)
+        band = {0, "Normal", yellow, "OutDated"};
+    else if (v <= 20)
+        band = {0, "Looser", red, "OutDated"};
+    else
+        return;   // not a number: no band matches
     showTheCharacter(band.look);
     playTheAnimaion(band.animation);
     if (fillImage) fillImage->setColor(band.fill);
@@ -110,4 +121,4 @@ void PlayerState::triggerWin() {
     tween::lookAt(top, {here.x, here.y, camera ? camera->position().z : here.z}, 1);
 }
 
-}  // namespace meter
+}   // namespace meter

@@ -10,7 +10,10 @@
 #include "platform/scene/registry.h"
 #include "platform/ui/widgets.h"
 
-namespace movement { class TraverseSpline; class SideMover; }
+namespace movement {
+class TraverseSpline;
+class SideMover;
+}   // namespace movement
 
 namespace meter {
 
@@ -22,10 +25,10 @@ public:
 
     static inline platform::Ref<PlayerState> instance;
 
-    platform::Ref<platform::ui::Slider> slider;          // shows the meter; its range covers 0..100
-    platform::Ref<platform::ui::Text> typeOfPhone;       // the band's one-word label
-    platform::Ref<platform::Rigidbody> rb;               // frozen on win
-    platform::Ref<platform::ui::Image> fillImage;        // the slider's fill, coloured by band
+    platform::Ref<platform::ui::Slider> slider;   // shows the meter; its range covers 0..100
+    platform::Ref<platform::ui::Text> typeOfPhone;   // the band's one-word label
+    platform::Ref<platform::Rigidbody> rb;   // frozen on win
+    platform::Ref<platform::ui::Image> fillImage;   // the slider's fill, coloured by band
     std::vector<platform::Ref<platform::Animator>> allAnimators;
     std::vector<platform::Ref<platform::SceneObject>> allCharacters;   // looks: 0 low, 1 middle, 2 high
     platform::Color red{0.93f, 0.27f, 0.25f, 1}, yellow{0.98f, 0.80f, 0.20f, 1}, green{0.30f, 0.85f, 0.35f, 1};
@@ -43,11 +46,22 @@ public:
     float startingMoveSpeed = 0;
 
     template <class V> void fields(V& v) {
-        v("slider", slider); v("typeOfPhone", typeOfPhone); v("rb", rb); v("fillImage", fillImage);
-        v("allAnimators", allAnimators); v("allCharacters", allCharacters);
-        v("red", red); v("yellow", yellow); v("green", green);
-        v("sky", sky); v("tealSkyColor", tealSkyColor); v("blueSkyColor", blueSkyColor); v("purpleSkyColor", purpleSkyColor);
-        v("tealSkyBox", tealSkyBox); v("blueSkyBox", blueSkyBox); v("purpleSkyBox", purpleSkyBox);
+        v("slider", slider);
+        v("typeOfPhone", typeOfPhone);
+        v("rb", rb);
+        v("fillImage", fillImage);
+        v("allAnimators", allAnimators);
+        v("allCharacters", allCharacters);
+        v("red", red);
+        v("yellow", yellow);
+        v("green", green);
+        v("sky", sky);
+        v("tealSkyColor", tealSkyColor);
+        v("blueSkyColor", blueSkyColor);
+        v("purpleSkyColor", purpleSkyColor);
+        v("tealSkyBox", tealSkyBox);
+        v("blueSkyBox", blueSkyBox);
+        v("purpleSkyBox", purpleSkyBox);
     }
     template <class V> static void operations(V& v) {
         v("onStartingPlaying", &PlayerState::onStartingPlaying);
@@ -71,4 +85,4 @@ private:
     int sliderListener_ = 0;
 };
 
-}  // namespace meter
+}   // namespace meter

@@ -13,4 +13,4 @@ void RunnerTriggerEvent::onTriggerEnter(platform::Collider& other) {
     onRunnerEnter.invoke();
 }
 
-}  // namespace meter
+}   // namespace meter

@@ -15,4 +15,4 @@ public:
     void onTriggerEnter(platform::Collider& other) override;
 };
 
-}  // namespace meter
+}   // namespace meter

@@ -9,8 +9,9 @@ RUNNER_COMPONENT(StartControl);
 
 void StartControl::startTheRun() {
     if (shell::CoreLoopUi::instance)
-        if (auto* start = shell::CoreLoopUi::instance->object().getComponent<shell::StartTheGame>()) start->hideUiOnFirstClick();
+        if (auto* start = shell::CoreLoopUi::instance->object().getComponent<shell::StartTheGame>())
+            start->hideUiOnFirstClick();
     object().setActive(false);
 }
 
-}  // namespace meter
+}   // namespace meter

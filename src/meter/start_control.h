@@ -13,4 +13,4 @@ public:
     void startTheRun();
 };
 
-}  // namespace meter
+}   // namespace meter

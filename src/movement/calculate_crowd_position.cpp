@@ -23,4 +23,4 @@ void CalculateCrowdPosition::checkForPositions() {
     xMax = std::fabs(roadWidth) - rightCharacterPos - margin;
 }
 
-}  // namespace movement
+}   // namespace movement

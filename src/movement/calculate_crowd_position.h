@@ -12,7 +12,9 @@ public:
     float roadWidth = 4;   // half-width: from the centre line x = 0 to each edge (absolute value used)
     float margin = 0.5f;   // kept between the outermost leader and the edge
     template <class V> void fields(V& v) {
-        v("allcharactersHolder", allcharactersHolder); v("roadWidth", roadWidth); v("margin", margin);
+        v("allcharactersHolder", allcharactersHolder);
+        v("roadWidth", roadWidth);
+        v("margin", margin);
     }
 
     // Recomputes xMin and xMax from the leaders' local x; every rendered frame.
@@ -26,4 +28,4 @@ public:
     void update() override { checkForPositions(); }
 };
 
-}  // namespace movement
+}   // namespace movement

@@ -27,4 +27,4 @@ void CameraManager::update() {
     object().setLocalPosition(distance <= maxStep || distance == 0 ? goal : here + toGoal / distance * maxStep);
 }
 
-}  // namespace movement
+}   // namespace movement

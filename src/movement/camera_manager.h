@@ -11,13 +11,16 @@ public:
     static inline platform::Ref<CameraManager> instance;
 
     platform::Ref<platform::SceneObject> target;
-    float followSpeed = 20;    // the highest speed of the follow, world units per second
-    platform::Vec3 offset{0};  // rig minus target in world coordinates, taken before the first frame
-    template <class V> void fields(V& v) { v("target", target); v("followSpeed", followSpeed); }
+    float followSpeed = 20;   // the highest speed of the follow, world units per second
+    platform::Vec3 offset{0};   // rig minus target in world coordinates, taken before the first frame
+    template <class V> void fields(V& v) {
+        v("target", target);
+        v("followSpeed", followSpeed);
+    }
 
     void awake() override { instance = this; }
     void start() override;
     void update() override;
 };
 
-}  // namespace movement
+}   // namespace movement

@@ -18,4 +18,4 @@ void CameraTarget::update() {
     object().setPosition({FindMiddleX(), holder.y, holder.z});
 }
 
-}  // namespace movement
+}   // namespace movement

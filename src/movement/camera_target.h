@@ -15,4 +15,4 @@ public:
     void update() override;
 };
 
-}  // namespace movement
+}   // namespace movement

@@ -18,4 +18,4 @@ void FakeGravity::fixedUpdate() {
     rb->addVelocityChange(kUp * gravityY * (fakeGravity - 1) * Time::fixedDeltaTime);
 }
 
-}  // namespace movement
+}   // namespace movement

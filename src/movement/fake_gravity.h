@@ -11,10 +11,13 @@ class FakeGravity : public platform::Behaviour {
 public:
     platform::Ref<platform::Rigidbody> rb;   // replaced before the first frame by the body on this object
     float fakeGravity = 3;
-    template <class V> void fields(V& v) { v("rb", rb); v("fakeGravity", fakeGravity); }
+    template <class V> void fields(V& v) {
+        v("rb", rb);
+        v("fakeGravity", fakeGravity);
+    }
 
     void start() override;
     void fixedUpdate() override;
 };
 
-}  // namespace movement
+}   // namespace movement

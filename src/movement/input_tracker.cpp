@@ -56,4 +56,4 @@ void InputTracker::update() {
     if (input.pointerReleased) _X = 0;
 }
 
-}  // namespace movement
+}   // namespace movement

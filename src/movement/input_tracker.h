@@ -14,8 +14,11 @@ public:
     static inline float _X = 0;
 
     float inputAccArea = 0.5f;   // fraction of the screen width over which _X grows from 0 to +-1
-    float deadZone = 0;          // kept for the scene; nothing reads it
-    template <class V> void fields(V& v) { v("inputAccArea", inputAccArea); v("deadZone", deadZone); }
+    float deadZone = 0;   // kept for the scene; nothing reads it
+    template <class V> void fields(V& v) {
+        v("inputAccArea", inputAccArea);
+        v("deadZone", deadZone);
+    }
 
     // Direction queries; they read the pointer at the moment they are asked.
     bool movingRight() const;
@@ -44,4 +47,4 @@ private:
     float treshold_ = 0;
 };
 
-}  // namespace movement
+}   // namespace movement

@@ -15,7 +15,8 @@ float MatchWidth::verticalFieldOfView(float horizontalDegrees, float width, floa
 
 void MatchWidth::update() {
     if (!is3DCamera || !camera_) return;
-    camera_->fieldOfView = verticalFieldOfView(horizontalFoV, float(platform::Screen::width), float(platform::Screen::height));
+    camera_->fieldOfView =
+        verticalFieldOfView(horizontalFoV, float(platform::Screen::width), float(platform::Screen::height));
 }
 
-}  // namespace movement
+}   // namespace movement

@@ -9,11 +9,13 @@ namespace movement {
 
 class MatchWidth : public platform::Behaviour {
 public:
-    float sceneWidth = 10;      // kept for the scene; nothing reads it
+    float sceneWidth = 10;   // kept for the scene; nothing reads it
     float horizontalFoV = 60;   // degrees
-    bool is3DCamera = false;    // only a 3D camera is matched; others keep the scene's field of view
+    bool is3DCamera = false;   // only a 3D camera is matched; others keep the scene's field of view
     template <class V> void fields(V& v) {
-        v("sceneWidth", sceneWidth); v("horizontalFoV", horizontalFoV); v("is3DCamera", is3DCamera);
+        v("sceneWidth", sceneWidth);
+        v("horizontalFoV", horizontalFoV);
+        v("is3DCamera", is3DCamera);
     }
 
     // Vertical degrees that show `horizontalDegrees` across a `width` x `height` pixel screen.
@@ -26,4 +28,4 @@ private:
     platform::Ref<platform::render::Camera> camera_;
 };
 
-}  // namespace movement
+}   // namespace movement

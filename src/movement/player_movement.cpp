@@ -75,9 +75,11 @@ void PlayerMovement::fixedUpdate() {
     Vec3 p = rb->position() + Vec3(dragSpeed * moveFactorX * dt, 0, walkSpeed * dt);
     // Lower bound first: when the leaders spread wider than the road, xMin wins.
     const float xMin = calculateCrowdPosition->xMin, xMax = calculateCrowdPosition->xMax;
-    if (p.x < xMin) p.x = xMin;
-    else if (p.x > xMax) p.x = xMax;
+    if (p.x < xMin)
+        p.x = xMin;
+    else if (p.x > xMax)
+        p.x = xMax;
     rb->setPosition(p);
 }
 
-}  // namespace movement
+}   // namespace movement

@@ -16,13 +16,17 @@ public:
 
     platform::Ref<CalculateCrowdPosition> calculateCrowdPosition;
     float dragSpeed = 1.8f;   // world units per pixel of MoveFactorX per second of fixed step
-    float walkSpeed = 7;      // world units per second
+    float walkSpeed = 7;   // world units per second
     platform::Ref<platform::Rigidbody> rb;
-    platform::Ref<platform::Animator> myAnim;          // kept for the scene; nothing reads it
-    platform::Ref<platform::Transform> allCharacters;  // the all-characters holder: its children are the leaders
+    platform::Ref<platform::Animator> myAnim;   // kept for the scene; nothing reads it
+    platform::Ref<platform::Transform> allCharacters;   // the all-characters holder: its children are the leaders
     template <class V> void fields(V& v) {
-        v("calculateCrowdPosition", calculateCrowdPosition); v("dragSpeed", dragSpeed); v("walkSpeed", walkSpeed);
-        v("rb", rb); v("myAnim", myAnim); v("allCharacters", allCharacters);
+        v("calculateCrowdPosition", calculateCrowdPosition);
+        v("dragSpeed", dragSpeed);
+        v("walkSpeed", walkSpeed);
+        v("rb", rb);
+        v("myAnim", myAnim);
+        v("allCharacters", allCharacters);
     }
     template <class V> static void operations(V& v) {
         v("onFirstClick", &PlayerMovement::onFirstClick);
@@ -30,19 +34,19 @@ public:
         v("stopMoving", &PlayerMovement::stopMoving);
     }
 
-    void continueMoving();        // walking, and "Walking" on every leader
-    void stopMoving();            // standing, and "Walking" off on every leader
-    void matchAllAnimations();    // "Walking" on every leader; canMove untouched (a leader joined)
-    void onReachingFinishLine();  // stops the group for good
+    void continueMoving();   // walking, and "Walking" on every leader
+    void stopMoving();   // standing, and "Walking" off on every leader
+    void matchAllAnimations();   // "Walking" on every leader; canMove untouched (a leader joined)
+    void onReachingFinishLine();   // stops the group for good
     platform::Transform* giveMeOneLeader() const;   // the holder's first leader, or null
     void onFirstClick() { continueMoving(); }
     bool checkIfCanMove() const { return canMove; }
-    bool checkIfNotOnUi() const;  // whether this frame's press may start the group
+    bool checkIfNotOnUi() const;   // whether this frame's press may start the group
 
     bool canMove = false;
     bool hasReachedEndingLine = false;
-    bool hasWon = false;          // kept for the scene; nothing uses it
-    bool hasFailed = false;       // tested in every guard; nothing sets it
+    bool hasWon = false;   // kept for the scene; nothing uses it
+    bool hasFailed = false;   // tested in every guard; nothing sets it
 
     void awake() override { instance = this; }
     void start() override;
@@ -54,4 +58,4 @@ private:
     platform::Ref<SwerveInputSystem> swerveInputSystem_;
 };
 
-}  // namespace movement
+}   // namespace movement

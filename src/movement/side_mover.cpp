@@ -54,8 +54,10 @@ void SideMover::update() {
     // The edge is tested only once the mover is on the side the finger moves toward.
     const bool onThatSide = side < 0 ? x < 0 : x > 0;
     const float edgeDistance = side < 0 ? centerToEdgeL() : centerToEdgeR();
-    if (!onThatSide || centerToPlayer() + stepDist() < edgeDistance) transform().translateLocal({f * lateralSpeed, 0, 0});
-    else transform().setPosition(side < 0 ? edgeL() : edgeR());
+    if (!onThatSide || centerToPlayer() + stepDist() < edgeDistance)
+        transform().translateLocal({f * lateralSpeed, 0, 0});
+    else
+        transform().setPosition(side < 0 ? edgeL() : edgeR());
 }
 
-}  // namespace movement
+}   // namespace movement

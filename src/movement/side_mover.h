@@ -13,15 +13,17 @@ namespace movement {
 class SideMover : public platform::Behaviour {
 public:
     float lateralSpeed = 0.02f;   // world units per pixel of finger travel
-    float roadEdgeMargin = 0.5f;  // how far inside each road edge the limit lies
-    float sweepDist = 0.5f;       // a wall at the side closer than this plus the step: creep
+    float roadEdgeMargin = 0.5f;   // how far inside each road edge the limit lies
+    float sweepDist = 0.5f;   // a wall at the side closer than this plus the step: creep
     platform::Ref<SwerveInputSystem> swerveInputSystem;
 
     platform::Ref<platform::Rigidbody> playerCharacter;   // found when created
-    float roadWidth = 0;                                  // the road's full width, before the first frame
+    float roadWidth = 0;   // the road's full width, before the first frame
 
     template <class V> void fields(V& v) {
-        v("lateralSpeed", lateralSpeed); v("roadEdgeMargin", roadEdgeMargin); v("sweepDist", sweepDist);
+        v("lateralSpeed", lateralSpeed);
+        v("roadEdgeMargin", roadEdgeMargin);
+        v("sweepDist", sweepDist);
         v("swerveInputSystem", swerveInputSystem);
     }
 
@@ -51,4 +53,4 @@ private:
     bool creepTowardWall(int side);
 };
 
-}  // namespace movement
+}   // namespace movement

@@ -21,4 +21,4 @@ void SwerveInputSystem::update() {
     }
 }
 
-}  // namespace movement
+}   // namespace movement

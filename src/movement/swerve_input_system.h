@@ -19,4 +19,4 @@ private:
     float moveFactorX_ = 0;
 };
 
-}  // namespace movement
+}   // namespace movement

@@ -33,7 +33,8 @@ void TraverseSpline::placeAt(int index) {
 bool TraverseSpline::wallAhead() const {
     if (!playerCharacter) return false;
     auto hit = playerCharacter->sweepTest(transform().forward(), 5);
-    return hit && hit->collider->object().compareTag("walls") && hit->distance < sweepDist + traversalSpeed * Time::deltaTime;
+    return hit && hit->collider->object().compareTag("walls") &&
+           hit->distance < sweepDist + traversalSpeed * Time::deltaTime;
 }
 
 void TraverseSpline::update() {
@@ -46,8 +47,10 @@ void TraverseSpline::update() {
     const int c = currentSplinePoint;
     const float d = glm::distance(points[c].position, points[c + 1].position);
     // A segment of no length is crossed at once, whatever the frame's duration (0 / 0 otherwise).
-    if (d == 0) lerpPecent = 1;
-    else lerpPecent += traversalSpeed * Time::deltaTime / d;
+    if (d == 0)
+        lerpPecent = 1;
+    else
+        lerpPecent += traversalSpeed * Time::deltaTime / d;
 
     transform().setPosition(lerpClamped(points[c].position, points[c + 1].position, lerpPecent));
     transform().setRotation(slerpClamped(points[c].rotation, points[c + 1].rotation, lerpPecent));
@@ -69,4 +72,4 @@ void TraverseSpline::Finish() {
     OnFinish.invoke();
 }
 
-}  // namespace movement
+}   // namespace movement

@@ -18,19 +18,23 @@ public:
 
     platform::Ref<road::MeshDataHolder> road;
     float traversalSpeed = 6;   // world units per second along the road; 0 holds the runner
-    float sweepDist = 1;        // a wall closer than this plus the frame's step stops the runner
+    float sweepDist = 1;   // a wall closer than this plus the frame's step stops the runner
 
     platform::Ref<platform::Rigidbody> playerCharacter;   // found when created
     int currentSplinePoint = 0;
-    float lerpPecent = 0;       // 0 at the current segment's start, 1 at its end
+    float lerpPecent = 0;   // 0 at the current segment's start, 1 at its end
     bool atTheLastSplinePoint = false;
 
-    template <class V> void fields(V& v) { v("road", road); v("traversalSpeed", traversalSpeed); v("sweepDist", sweepDist); }
+    template <class V> void fields(V& v) {
+        v("road", road);
+        v("traversalSpeed", traversalSpeed);
+        v("sweepDist", sweepDist);
+    }
 
     bool NothingToTraverse() const { return !road || road->splinePoints.empty(); }
 
     void awake() override;
-    void start() override;    // places the object at the road's start
+    void start() override;   // places the object at the road's start
     void update() override;   // one step along the current segment
 
 private:
@@ -40,4 +44,4 @@ private:
     void placeAt(int index);
 };
 
-}  // namespace movement
+}   // namespace movement

@@ -20,7 +20,7 @@ std::vector<std::function<void()>>& classWideResets() {
     static std::vector<std::function<void()>> resets;
     return resets;
 }
-}  // namespace
+}   // namespace
 
 // Built after the world and gone before it, so they can hold handles into it.
 struct Engine::Systems {
@@ -74,8 +74,10 @@ void Engine::frame(float dt) {
     ++Time::frameCount;
 
     // 1. Input, sampled once for the whole frame.
-    if (services_.input) services_.input->sample(Time::frameCount, input_);
-    else input_ = InputState{};
+    if (services_.input)
+        services_.input->sample(Time::frameCount, input_);
+    else
+        input_ = InputState{};
 
     // 2. Before-first-frame calls of everything created and enabled since the last frame.
     world_->runStarts();
@@ -120,4 +122,4 @@ void Engine::resetClassWideState() {
     for (auto& reset : classWideResets()) reset();
 }
 
-}  // namespace platform
+}   // namespace platform

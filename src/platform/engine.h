@@ -82,9 +82,10 @@ private:
     Engine* previous_ = nullptr;
 };
 
-}  // namespace platform
+}   // namespace platform
 
 // Registers the start state of a class-wide value (an instance slot, a counter) for the test-only
 // reset: RUNNER_CLASS_RESET(LevelingSystem, LevelingSystem::instance = nullptr);
-#define RUNNER_CLASS_RESET(Name, ...) \
-    [[maybe_unused]] static const bool runnerReset_##Name = (::platform::Engine::addClassWideReset([] { __VA_ARGS__; }), true)
+#define RUNNER_CLASS_RESET(Name, ...)                                                                                  \
+    [[maybe_unused]] static const bool runnerReset_##Name =                                                            \
+        (::platform::Engine::addClassWideReset([] { __VA_ARGS__; }), true)

@@ -27,7 +27,8 @@ void MeshDataHolder::UpdateSplinePoints(float spacing, float minDeltaAngle, int 
 }
 
 void MeshDataHolder::loadStoredFields(platform::FieldLoader& loader) {
-    for (const char* name : {stored::kPath, stored::kSplinePoints, stored::kWidth, stored::kMesh}) loader.seen.push_back(name);
+    for (const char* name : {stored::kPath, stored::kSplinePoints, stored::kWidth, stored::kMesh})
+        loader.seen.push_back(name);
     const platform::Json& fields = loader.fields;
     // Every field may be left out (a road not built yet); what is there must be sound.
     auto check = [](auto result) {
@@ -38,10 +39,11 @@ void MeshDataHolder::loadStoredFields(platform::FieldLoader& loader) {
     if (auto it = fields.find(stored::kSplinePoints); it != fields.end() && !it->is_null())
         splinePoints = check(splinePointsFromJson(*it));
     if (auto it = fields.find(stored::kWidth); it != fields.end()) {
-        if (!it->is_number()) throw platform::SceneError(std::string(stored::kWidth) + ": expected a number, found " + it->dump());
+        if (!it->is_number())
+            throw platform::SceneError(std::string(stored::kWidth) + ": expected a number, found " + it->dump());
         meshWidth = it->get<float>();
     }
     if (auto it = fields.find(stored::kMesh); it != fields.end()) mesh = check(meshFromJson(*it));
 }
 
-}  // namespace road
+}   // namespace road

@@ -13,10 +13,10 @@ namespace road {
 
 class MeshDataHolder : public platform::Behaviour {
 public:
-    Path path{Vec3(0)};                     // the centre line; the authoring tool edits it
-    std::vector<SplinePoint> splinePoints;  // the sampled road, start to end; empty until sampled
-    float meshWidth = 0;                    // the road's full width in world units
-    RoadMesh mesh;                          // the drawn surface, built by the authoring tool
+    Path path{Vec3(0)};   // the centre line; the authoring tool edits it
+    std::vector<SplinePoint> splinePoints;   // the sampled road, start to end; empty until sampled
+    float meshWidth = 0;   // the road's full width in world units
+    RoadMesh mesh;   // the drawn surface, built by the authoring tool
 
     // The stored fields are the authoring tool's layout (road/stored_road.h). A scene loader reads
     // them with that layout's own functions, so a malformed road fails with the place of the fault.
@@ -24,7 +24,10 @@ public:
         if constexpr (std::is_same_v<V, platform::FieldLoader>) {
             loadStoredFields(v);
         } else {
-            v("path", path); v("splinePoints", splinePoints); v("width", meshWidth); v("mesh", mesh);
+            v("path", path);
+            v("splinePoints", splinePoints);
+            v("width", meshWidth);
+            v("mesh", mesh);
         }
     }
 
@@ -41,4 +44,4 @@ private:
     void loadStoredFields(platform::FieldLoader& loader);
 };
 
-}  // namespace road
+}   // namespace road

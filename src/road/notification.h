@@ -20,7 +20,9 @@ public:
         subscribers_.push_back({id, std::move(callback)});
         return id;
     }
-    void unsubscribe(Id id) { std::erase_if(subscribers_, [id](const Entry& e) { return e.id == id; }); }
+    void unsubscribe(Id id) {
+        std::erase_if(subscribers_, [id](const Entry& e) { return e.id == id; });
+    }
 
     void fire() {
         std::vector<Entry> snapshot = subscribers_;
@@ -46,4 +48,4 @@ private:
     Id lastId_ = 0;
 };
 
-}  // namespace road
+}   // namespace road

@@ -18,7 +18,7 @@ std::shared_ptr<VecList> requireList(std::shared_ptr<VecList> list, const char* 
     return list;
 }
 
-}  // namespace
+}   // namespace
 
 const Vec3& listAt(const VecList& list, int i, const char* what) {
     if (i < 0 || static_cast<std::size_t>(i) >= list.size()) throwOutOfRange(i, list.size(), what);
@@ -31,16 +31,14 @@ Vec3& listAt(VecList& list, int i, const char* what) {
 }
 
 Path::Path(Vec3 startPos)
-    : segmentEnds(std::make_shared<VecList>(VecList{startPos})),
-      curveControllers(std::make_shared<VecList>()),
+    : segmentEnds(std::make_shared<VecList>(VecList{startPos})), curveControllers(std::make_shared<VecList>()),
       segmentVectors(std::make_shared<VecList>()) {}
 
 Path::Path(std::shared_ptr<VecList> pts, std::shared_ptr<VecList> ctrlrs, std::shared_ptr<VecList> segVecs,
            Vec3 preVertDir)
     : segmentEnds(requireList(std::move(pts), "point")),
       curveControllers(requireList(std::move(ctrlrs), "curve controller")),
-      segmentVectors(requireList(std::move(segVecs), "segment vector")),
-      recordedPreVerticalDir(preVertDir) {}
+      segmentVectors(requireList(std::move(segVecs), "segment vector")), recordedPreVerticalDir(preVertDir) {}
 
 Path::Path(const Path& copy)
     : segmentEnds(std::make_shared<VecList>(*copy.segmentEnds)),
@@ -79,4 +77,4 @@ std::array<Vec3, 4> Path::GetSegmentBezierPoints(int i) const {
             listAt(*curveControllers, 2 * i + 1, "curve controller"), listAt(*segmentEnds, i + 1, "point")};
 }
 
-}  // namespace road
+}   // namespace road

@@ -46,10 +46,10 @@ public:
 
     int NumberOfPoints() const { return static_cast<int>(segmentEnds->size()); }
     int LastPointIndex() const { return NumberOfPoints() - 1; }   // -1 for an empty list
-    Vec3 LastPoint() const;                                       // out_of_range when empty
+    Vec3 LastPoint() const;   // out_of_range when empty
     int NumberOfCrvCtrlrs() const { return static_cast<int>(curveControllers->size()); }
     int LastCrvCtrlrIndex() const { return NumberOfCrvCtrlrs() - 1; }
-    Vec3 LastCrvController() const;                               // out_of_range when empty
+    Vec3 LastCrvController() const;   // out_of_range when empty
     int NumberOfSegs() const { return NumberOfPoints() > 1 ? NumberOfPoints() - 1 : 0; }
     bool IsFirstSegment() const { return NumberOfSegs() <= 0; }
     // How the path arrives at its end, as long as the last arm; (0, 0, 0.01) without a segment.
@@ -105,4 +105,4 @@ private:
 const Vec3& listAt(const VecList& list, int i, const char* what);
 Vec3& listAt(VecList& list, int i, const char* what);
 
-}  // namespace road
+}   // namespace road

@@ -14,7 +14,7 @@ bool isVertical(Vec3 v) {
     return y == 1.0f || y == -1.0f;
 }
 
-}  // namespace
+}   // namespace
 
 void Path::AddSegmentAt(Vec3 SegEnd, float curveSpread) {
     Vec3 last = LastPoint();
@@ -30,7 +30,7 @@ void Path::AddSegmentAt(Vec3 SegEnd, float curveSpread) {
 void Path::AddSegmentTowards(Vec3 dir, float length, float curveExtension, float curveSpread) {
     Vec3 v = dir * length;
     if (SegmentIsTooShortToBother(v)) return;
-    segmentVectors->push_back(v);  // as requested, before any tilt
+    segmentVectors->push_back(v);   // as requested, before any tilt
     if (IsFirstSegment()) {
         AddStraightSegmentTowards(v);
     } else {
@@ -116,4 +116,4 @@ void Path::MoveCurveController(int i, Vec3 pos, bool mirror, bool matchSize) {
     OnUpdated.fire();
 }
 
-}  // namespace road
+}   // namespace road

@@ -18,9 +18,9 @@ constexpr int kEvenMaxStepBacks = 100;
 
 struct WalkRules {
     float spacing;
-    int maxStepBacks;          // step-back tries per sample
-    float stepBackFraction;    // one try, as a fraction of the segment's parameter step
-    bool keepAll;              // otherwise keep a sample only where it turns more than minDeltaAngle
+    int maxStepBacks;   // step-back tries per sample
+    float stepBackFraction;   // one try, as a fraction of the segment's parameter step
+    bool keepAll;   // otherwise keep a sample only where it turns more than minDeltaAngle
     float minDeltaAngle;
 };
 
@@ -32,7 +32,7 @@ float estimatedLength(const std::array<Vec3, 4>& p) {
 
 std::vector<SplinePoint> walk(const Path& path, const WalkRules& rules, float& meshLength) {
     std::vector<SplinePoint> points;
-    SplinePoint prev = SplinePoint::GetSplinePointAt(path, 0, 0);  // out_of_range without a segment
+    SplinePoint prev = SplinePoint::GetSplinePointAt(path, 0, 0);   // out_of_range without a segment
     points.push_back(prev);
     meshLength = 0;
     const float spacing = rules.spacing;
@@ -48,7 +48,7 @@ std::vector<SplinePoint> walk(const Path& path, const WalkRules& rules, float& m
             float t = 0;
             while (t < 1) {
                 const float stepStart = t;
-                if (!(t + step > t)) break;  // the step is below t's resolution: nothing more to find
+                if (!(t + step > t)) break;   // the step is below t's resolution: nothing more to find
                 t += step;
                 SplinePoint s = SplinePoint::GetSplinePointAt(path, i, t);
                 if (glm::distance(prev.position, s.position) < spacing) {
@@ -72,7 +72,7 @@ std::vector<SplinePoint> walk(const Path& path, const WalkRules& rules, float& m
                 if (stepBacks == rules.maxStepBacks && stepBacks > 0 && prevTakenAtStepStart) {
                     t = tBeforeLastStepBack;
                     s = sBeforeLastStepBack;
-                    if (!(t > stepStart)) break;  // a step-back too small to tell apart from 0
+                    if (!(t > stepStart)) break;   // a step-back too small to tell apart from 0
                 }
 
                 if (rules.keepAll || platform::rotationAngle(s.rotation, prev.rotation) > rules.minDeltaAngle)
@@ -89,7 +89,7 @@ std::vector<SplinePoint> walk(const Path& path, const WalkRules& rules, float& m
     return points;
 }
 
-}  // namespace
+}   // namespace
 
 std::vector<SplinePoint> Path::PathToVertexSpline(float spacing, float& meshLength) const {
     WalkRules rules{spacing, kEvenMaxStepBacks, 0.01f, true, 0};
@@ -104,4 +104,4 @@ std::vector<SplinePoint> Path::PathToVertexSplineOpti(float spacing, float minDe
     return walk(*this, rules, meshLength);
 }
 
-}  // namespace road
+}   // namespace road

@@ -9,7 +9,7 @@ namespace {
 
 // One cross-section of a strip: its two long edges at one centre-line point.
 struct StripRow {
-    Vec3 a, b;      // a is on the u = 0 side
+    Vec3 a, b;   // a is on the u = 0 side
     Vec3 normal;
     float v;
 };
@@ -42,7 +42,7 @@ private:
     RoadMesh& mesh_;
 };
 
-}  // namespace
+}   // namespace
 
 RoadMesh buildRoadMesh(const std::vector<SplinePoint>& centreLine, float width, const RoadMeshStyle& style) {
     RoadMesh mesh;
@@ -83,8 +83,8 @@ RoadMesh buildRoadMesh(const std::vector<SplinePoint>& centreLine, float width, 
             bool lastIsDark = false, started = false;
             for (std::size_t k = 0; k + 1 < centreLine.size(); ++k) {
                 float middle = (along[k] + along[k + 1]) * 0.5f;
-                bool dark = style.stripeLength > 0 &&
-                            static_cast<long long>(std::floor(middle / style.stripeLength)) % 2 != 0;
+                bool dark =
+                    style.stripeLength > 0 && static_cast<long long>(std::floor(middle / style.stripeLength)) % 2 != 0;
                 platform::Color color = dark ? style.kerbDark : style.kerbLight;
                 if (!started || dark != lastIsDark) last = writer.addRow(rowAt(k), color);
                 std::uint32_t next = writer.addRow(rowAt(k + 1), color);
@@ -98,4 +98,4 @@ RoadMesh buildRoadMesh(const std::vector<SplinePoint>& centreLine, float width, 
     return mesh;
 }
 
-}  // namespace road
+}   // namespace road

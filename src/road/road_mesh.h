@@ -21,8 +21,8 @@ struct RoadMesh {
 };
 
 struct RoadMeshStyle {
-    float kerbHeight = 0.15f;    // above the road surface
-    float kerbWidth = 0.35f;     // outside the road's width: the runner's edges stay at width / 2
+    float kerbHeight = 0.15f;   // above the road surface
+    float kerbWidth = 0.35f;   // outside the road's width: the runner's edges stay at width / 2
     float stripeLength = 2.0f;   // kerb colours alternate along the road every this many units
     platform::Color surface{0.80f, 0.80f, 0.82f, 1};
     platform::Color kerbLight{0.96f, 0.96f, 0.96f, 1};
@@ -35,4 +35,4 @@ struct RoadMeshStyle {
 // Pass densely sampled points (the even sampler's) so a curve looks round.
 RoadMesh buildRoadMesh(const std::vector<SplinePoint>& centreLine, float width, const RoadMeshStyle& style = {});
 
-}  // namespace road
+}   // namespace road

@@ -37,4 +37,4 @@ std::array<Vec3, 2> SplinePoint::GetSideVerts(const Path& path, int segmentIndex
     return GetSideVerts(GetSplinePointAt(path, segmentIndex, ratio), distance);
 }
 
-}  // namespace road
+}   // namespace road

@@ -56,12 +56,11 @@ public:
     // The vector from sp1 to sp2 (a vector, not a length).
     static Vec3 Distance(const SplinePoint& sp1, const SplinePoint& sp2) { return sp2.position - sp1.position; }
     // Appends a, b and c, in this order.
-    template <class T>
-    static void Add3(std::vector<T>& list, T a, T b, T c) {
+    template <class T> static void Add3(std::vector<T>& list, T a, T b, T c) {
         list.push_back(std::move(a));
         list.push_back(std::move(b));
         list.push_back(std::move(c));
     }
 };
 
-}  // namespace road
+}   // namespace road

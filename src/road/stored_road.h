@@ -36,7 +36,7 @@ inline constexpr const char* kPath = "path";
 inline constexpr const char* kSplinePoints = "splinePoints";
 inline constexpr const char* kWidth = "width";
 inline constexpr const char* kMesh = "mesh";
-}  // namespace stored
+}   // namespace stored
 
 // What the authoring tool stores for one road.
 struct StoredRoad {
@@ -50,7 +50,7 @@ namespace json_detail {
 
 // The double whose shortest decimal form is the float's own shortest form.
 inline double exact(float f) {
-    if (!std::isfinite(f)) return 0.0;  // never produced by sound data; JSON has no NaN
+    if (!std::isfinite(f)) return 0.0;   // never produced by sound data; JSON has no NaN
     char buffer[32];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, f);
     *result.ptr = '\0';
@@ -62,8 +62,7 @@ struct Bad : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-template <class J>
-float number(const J& j, const std::string& where) {
+template <class J> float number(const J& j, const std::string& where) {
     if (!j.is_number()) throw Bad(where + ": expected a number, found " + j.dump());
     double d = j.template get<double>();
     float f = static_cast<float>(d);
@@ -71,14 +70,12 @@ float number(const J& j, const std::string& where) {
     return f;
 }
 
-template <class J>
-void numbers(const J& j, const std::string& where, float* out, std::size_t n, const char* shape) {
+template <class J> void numbers(const J& j, const std::string& where, float* out, std::size_t n, const char* shape) {
     if (!j.is_array() || j.size() != n) throw Bad(where + ": expected " + shape + ", found " + j.dump());
     for (std::size_t i = 0; i < n; ++i) out[i] = number(j[i], where + "[" + std::to_string(i) + "]");
 }
 
-template <class J>
-const J& member(const J& j, const char* key, const std::string& where) {
+template <class J> const J& member(const J& j, const char* key, const std::string& where) {
     if (!j.is_object()) throw Bad(where + ": expected an object, found " + j.dump());
     auto it = j.find(key);
     if (it == j.end()) throw Bad(where + ": missing \"" + key + "\"");
@@ -89,14 +86,12 @@ inline std::string join(const std::string& where, const char* key) {
     return where.empty() ? std::string(key) : where + "." + key;
 }
 
-template <class J>
-const J& list(const J& j, const std::string& where) {
+template <class J> const J& list(const J& j, const std::string& where) {
     if (!j.is_array()) throw Bad(where + ": expected a list, found " + j.dump());
     return j;
 }
 
-template <class F>
-auto guarded(F&& read) -> platform::Result<decltype(read())> {
+template <class F> auto guarded(F&& read) -> platform::Result<decltype(read())> {
     try {
         return read();
     } catch (const Bad& e) {
@@ -104,31 +99,27 @@ auto guarded(F&& read) -> platform::Result<decltype(read())> {
     }
 }
 
-}  // namespace json_detail
+}   // namespace json_detail
 
 // ---- writing ----
 
-template <class J = nlohmann::json>
-J vecToJson(Vec3 v) {
+template <class J = nlohmann::json> J vecToJson(Vec3 v) {
     using json_detail::exact;
     return J::array({exact(v.x), exact(v.y), exact(v.z)});
 }
 
-template <class J = nlohmann::json>
-J vecListToJson(const VecList& list) {
+template <class J = nlohmann::json> J vecListToJson(const VecList& list) {
     J out = J::array();
     for (const Vec3& v : list) out.push_back(vecToJson<J>(v));
     return out;
 }
 
-template <class J = nlohmann::json>
-J quatToJson(Quat q) {
+template <class J = nlohmann::json> J quatToJson(Quat q) {
     using json_detail::exact;
     return J::array({exact(q.x), exact(q.y), exact(q.z), exact(q.w)});
 }
 
-template <class J = nlohmann::json>
-J pathToJson(const Path& path) {
+template <class J = nlohmann::json> J pathToJson(const Path& path) {
     J out = J::object();
     out["segmentEnds"] = vecListToJson<J>(path.SegmentEnds());
     out["curveControllers"] = vecListToJson<J>(path.CurveControllers());
@@ -137,8 +128,7 @@ J pathToJson(const Path& path) {
     return out;
 }
 
-template <class J = nlohmann::json>
-J splinePointsToJson(const std::vector<SplinePoint>& points) {
+template <class J = nlohmann::json> J splinePointsToJson(const std::vector<SplinePoint>& points) {
     J out = J::array();
     for (const SplinePoint& sp : points) {
         J p = J::object();
@@ -149,8 +139,7 @@ J splinePointsToJson(const std::vector<SplinePoint>& points) {
     return out;
 }
 
-template <class J = nlohmann::json>
-J meshToJson(const RoadMesh& mesh) {
+template <class J = nlohmann::json> J meshToJson(const RoadMesh& mesh) {
     // A tenth of a millimetre is finer than anything drawn and keeps scene files small.
     auto rounded = [](float f) { return json_detail::exact(std::round(f * 1e4f) / 1e4f); };
     J vertices = J::array(), normals = J::array(), uvs = J::array(), colors = J::array(), triangles = J::array();
@@ -170,8 +159,7 @@ J meshToJson(const RoadMesh& mesh) {
 }
 
 // Sets the four stored fields in `fields` (a component's field object) and leaves the rest alone.
-template <class J = nlohmann::json>
-void writeStoredRoad(J& fields, const StoredRoad& road) {
+template <class J = nlohmann::json> void writeStoredRoad(J& fields, const StoredRoad& road) {
     fields[stored::kPath] = pathToJson<J>(road.path);
     fields[stored::kSplinePoints] = splinePointsToJson<J>(road.splinePoints);
     fields[stored::kWidth] = json_detail::exact(road.width);
@@ -180,27 +168,24 @@ void writeStoredRoad(J& fields, const StoredRoad& road) {
 
 // ---- reading: a Result with the place of the first fault, never an exception ----
 
-template <class J>
-Vec3 vecFromJsonOrThrow(const J& j, const std::string& where) {
+template <class J> Vec3 vecFromJsonOrThrow(const J& j, const std::string& where) {
     Vec3 v;
     json_detail::numbers(j, where, &v.x, 3, "[x, y, z]");
     return v;
 }
 
-template <class J>
-VecList vecListFromJsonOrThrow(const J& j, const std::string& where) {
+template <class J> VecList vecListFromJsonOrThrow(const J& j, const std::string& where) {
     VecList out;
     for (std::size_t i = 0; i < json_detail::list(j, where).size(); ++i)
         out.push_back(vecFromJsonOrThrow(j[i], where + "[" + std::to_string(i) + "]"));
     return out;
 }
 
-template <class J>
-Path pathFromJsonOrThrow(const J& j, const std::string& where) {
+template <class J> Path pathFromJsonOrThrow(const J& j, const std::string& where) {
     using json_detail::join;
     using json_detail::member;
-    auto ends = std::make_shared<VecList>(
-        vecListFromJsonOrThrow(member(j, "segmentEnds", where), join(where, "segmentEnds")));
+    auto ends =
+        std::make_shared<VecList>(vecListFromJsonOrThrow(member(j, "segmentEnds", where), join(where, "segmentEnds")));
     auto controllers = std::make_shared<VecList>(
         vecListFromJsonOrThrow(member(j, "curveControllers", where), join(where, "curveControllers")));
     auto vectors = std::make_shared<VecList>(
@@ -210,14 +195,13 @@ Path pathFromJsonOrThrow(const J& j, const std::string& where) {
     // The path model accepts any lists; a stored road must also be one the samplers can read.
     if (ends->empty()) throw json_detail::Bad(join(where, "segmentEnds") + ": the path has no point");
     if (controllers->size() != 2 * (ends->size() - 1))
-        throw json_detail::Bad(join(where, "curveControllers") + ": " + std::to_string(ends->size()) +
-                               " points need " + std::to_string(2 * (ends->size() - 1)) + " curve controllers, found " +
+        throw json_detail::Bad(join(where, "curveControllers") + ": " + std::to_string(ends->size()) + " points need " +
+                               std::to_string(2 * (ends->size() - 1)) + " curve controllers, found " +
                                std::to_string(controllers->size()));
     return Path(ends, controllers, vectors, preVertical);
 }
 
-template <class J>
-std::vector<SplinePoint> splinePointsFromJsonOrThrow(const J& j, const std::string& where) {
+template <class J> std::vector<SplinePoint> splinePointsFromJsonOrThrow(const J& j, const std::string& where) {
     std::vector<SplinePoint> out;
     for (std::size_t i = 0; i < json_detail::list(j, where).size(); ++i) {
         std::string at = where + "[" + std::to_string(i) + "]";
@@ -231,8 +215,7 @@ std::vector<SplinePoint> splinePointsFromJsonOrThrow(const J& j, const std::stri
     return out;
 }
 
-template <class J>
-RoadMesh meshFromJsonOrThrow(const J& j, const std::string& where) {
+template <class J> RoadMesh meshFromJsonOrThrow(const J& j, const std::string& where) {
     using json_detail::join;
     using json_detail::list;
     using json_detail::member;
@@ -274,24 +257,20 @@ RoadMesh meshFromJsonOrThrow(const J& j, const std::string& where) {
     return mesh;
 }
 
-template <class J>
-platform::Result<Path> pathFromJson(const J& j, const std::string& where = stored::kPath) {
+template <class J> platform::Result<Path> pathFromJson(const J& j, const std::string& where = stored::kPath) {
     return json_detail::guarded([&] { return pathFromJsonOrThrow(j, where); });
 }
-template <class J>
-platform::Result<std::vector<SplinePoint>> splinePointsFromJson(const J& j,
-                                                                const std::string& where = stored::kSplinePoints) {
+template <class J> platform::Result<std::vector<SplinePoint>>
+splinePointsFromJson(const J& j, const std::string& where = stored::kSplinePoints) {
     return json_detail::guarded([&] { return splinePointsFromJsonOrThrow(j, where); });
 }
-template <class J>
-platform::Result<RoadMesh> meshFromJson(const J& j, const std::string& where = stored::kMesh) {
+template <class J> platform::Result<RoadMesh> meshFromJson(const J& j, const std::string& where = stored::kMesh) {
     return json_detail::guarded([&] { return meshFromJsonOrThrow(j, where); });
 }
 
 // Reads the four stored fields of a component's field object. splinePoints may be missing or
 // empty (a road not sampled yet); the others must be there.
-template <class J>
-platform::Result<StoredRoad> readStoredRoad(const J& fields) {
+template <class J> platform::Result<StoredRoad> readStoredRoad(const J& fields) {
     return json_detail::guarded([&] {
         StoredRoad road;
         road.path = pathFromJsonOrThrow(json_detail::member(fields, stored::kPath, ""), stored::kPath);
@@ -303,4 +282,4 @@ platform::Result<StoredRoad> readStoredRoad(const J& fields) {
     });
 }
 
-}  // namespace road
+}   // namespace road

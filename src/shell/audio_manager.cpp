@@ -36,4 +36,4 @@ void AudioEventPlay::playTheClip(SoundClipRef clip) {
     if (const AudioClip* c = resolveClip(clip)) AudioManager::instance->fxSource->playOneShot(*c);
 }
 
-}  // namespace shell
+}   // namespace shell

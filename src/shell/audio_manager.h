@@ -21,7 +21,10 @@ class PlayAudioClip : public platform::Behaviour {
 public:
     platform::SoundClipRef audioClip;
     float delay = 0;
-    template <class V> void fields(V& v) { v("audioClip", audioClip); v("delay", delay); }
+    template <class V> void fields(V& v) {
+        v("audioClip", audioClip);
+        v("delay", delay);
+    }
     void awake() override { startSequence(delayedPlay()); }
     platform::Sequence delayedPlay();
     void playTheClip();
@@ -34,4 +37,4 @@ public:
     void playTheClip(platform::SoundClipRef clip);
 };
 
-}  // namespace shell
+}   // namespace shell

@@ -86,4 +86,4 @@ void PlayFromAnyScene::onEnable() {
     if (!CoreLoopUi::instance) Engine::current().scenes().loadScene(0);
 }
 
-}  // namespace shell
+}   // namespace shell

@@ -19,8 +19,11 @@ public:
     bool hasLost = false;
     bool hasRestarted = false;   // one restart per level: a second press neither pays nor reloads
     template <class V> void fields(V& v) {
-        v("startingPanel", startingPanel); v("commonLevel", commonLevel); v("WinPanel", WinPanel);
-        v("deathPanel", deathPanel); v("hudCanvas", hudCanvas);
+        v("startingPanel", startingPanel);
+        v("commonLevel", commonLevel);
+        v("WinPanel", WinPanel);
+        v("deathPanel", deathPanel);
+        v("hudCanvas", hudCanvas);
     }
     template <class V> static void operations(V& v) {
         v("restartTheLevel", &CoreLoopUi::restartTheLevel);
@@ -57,4 +60,4 @@ public:
     void onEnable() override;
 };
 
-}  // namespace shell
+}   // namespace shell

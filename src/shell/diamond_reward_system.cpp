@@ -15,7 +15,8 @@ RUNNER_CLASS_RESET(DiamondRewardSystem, DiamondRewardSystem::instance = nullptr)
 
 void DiamondRewardSystem::setTheDiamondsAmount(int amount) {
     diamonds += amount;
-    if (diamondCollectedText) diamondCollectedText->setText(std::string("+").append(std::to_string(diamonds * multiplyer)));
+    if (diamondCollectedText)
+        diamondCollectedText->setText(std::string("+").append(std::to_string(diamonds * multiplyer)));
 }
 
 void DiamondRewardSystem::spawnDiamonds(int amount) {
@@ -40,4 +41,4 @@ void DiamondRewardSystem::spawnDiamonds(int amount) {
     }
 }
 
-}  // namespace shell
+}   // namespace shell

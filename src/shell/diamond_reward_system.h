@@ -18,9 +18,13 @@ public:
     int diamonds = 0;
     int multiplyer = 0;
     template <class V> void fields(V& v) {
-        v("flyingDiamond", flyingDiamond); v("panel", panel); v("nextButton", nextButton);
-        v("diamondCollectedText", diamondCollectedText); v("totalDiamondsText", totalDiamondsText);
-        v("coinMin", coinMin); v("coinMax", coinMax);
+        v("flyingDiamond", flyingDiamond);
+        v("panel", panel);
+        v("nextButton", nextButton);
+        v("diamondCollectedText", diamondCollectedText);
+        v("totalDiamondsText", totalDiamondsText);
+        v("coinMin", coinMin);
+        v("coinMax", coinMax);
     }
 
     void awake() override { instance = this; }
@@ -33,4 +37,4 @@ public:
     static constexpr int kMostFlyingDiamonds = 50;
 };
 
-}  // namespace shell
+}   // namespace shell

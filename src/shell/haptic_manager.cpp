@@ -13,10 +13,10 @@ RUNNER_CLASS_RESET(HapticManager, HapticManager::instance = nullptr);
 namespace {
 // A transient impulse: no plain-vibration fallback, no controller rumble, no particular controller.
 void impulse(HapticKind kind) { Engine::current().haptics().play(kind, false, false, -1); }
-}  // namespace
+}   // namespace
 
 void HapticManager::playTheLightHaptics() { impulse(HapticKind::Light); }
 void HapticManager::playTheSoftHaptics() { impulse(HapticKind::Soft); }
 void HapticManager::playTheHeavyHaptics() { impulse(HapticKind::Heavy); }
 
-}  // namespace shell
+}   // namespace shell

@@ -18,4 +18,4 @@ public:
     void playTheHeavyHaptics();
 };
 
-}  // namespace shell
+}   // namespace shell

@@ -39,4 +39,4 @@ Sequence LevelLoader::LoadLevel() {
     engine.analytics().levelStarted(levelName(engine.store().getInt(keys::kCurrentLevel)));
 }
 
-}  // namespace shell
+}   // namespace shell

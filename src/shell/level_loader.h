@@ -13,7 +13,10 @@ public:
     int totalLevels = 1;
     bool isDebug = false;
     template <class V> void fields(V& v) {
-        v("loadingScreen", loadingScreen); v("levelIndex", levelIndex); v("totalLevels", totalLevels); v("isDebug", isDebug);
+        v("loadingScreen", loadingScreen);
+        v("levelIndex", levelIndex);
+        v("totalLevels", totalLevels);
+        v("isDebug", isDebug);
     }
 
     void awake() override;
@@ -22,4 +25,4 @@ public:
     int levelToLoad() const;
 };
 
-}  // namespace shell
+}   // namespace shell

@@ -19,14 +19,21 @@ void LevelingSystem::awake() {
 }
 
 void LevelingSystem::OneTimeInitializier() {
-    Engine::current().store().setMany({{keys::kCurrentLevel, 1}, {keys::kNextLevel, 2}, {keys::kDiamonds, 0},
-                                       {keys::kColor, 0}, {keys::kSound, 1}, {keys::kVibration, 1},
-                                       {keys::kBest, 0}, {keys::kSceneIndex, 1}, {keys::kLeader, 0},
+    Engine::current().store().setMany({{keys::kCurrentLevel, 1},
+                                       {keys::kNextLevel, 2},
+                                       {keys::kDiamonds, 0},
+                                       {keys::kColor, 0},
+                                       {keys::kSound, 1},
+                                       {keys::kVibration, 1},
+                                       {keys::kBest, 0},
+                                       {keys::kSceneIndex, 1},
+                                       {keys::kLeader, 0},
                                        {keys::kStart, 1}});
 }
 
 void LevelingSystem::start() {
-    if (CurrentLevelText) CurrentLevelText->setText(std::to_string(Engine::current().store().getInt(keys::kCurrentLevel)));
+    if (CurrentLevelText)
+        CurrentLevelText->setText(std::to_string(Engine::current().store().getInt(keys::kCurrentLevel)));
 }
 
 void LevelingSystem::update() {
@@ -51,4 +58,4 @@ void LevelingSystem::UpdatePlayerProgress() {
                    {keys::kSceneIndex, sceneIndex}});
 }
 
-}  // namespace shell
+}   // namespace shell

@@ -11,9 +11,11 @@ public:
 
     platform::Ref<platform::ui::Text> CurrentLevelText;
     platform::Ref<platform::ui::Text> nextLevelText;   // kept for the scene; nothing writes it
-    int totalLevel = 0;                                // kept for the scene; the wrap uses the loader's
+    int totalLevel = 0;   // kept for the scene; the wrap uses the loader's
     template <class V> void fields(V& v) {
-        v("CurrentLevelText", CurrentLevelText); v("nextLevelText", nextLevelText); v("totalLevel", totalLevel);
+        v("CurrentLevelText", CurrentLevelText);
+        v("nextLevelText", nextLevelText);
+        v("totalLevel", totalLevel);
     }
 
     void awake() override;
@@ -28,4 +30,4 @@ public:
     void UpdatePlayerProgress();
 };
 
-}  // namespace shell
+}   // namespace shell

@@ -15,11 +15,11 @@ inline constexpr const char* kBest = "BEST";
 inline constexpr const char* kSceneIndex = "SCENEX";
 inline constexpr const char* kLeader = "LEADER";
 
-}  // namespace shell::keys
+}   // namespace shell::keys
 
 namespace shell {
 
 // "Level" and the number, no space, no leading zeros: Level7, Level12.
 inline std::string levelName(int number) { return "Level" + std::to_string(number); }
 
-}  // namespace shell
+}   // namespace shell

@@ -22,7 +22,7 @@ struct Rig : TestWorld {
         return a;
     }
 };
-}  // namespace
+}   // namespace
 
 TEST(Animator, NothingPlayingReadsEmpty) {
     Rig rig({}, "");
@@ -46,7 +46,12 @@ TEST(Animator, PlayEntersAtOnceAndRestartsTheClip) {
 }
 
 TEST(Animator, BoolSwitchTable) {
-    struct Case { const char* name; const char* startState; bool walking; const char* expected; };
+    struct Case {
+        const char* name;
+        const char* startState;
+        bool walking;
+        const char* expected;
+    };
     const Case kCases[] = {
         {"idle starts walking", "Idle", true, "Walking"},
         {"walking stops", "Walking", false, "Idle"},
@@ -65,9 +70,15 @@ TEST(Animator, BoolSwitchTable) {
 }
 
 TEST(Animator, MalformedSwitchesAreRefusedWithAReason) {
-    struct Case { const char* text; const char* says; };
-    const Case kCases[] = {{"Walking", "form"}, {"Walking:Idle", "form"}, {"a:b:c:d", "form"},
-                           {":Idle:Walking", "no parameter"}, {"Walking:Idle:Flying", "'Flying'"}};
+    struct Case {
+        const char* text;
+        const char* says;
+    };
+    const Case kCases[] = {{"Walking", "form"},
+                           {"Walking:Idle", "form"},
+                           {"a:b:c:d", "form"},
+                           {":Idle:Walking", "no parameter"},
+                           {"Walking:Idle:Flying", "'Flying'"}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);
         Animator::BoolSwitch s;
@@ -82,7 +93,8 @@ TEST(Animator, MalformedSwitchesAreRefusedWithAReason) {
 }
 
 TEST(Clips, EveryNamedStateHasItsOwnMovingPose) {
-    const char* kStates[] = {"Running", "Death", "Sitting", "Yes", "No", "Idle", "Walking", "Normal", "Winner", "Looser", "Victory"};
+    const char* kStates[] = {"Running", "Death",  "Sitting", "Yes",    "No",     "Idle",
+                             "Walking", "Normal", "Winner",  "Looser", "Victory"};
     auto elbowOf = [](const render::CharacterPose& p) { return p[render::Joint::ShoulderL] * glm::vec3(0, -1, 0); };
     for (const char* s : kStates) {
         SCOPED_TRACE(s);
@@ -108,8 +120,12 @@ TEST(Clips, EveryNamedStateHasItsOwnMovingPose) {
 
 TEST(IkReach, TwoBoneElbowKeepsBothBoneLengths) {
     const glm::vec3 shoulder{0, 1.4f, 0}, pole{0, -1, -0.3f};
-    struct Case { const char* name; glm::vec3 target; };
-    const Case kCases[] = {{"in reach", {0.2f, 1.5f, 0.35f}}, {"out of reach", {0, 1.4f, 3}}, {"at the shoulder", shoulder}};
+    struct Case {
+        const char* name;
+        glm::vec3 target;
+    };
+    const Case kCases[] = {
+        {"in reach", {0.2f, 1.5f, 0.35f}}, {"out of reach", {0, 1.4f, 3}}, {"at the shoulder", shoulder}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         glm::vec3 elbow = render::solveTwoBoneElbow(shoulder, c.target, 0.27f, 0.25f, pole);

@@ -30,7 +30,8 @@ std::filesystem::path scratchDir(const std::string& name) {
 
 Outcome runner(const std::string& args, const std::filesystem::path& dir) {
     const std::string errFile = (dir / "stderr.txt").string();
-    const std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(RUNNER_BINARY) + " " + args + " 2>" + errFile;
+    const std::string command =
+        "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(RUNNER_BINARY) + " " + args + " 2>" + errFile;
     Outcome r{};
     FILE* p = ::popen(command.c_str(), "r");
     std::array<char, 4096> buf{};
@@ -51,11 +52,12 @@ std::vector<nlohmann::json> readTrace(const std::filesystem::path& file) {
     return lines;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(Headless, AFirstStartFillsTheStoreAndReportsTheFirstLevel) {
     auto dir = scratchDir("first");
-    Outcome r = runner("--headless --data-dir " + dir.string() + " --frames 30 --trace " + (dir / "t.jsonl").string(), dir);
+    Outcome r =
+        runner("--headless --data-dir " + dir.string() + " --frames 30 --trace " + (dir / "t.jsonl").string(), dir);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto store = platform::ProgressStore::openFile(dir / "progress.db");
     ASSERT_TRUE(store->isPersistent());
@@ -79,7 +81,8 @@ TEST(Headless, AFirstStartFillsTheStoreAndReportsTheFirstLevel) {
 TEST(Headless, TheDevelopmentKeyAdvancesTheStoredProgress) {
     auto dir = scratchDir("nkey");
     std::ofstream(dir / "input.json") << R"([{"frame": 20, "key": "N"}])";
-    Outcome r = runner("--headless --data-dir " + dir.string() + " --frames 60 --input " + (dir / "input.json").string(), dir);
+    Outcome r =
+        runner("--headless --data-dir " + dir.string() + " --frames 60 --input " + (dir / "input.json").string(), dir);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto store = platform::ProgressStore::openFile(dir / "progress.db");
     EXPECT_EQ(store->getInt("CURRENTLEVEL"), 2);
@@ -108,7 +111,8 @@ TEST(Headless, EachLaunchContinuesTheCampaignAndTheLastLevelWrapsToTheFirst) {
         diamonds = store->getInt("DIAMONDS");
     }
     // After the sixth level the first scene comes back, counted as level 7.
-    Outcome r = runner("--headless --data-dir " + dir.string() + " --frames 30 --trace " + (dir / "t.jsonl").string(), dir);
+    Outcome r =
+        runner("--headless --data-dir " + dir.string() + " --frames 30 --trace " + (dir / "t.jsonl").string(), dir);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     bool replayed = false;
     for (const auto& line : readTrace(dir / "t.jsonl"))
@@ -128,10 +132,15 @@ TEST(Headless, EachLaunchContinuesTheCampaignAndTheLastLevelWrapsToTheFirst) {
 
 TEST(CommandLine, BadInputGetsOneClearErrorAndAFailingExit) {
     auto dir = scratchDir("bad");
-    std::ofstream(dir / "broken.json") << R"({"objects": [{"name": "Shell", "components": [{"type": "LevelLoader", "fields": {"totalLevels": "six"}}]}]})";
+    std::ofstream(dir / "broken.json")
+        << R"({"objects": [{"name": "Shell", "components": [{"type": "LevelLoader", "fields": {"totalLevels": "six"}}]}]})";
     std::ofstream(dir / "notjson.json") << "{ objects: ";
     std::ofstream(dir / "input.json") << R"([{"frame": "soon", "key": "N"}])";
-    struct Case { std::string args; std::string message; int exitCode; };
+    struct Case {
+        std::string args;
+        std::string message;
+        int exitCode;
+    };
     const Case kCases[] = {
         {"--check " + (dir / "broken.json").string(),
          "broken.json: object 'Shell', component 'LevelLoader', field 'totalLevels': expected a whole number", 1},
@@ -154,8 +163,8 @@ TEST(CommandLine, ListsEveryBehaviourWithItsSceneFields) {
     auto dir = scratchDir("list");
     Outcome r = runner("--list-behaviours", dir);
     ASSERT_EQ(r.exitCode, 0);
-    for (const char* expected : {"LevelLoader\n", "  totalLevels: int\n", "  loadingScreen: object\n",
-                                 "CoreLoopUi\n", "  restartTheLevel(bool)\n", "PlayAudioClip\n", "  audioClip: sound\n"})
+    for (const char* expected : {"LevelLoader\n", "  totalLevels: int\n", "  loadingScreen: object\n", "CoreLoopUi\n",
+                                 "  restartTheLevel(bool)\n", "PlayAudioClip\n", "  audioClip: sound\n"})
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected;
 }
 
@@ -170,11 +179,14 @@ TEST(WindowGame, DrawsTheGameIntoItsWindow) {
     ASSERT_TRUE(pixels);
     EXPECT_EQ(w, 540);
     EXPECT_EQ(h, 960);
-    auto at = [&](int x, int y) { const unsigned char* p = pixels + 4 * (y * w + x); return std::array<int, 3>{p[0], p[1], p[2]}; };
+    auto at = [&](int x, int y) {
+        const unsigned char* p = pixels + 4 * (y * w + x);
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
     const auto sky = at(20, 20), road = at(270, 900);
-    EXPECT_GT(sky[2], 150);                         // a light blue sky, not a black window
+    EXPECT_GT(sky[2], 150);   // a light blue sky, not a black window
     EXPECT_GT(sky[2], sky[0]);
-    EXPECT_NEAR(road[0], road[2], 40);              // the grey road under the leader
+    EXPECT_NEAR(road[0], road[2], 40);   // the grey road under the leader
     EXPECT_GT(road[0], 60);
     stbi_image_free(pixels);
 }

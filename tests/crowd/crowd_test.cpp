@@ -37,10 +37,15 @@ struct Crowds : TestEngine {
     }
 };
 
-}  // namespace
+}   // namespace
 
 TEST(Fight, PairsHolderOrderWithRivalsFromTheLastBackward) {
-    struct Case { const char* name; int players, opponents, lostBeforeFight; std::vector<int> rivalIndices; int staying; };
+    struct Case {
+        const char* name;
+        int players, opponents, lostBeforeFight;
+        std::vector<int> rivalIndices;
+        int staying;
+    };
     const Case cases[] = {
         {"5 against 3", 5, 3, 0, {2, 1, 0}, 2},
         {"2 against 4", 2, 4, 0, {3, 2}, 0},
@@ -80,7 +85,10 @@ TEST(Fight, PairsHolderOrderWithRivalsFromTheLastBackward) {
 }
 
 TEST(Leader, ShowsSkinZeroForAStoredChoiceItHasNoSkinFor) {
-    struct Case { int stored; int shown; };
+    struct Case {
+        int stored;
+        int shown;
+    };
     for (const Case c : {Case{2, 2}, Case{7, 0}, Case{-1, 0}}) {
         SCOPED_TRACE(c.stored);
         Crowds t;
@@ -124,7 +132,7 @@ TEST(Leader, ChasingTurnsOverlapAndSwingRoundQuickly) {
     SceneObject& rival = t.world.createObject("rival");
     rival.setPosition({10, 0, 0});   // a quarter turn to the right of the chaser's forward (+z)
     t.frame();
-    chaser.chaseSpeed = 0;           // turning on the spot keeps the bearing exact
+    chaser.chaseSpeed = 0;   // turning on the spot keeps the bearing exact
     chaser.opponentToAttack = &rival;
     chaser.canChase = true;
     t.frames(4);

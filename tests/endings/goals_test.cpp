@@ -44,7 +44,10 @@ TEST(Greens, CountsGreensTakenByThePlayerAndShowsTheGoal) {
 }
 
 TEST(Greens, TheBannerAtTheRoadsEndPraisesTheGoalOrAsksForAnotherTry) {
-    struct Case { int greens; const char* text; };
+    struct Case {
+        int greens;
+        const char* text;
+    };
     const Case cases[] = {{35, "!! SUCH A BADASS !!"}, {34, "Not enough greens:\n34/35\n\nTry again..."}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.greens);
@@ -133,4 +136,4 @@ TEST(DangerEffect, FillsOverItsDurationAndIgnoresASecondStart) {
     EXPECT_FALSE(m.text->activeSelf());
 }
 
-}  // namespace
+}   // namespace

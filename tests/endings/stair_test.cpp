@@ -53,7 +53,10 @@ TEST(TheEndingStair, TheLastStepReachedSetsTheMultiplierOnce) {
 
 // A zone wins for a meter at or below its threshold; above it, the zone stays silent for good.
 TEST(EndOfStair, WinsWhenTheThresholdIsAtLeastTheMeter) {
-    struct Case { float meter; bool wins; };
+    struct Case {
+        float meter;
+        bool wins;
+    };
     for (const Case& c : {Case{60, true}, Case{60.5f, false}}) {
         SCOPED_TRACE(c.meter);
         Stair s;
@@ -84,7 +87,8 @@ TEST(EndingDiamond, CountsOnceForTheRunnerAndVanishesUncountedAgainstAnotherDiam
     s.runUntil([&] { return !diamondRef; }, 3);
     EXPECT_EQ(s.reward().diamonds, 1);
     EXPECT_EQ(s.reward().returnTheDiamonds(), 5);
-    EXPECT_EQ(s.world->findByPath("commonLevel/WinPanel/RewardPanel/RewardLabel")->getComponent<ui::Text>()->text, "+5");
+    EXPECT_EQ(s.world->findByPath("commonLevel/WinPanel/RewardPanel/RewardLabel")->getComponent<ui::Text>()->text,
+              "+5");
     ASSERT_TRUE(fxRef);
     EXPECT_TRUE(fxRef->activeSelf());
     s.runFor(2.1f);
@@ -101,4 +105,4 @@ TEST(EndingDiamond, CountsOnceForTheRunnerAndVanishesUncountedAgainstAnotherDiam
     EXPECT_EQ(s.reward().diamonds, 1);
 }
 
-}  // namespace
+}   // namespace

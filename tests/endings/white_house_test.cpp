@@ -25,10 +25,12 @@ struct AtTheWhiteHouse : TestEngine {
         runUntil([] { return WhiteHouse::instance && movement::PlayerMovement::instance; }, 3);
         frames(5);
     }
-    bool won() { return runUntil([] { return shell::CoreLoopUi::instance->hasWon; }, 10); }
+    bool won() {
+        return runUntil([] { return shell::CoreLoopUi::instance->hasWon; }, 10);
+    }
 };
 
-}  // namespace
+}   // namespace
 
 TEST(WhiteHouse, AnEmptyHolderSendsTheLeaderThatTouchedTheEntrance) {
     AtTheWhiteHouse level;

@@ -35,11 +35,13 @@ std::string readFile(const std::filesystem::path& p) {
 struct CrowdPlay : TestEngine {
     // `sceneIndex` is the build index of the level in crowd_build.json (1, 2, 3).
     CrowdPlay(int sceneIndex, const std::string& script) {
-        auto in = makeScriptedInput(readFile(kLevels / script), [](std::string_view path) { return ui::EventSystem::widgetCentre(path); });
+        auto in = makeScriptedInput(readFile(kLevels / script),
+                                    [](std::string_view path) { return ui::EventSystem::widgetCentre(path); });
         if (!in) throw std::runtime_error(in.error());
         engine->setInput(std::move(in).value());
         store->setInt("start", 1);
-        for (auto [k, v] : {std::pair{"CURRENTLEVEL", sceneIndex}, {"NEXTLEVEL", sceneIndex + 1}, {"SCENEX", sceneIndex}})
+        for (auto [k, v] :
+             {std::pair{"CURRENTLEVEL", sceneIndex}, {"NEXTLEVEL", sceneIndex + 1}, {"SCENEX", sceneIndex}})
             store->setInt(k, v);
         start(kLevels / "crowd_build.json");
         shell::LevelLoader::instance->totalLevels = 3;
@@ -57,19 +59,21 @@ struct CrowdPlay : TestEngine {
     bool runTraced(const std::function<bool()>& done, float seconds) {
         const bool print = std::getenv("CROWD_TRACE") != nullptr;
         int n = 0;
-        return runUntil([&] {
-            if (print && n++ % 60 == 0 && PlayerMovement::instance) {
-                const Vec3 p = PlayerMovement::instance->object().position();
-                std::printf("t=%5.1f group=(%.2f, %.2f) leaders=%d moving=%d\n", n / 60.0, p.x, p.z, playerLeaders(),
-                            int(PlayerMovement::instance->canMove));
-                if (auto* h = endings::WhiteHouse::instance.get(); h && h->lastLeader) {
-                    const Vec3 l = h->lastLeader->position();
-                    std::printf("   lastLeader=(%.2f, %.2f, %.2f) door=%d\n", l.x, l.y, l.z,
-                                int(endings::WhiteHouseDoor::instance->playerReachedTheEntrance));
+        return runUntil(
+            [&] {
+                if (print && n++ % 60 == 0 && PlayerMovement::instance) {
+                    const Vec3 p = PlayerMovement::instance->object().position();
+                    std::printf("t=%5.1f group=(%.2f, %.2f) leaders=%d moving=%d\n", n / 60.0, p.x, p.z,
+                                playerLeaders(), int(PlayerMovement::instance->canMove));
+                    if (auto* h = endings::WhiteHouse::instance.get(); h && h->lastLeader) {
+                        const Vec3 l = h->lastLeader->position();
+                        std::printf("   lastLeader=(%.2f, %.2f, %.2f) door=%d\n", l.x, l.y, l.z,
+                                    int(endings::WhiteHouseDoor::instance->playerReachedTheEntrance));
+                    }
                 }
-            }
-            return done();
-        }, seconds);
+                return done();
+            },
+            seconds);
     }
     std::vector<std::string> finished() const {
         std::vector<std::string> out;
@@ -79,9 +83,12 @@ struct CrowdPlay : TestEngine {
     }
 };
 
-struct WinCase { int sceneIndex; const char* script; };
+struct WinCase {
+    int sceneIndex;
+    const char* script;
+};
 
-}  // namespace
+}   // namespace
 
 class CrowdLevelWin : public ::testing::TestWithParam<WinCase> {};
 
@@ -133,11 +140,13 @@ INSTANTIATE_TEST_SUITE_P(Levels, CrowdLevelLoss,
 
 // The real binary, as a designer runs it: the first level won by its script on a fresh data dir.
 TEST(CrowdLevelBinary, TheHeadlessGameWinsLevelOneWithItsScript) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("crowd_binary_" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("crowd_binary_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    const std::string cmd = std::string(RUNNER_BINARY) + " --headless --data-dir " + dir.string() + " --frames 1700 --input " +
-                            (kLevels / "level01.win.json").string() + " --trace " + (dir / "trace.jsonl").string() + " > /dev/null 2>&1";
+    const std::string cmd = std::string(RUNNER_BINARY) + " --headless --data-dir " + dir.string() +
+                            " --frames 1700 --input " + (kLevels / "level01.win.json").string() + " --trace " +
+                            (dir / "trace.jsonl").string() + " > /dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::vector<std::string> analytics;
     std::ifstream trace(dir / "trace.jsonl");

@@ -35,8 +35,9 @@ std::filesystem::path meterBuild() {
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("runner_meter_levels_build_" + std::to_string(::getpid()) + ".json");
     const std::filesystem::path scenes = kSource / "assets/scenes";
-    std::ofstream(file) << "{ \"scenes\": [\"" << (scenes / "loader.json").string() << "\", \"" << (scenes / "level02.json").string()
-                        << "\", \"" << (scenes / "level04.json").string() << "\", \"" << (scenes / "level06.json").string() << "\"] }";
+    std::ofstream(file) << "{ \"scenes\": [\"" << (scenes / "loader.json").string() << "\", \""
+                        << (scenes / "level02.json").string() << "\", \"" << (scenes / "level04.json").string()
+                        << "\", \"" << (scenes / "level06.json").string() << "\"] }";
     return file;
 }
 
@@ -79,12 +80,19 @@ struct MeterPlay : TestEngine {
         std::vector<endings::TheEndingStair*> steps;
         World::current().findAll(steps);
         int last = 0;
-        for (auto* s : steps) if (s->hasActivated) last = std::max(last, s->amount);
+        for (auto* s : steps)
+            if (s->hasActivated) last = std::max(last, s->amount);
         return last;
     }
 };
 
-struct Level { const char* name; int buildIndex; int number; int lastStep; int diamonds; };
+struct Level {
+    const char* name;
+    int buildIndex;
+    int number;
+    int lastStep;
+    int diamonds;
+};
 // Diamonds lie on the run-up and on steps; a step's diamond is picked up after its multiplier is set.
 const Level kLevels[] = {{"level02", 1, 2, 5, 6}, {"level04", 2, 4, 8, 12}, {"level06", 3, 6, 5, 5}};
 
@@ -101,7 +109,8 @@ TEST(MeterLevels, WinHighOnTheStairAndArePaidInFull) {
         EXPECT_EQ(p.reward().diamonds, level.diamonds);
         const int reward = level.diamonds * level.lastStep;
         ASSERT_TRUE(p.runUntil([&] { return World::current().findByPath("commonLevel/WinPanel")->activeSelf(); }, 3));
-        EXPECT_EQ(p.text("commonLevel/WinPanel/RewardPanel/RewardLabel"), std::string("+").append(std::to_string(reward)));
+        EXPECT_EQ(p.text("commonLevel/WinPanel/RewardPanel/RewardLabel"),
+                  std::string("+").append(std::to_string(reward)));
         EXPECT_EQ(p.key(keys::kSceneIndex), level.buildIndex % 3 + 1);   // advanced, wrapping after the last
         // The script presses the win button; the flying diamonds and the restart follow.
         ASSERT_TRUE(p.runUntil([&] { return p.activeBuildIndex() != level.buildIndex; }, 12));
@@ -121,20 +130,33 @@ TEST(MeterLevels, LoseAtMeterZero) {
         EXPECT_EQ(p.traverse().traversalSpeed, 0);
         EXPECT_FALSE(p.loop().hasWon);
         ASSERT_TRUE(p.runUntil([&] { return World::current().findByPath("commonLevel/DeathPanel")->activeSelf(); }, 2));
-        ASSERT_TRUE(p.runUntil([&] { return p.activeBuildIndex() == 0 || (shell::LevelLoader::instance && p.activeBuildIndex() == level.buildIndex && !meter::PlayerState::instance->isDead); }, 10));
+        ASSERT_TRUE(p.runUntil(
+            [&] {
+                return p.activeBuildIndex() == 0 ||
+                       (shell::LevelLoader::instance && p.activeBuildIndex() == level.buildIndex &&
+                        !meter::PlayerState::instance->isDead);
+            },
+            10));
         EXPECT_EQ(p.key(keys::kSceneIndex), level.buildIndex);   // a loss replays the same level
         EXPECT_EQ(p.key(keys::kDiamonds), p.diamondsBefore);
     }
 }
 
 TEST(MeterLevels, GreensBannerJudgesTheRoadsEnd) {
-    struct Case { const char* script; const char* banner; };
+    struct Case {
+        const char* script;
+        const char* banner;
+    };
     const Case cases[] = {{"level06.win.json", "!! SUCH A BADASS !!"},
                           {"level06.short.json", "Not enough greens:\n33/35\n\nTry again..."}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         MeterPlay p(3, 6, c.script);
-        ASSERT_TRUE(p.runUntil([&] { return meter::PlayerState::instance && p.state().traverseSpline && p.traverse().atTheLastSplinePoint; }, 30));
+        ASSERT_TRUE(p.runUntil(
+            [&] {
+                return meter::PlayerState::instance && p.state().traverseSpline && p.traverse().atTheLastSplinePoint;
+            },
+            30));
         auto* banner = World::current().findFirst<endings::WinLoseCondition>();
         ASSERT_NE(banner, nullptr);
         EXPECT_EQ(banner->bannerText, c.banner);
@@ -151,7 +173,12 @@ TEST(MeterLevels, GreensBannerJudgesTheRoadsEnd) {
 // in the right lane grants more before the two seconds run out. A run down the middle loses there.
 TEST(MeterLevels, MovesRunOutForARunThatMissesTheGreenGate) {
     MeterPlay p(3, 6, "level06.straight.json");
-    ASSERT_TRUE(p.runUntil([&] { return endings::MovesUiManager::instance && endings::MovesUiManager::instance->returnTheAvailableMoves() == 3; }, 3));
+    ASSERT_TRUE(p.runUntil(
+        [&] {
+            return endings::MovesUiManager::instance &&
+                   endings::MovesUiManager::instance->returnTheAvailableMoves() == 3;
+        },
+        3));
     p.frame();
     EXPECT_EQ(p.text("LevelUi/MovesLabel"), "MOVES 3");   // the HUD shows the budget
     ASSERT_TRUE(p.runUntil([&] { return p.loop().hasLost; }, 20));
@@ -161,4 +188,4 @@ TEST(MeterLevels, MovesRunOutForARunThatMissesTheGreenGate) {
     EXPECT_TRUE(World::current().findByPath("LevelUi/OutOfMoves")->activeSelf());
 }
 
-}  // namespace
+}   // namespace

@@ -27,7 +27,8 @@ std::string restlessFinger(unsigned seed, int frames) {
     std::mt19937 random(seed);
     auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
     auto whole = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-    const char* const buttons[] = {"LevelUi/StartControl", "commonLevel/WinPanel/NextButton", "commonLevel/DeathPanel/RetryButton"};
+    const char* const buttons[] = {"LevelUi/StartControl", "commonLevel/WinPanel/NextButton",
+                                   "commonLevel/DeathPanel/RetryButton"};
     nlohmann::json events = nlohmann::json::array();
     for (int frame = whole(5, 40); frame < frames; frame += whole(1, 50)) {
         const float roll = uniform(0, 1);
@@ -49,7 +50,7 @@ std::string restlessFinger(unsigned seed, int frames) {
     return events.dump();
 }
 
-}  // namespace
+}   // namespace
 
 TEST(RandomPlay, NoLevelFaultsWhateverTheFingerDoes) {
     constexpr int kFrames = 2400;   // 40 s of play: long enough to finish, lose or skip most levels
@@ -58,7 +59,8 @@ TEST(RandomPlay, NoLevelFaultsWhateverTheFingerDoes) {
             SCOPED_TRACE("level " + std::to_string(level) + ", seed " + std::to_string(seed));
             std::vector<std::string> errors;
             trace::setSink([&](std::string_view kind, nlohmann::json details) {
-                if (kind == "log" && details.value("level", "") == "error") errors.push_back(details.value("message", ""));
+                if (kind == "log" && details.value("level", "") == "error")
+                    errors.push_back(details.value("message", ""));
             });
             {
                 TestEngine t;
@@ -66,8 +68,9 @@ TEST(RandomPlay, NoLevelFaultsWhateverTheFingerDoes) {
                 t.store->setInt(keys::kCurrentLevel, level);
                 t.store->setInt(keys::kNextLevel, level + 1);
                 t.store->setInt(keys::kSceneIndex, level);
-                auto input = makeScriptedInput(restlessFinger(seed * 100 + level, kFrames),
-                                               [](std::string_view path) { return ui::EventSystem::widgetCentre(path); });
+                auto input = makeScriptedInput(restlessFinger(seed * 100 + level, kFrames), [](std::string_view path) {
+                    return ui::EventSystem::widgetCentre(path);
+                });
                 ASSERT_TRUE(input) << input.error();
                 t.engine->setInput(std::move(input).value());
                 t.input = nullptr;

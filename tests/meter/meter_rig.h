@@ -19,7 +19,7 @@
 struct MeterRig : TestEngine {
     platform::World* world = nullptr;
     road::MeshDataHolder* road = nullptr;
-    platform::SceneObject* runner = nullptr;      // the traversal object
+    platform::SceneObject* runner = nullptr;   // the traversal object
     platform::SceneObject* mover = nullptr;
     platform::SceneObject* character = nullptr;
     movement::TraverseSpline* traverse = nullptr;
@@ -35,7 +35,8 @@ struct MeterRig : TestEngine {
     // A straight road along +z from z 0 to `length`, one point every `step` units.
     static std::vector<road::SplinePoint> straightRoad(float length, float step) {
         std::vector<road::SplinePoint> points;
-        for (float z = 0; z <= length + 1e-4f; z += step) points.emplace_back(platform::Vec3(0, 0, z), platform::kForward);
+        for (float z = 0; z <= length + 1e-4f; z += step)
+            points.emplace_back(platform::Vec3(0, 0, z), platform::kForward);
         return points;
     }
 
@@ -106,8 +107,7 @@ struct MeterRig : TestEngine {
         return o;
     }
     // A trigger box at `position` carrying behaviour T.
-    template <class T>
-    T& triggerWith(platform::Vec3 position, platform::Vec3 size = {1, 2, 1}) {
+    template <class T> T& triggerWith(platform::Vec3 position, platform::Vec3 size = {1, 2, 1}) {
         platform::SceneObject& o = world->createObject("Trigger");
         o.setPosition(position);
         auto& box = world->addComponent<platform::BoxCollider>(o);

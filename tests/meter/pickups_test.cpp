@@ -95,8 +95,12 @@ TEST(AcadmicGrades, GradesTheGlidingDisplayAtTheBounds) {
     grades.slider = r.slider;
     grades.gradeText = &r.world->addComponent<ui::Text>(r.world->createObject("Grade"));
     grades.filler = r.fill;
-    struct Case { float value; const char* grade; const char* sprite; };
-    const Case cases[] = {{0, "F", "orange"}, {20, "E+", "orange"}, {60, "C+", "orange"},
+    struct Case {
+        float value;
+        const char* grade;
+        const char* sprite;
+    };
+    const Case cases[] = {{0, "F", "orange"},  {20, "E+", "orange"},  {60, "C+", "orange"},
                           {70, "B+", "green"}, {89.9f, "A", "green"}, {90, "A+", "green"}};
     grades.isStudent = false;
     r.slider->setValue(50);
@@ -134,4 +138,4 @@ TEST(GameplayUiFeedback, ShowsACopyThatShrinksAfterOnePointFourAndIsGoneAtTwo) {
     EXPECT_FALSE(popup);
 }
 
-}  // namespace
+}   // namespace

@@ -15,7 +15,10 @@ struct Meter : MeterRig {
     int shownLook() const {
         int shown = -1, count = 0;
         for (int i = 0; i < 3; ++i)
-            if (looks[i]->activeSelf()) { shown = i; ++count; }
+            if (looks[i]->activeSelf()) {
+                shown = i;
+                ++count;
+            }
         return count == 1 ? shown : -1;
     }
     const std::string& animation() const { return animators[0]->currentStateName(); }
@@ -42,10 +45,16 @@ TEST(PlayerState, WaitsAtTheStartInTheLowestBandUntilTheStartControl) {
 
 // The band follows the target in the first frame after it changes, long before the slider arrives.
 TEST(PlayerState, ShowsTheBandOfTheTargetValue) {
-    struct Case { float value; int look; const char* animation; const char* fill; const char* label; };
+    struct Case {
+        float value;
+        int look;
+        const char* animation;
+        const char* fill;
+        const char* label;
+    };
     const Case cases[] = {
-        {100, 2, "Winner", "green", "Best"}, {80, 2, "Winner", "green", "Best"},
-        {70, 1, "Normal", "green", "BADDD"}, {60, 1, "Normal", "yellow", "BADDD"},
+        {100, 2, "Winner", "green", "Best"},     {80, 2, "Winner", "green", "Best"},
+        {70, 1, "Normal", "green", "BADDD"},     {60, 1, "Normal", "yellow", "BADDD"},
         {40, 0, "Normal", "yellow", "OutDated"}, {20, 0, "Looser", "red", "OutDated"},
     };
     for (const Case& c : cases) {
@@ -56,7 +65,9 @@ TEST(PlayerState, ShowsTheBandOfTheTargetValue) {
         EXPECT_LT(m.slider->value(), c.value);
         EXPECT_EQ(m.shownLook(), c.look);
         EXPECT_EQ(m.animation(), c.animation);
-        const Color expected = std::string(c.fill) == "green" ? m.state->green : std::string(c.fill) == "yellow" ? m.state->yellow : m.state->red;
+        const Color expected = std::string(c.fill) == "green"    ? m.state->green
+                               : std::string(c.fill) == "yellow" ? m.state->yellow
+                                                                 : m.state->red;
         EXPECT_EQ(m.fill->color, expected);
         EXPECT_EQ(m.label->text, c.label);
     }
@@ -76,7 +87,7 @@ TEST(PlayerState, DiesOnceAtZeroAndThenIgnoresTheMeter) {
     m.state->onStartingPlaying();
     m.state->updateSliderValue(10, true, false);   // 20
     m.frame();
-    m.state->updateSliderValue(30, false, false);  // clamps to 0
+    m.state->updateSliderValue(30, false, false);   // clamps to 0
     m.frame();
     EXPECT_TRUE(m.state->isDead);
     EXPECT_EQ(m.animation(), "Death");
@@ -120,4 +131,4 @@ TEST(PlayerState, WinsOnceStoppingTheRunnerAndFreezingItsBody) {
     EXPECT_EQ(m.animation(), "Victory");   // the bands no longer run after the win
 }
 
-}  // namespace
+}   // namespace

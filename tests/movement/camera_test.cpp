@@ -15,7 +15,10 @@ using namespace platform::camera;
 using namespace movement;
 
 TEST(MatchWidth, VerticalFieldOfViewForScreenShapes) {
-    struct Case { int w, h; float expected; };
+    struct Case {
+        int w, h;
+        float expected;
+    };
     const Case kCases[] = {{1080, 1920, 91.49f}, {1080, 2340, 102.72f}, {1920, 1080, 35.98f}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));

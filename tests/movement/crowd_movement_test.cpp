@@ -17,12 +17,15 @@ using movement::CalculateCrowdPosition;
 using movement::PlayerMovement;
 
 TEST(CrowdBounds, KeepTheOutermostLeadersInsideTheRoad) {
-    struct Case { std::vector<float> leaders; float roadWidth, margin, xMin, xMax; };
+    struct Case {
+        std::vector<float> leaders;
+        float roadWidth, margin, xMin, xMax;
+    };
     const Case kCases[] = {
         {{-1, 1.5f}, 4, 0.5f, -2.5f, 2},
-        {{0}, -4, 0.5f, -3.5f, 3.5f},                         // the width counts by its size
-        {{}, 4, 0.5f, -INFINITY, INFINITY},                   // nobody to keep on the road
-        {{-4, 4}, 4, 0.5f, 0.5f, -0.5f},                      // wider than the road: min above max
+        {{0}, -4, 0.5f, -3.5f, 3.5f},   // the width counts by its size
+        {{}, 4, 0.5f, -INFINITY, INFINITY},   // nobody to keep on the road
+        {{-4, 4}, 4, 0.5f, 0.5f, -0.5f},   // wider than the road: min above max
     };
     for (const Case& c : kCases) {
         TestWorld w;
@@ -50,7 +53,7 @@ struct CrowdLevel : TestEngine {
     float z() const { return PlayerMovement::instance->rb->position().z; }
 };
 
-}  // namespace
+}   // namespace
 
 TEST(PlayerMovement, WalksOnlyWhileAFingerOffTheInterfaceIsHeld) {
     CrowdLevel level;
@@ -72,7 +75,7 @@ TEST(PlayerMovement, WalksOnlyWhileAFingerOffTheInterfaceIsHeld) {
     level.frame();
     const float stoppedAt = level.z();
     level.runFor(0.5f);
-    EXPECT_FLOAT_EQ(level.z(), stoppedAt);        // no inertia
+    EXPECT_FLOAT_EQ(level.z(), stoppedAt);   // no inertia
 
     PlayerMovement::instance->onReachingFinishLine();
     level.input->next.pointerDown({270, 700});

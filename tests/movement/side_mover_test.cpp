@@ -36,7 +36,12 @@ TEST(SideMover, FollowsTheFingersTravelTimesTheGain) {
 
 // Width 6 and margin 0.5 put the limit 2.5 either side. A step of 20 pixels is 0.4 units.
 TEST(SideMover, StopsAtTheEdgeOnlyOnTheSideTheFingerMovesToward) {
-    struct Case { const char* name; float from; float pixels; float expected; };
+    struct Case {
+        const char* name;
+        float from;
+        float pixels;
+        float expected;
+    };
     const Case cases[] = {
         {"small step inside the edge", -2.3f, -5, -2.4f},
         {"step past the edge: placed on it", -2.3f, -20, -2.5f},
@@ -70,7 +75,12 @@ TEST(SideMover, OutsideTheEdgeTheNextStepTowardItPlacesItBackAndAStillFingerChan
 // A wall 0.3 to the left with sweepDist 0.5: a leftward drag creeps 0.3 x dt toward it instead
 // of following the finger; a rightward drag, or a wall with another tag, is not affected.
 TEST(SideMover, CreepsTowardAWallAtTheSideInsteadOfFollowingTheFinger) {
-    struct Case { const char* name; const char* tag; float pixels; float expected; };
+    struct Case {
+        const char* name;
+        const char* tag;
+        float pixels;
+        float expected;
+    };
     const float dt = 1.0f / 60;
     const Case cases[] = {{"toward the wall", "walls", -20, -0.3f * dt},
                           {"away from the wall", "walls", 20, 0.4f},
@@ -92,4 +102,4 @@ TEST(SideMover, TakesTheRoadsWidthBeforeItsFirstFrame) {
     EXPECT_NEAR(glm::distance(s.side->edgeR(), Vec3(2.5f, 0, 0)), 0, 1e-5);
 }
 
-}  // namespace
+}   // namespace

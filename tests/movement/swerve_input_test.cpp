@@ -23,13 +23,22 @@ struct Finger : TestEngine {
         InputTracker::_X = 0;
         frame();
     }
-    void down(float x) { input->next.pointerDown({x, 500}); frame(); }
-    void move(float x) { input->next.pointerMove({x, 500}); frame(); }
+    void down(float x) {
+        input->next.pointerDown({x, 500});
+        frame();
+    }
+    void move(float x) {
+        input->next.pointerMove({x, 500});
+        frame();
+    }
     void hold() { frame(); }
-    void up(float x) { input->next.pointerUp(Vec2{x, 500}); frame(); }
+    void up(float x) {
+        input->next.pointerUp(Vec2{x, 500});
+        frame();
+    }
 };
 
-}  // namespace
+}   // namespace
 
 TEST(SwerveInput, GivesThePixelsMovedSinceTheLastFrame) {
     Finger f;

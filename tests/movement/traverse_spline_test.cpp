@@ -85,7 +85,11 @@ TEST(TraverseSpline, CrossesAZeroLengthSegmentAtOnceEvenInAFrameOfNoTime) {
 // Too short to walk: an empty list leaves the runner where the scene put it; a single point
 // places it there (reading a next point would run off the list). Neither ever finishes.
 TEST(TraverseSpline, NeverFinishesARoadWithFewerThanTwoPoints) {
-    struct Case { const char* name; std::vector<road::SplinePoint> road; Vec3 expected; };
+    struct Case {
+        const char* name;
+        std::vector<road::SplinePoint> road;
+        Vec3 expected;
+    };
     const Case cases[] = {{"empty", {}, {5, 0, 5}}, {"one point", points({{1, 0, 2}}), {1, 0, 2}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,7 +105,12 @@ TEST(TraverseSpline, NeverFinishesARoadWithFewerThanTwoPoints) {
 // At 6 units/s and 60 frames/s a step is 0.1, so with sweepDist 1 a wall stops the runner once
 // the gap ahead is under 1.1; a wall without the "walls" tag never does.
 TEST(TraverseSpline, StopsShortOfAWallAheadUntilItIsGone) {
-    struct Case { const char* name; float gap; const char* tag; bool moves; };
+    struct Case {
+        const char* name;
+        float gap;
+        const char* tag;
+        bool moves;
+    };
     const Case cases[] = {{"wall 1.2 ahead", 1.2f, "walls", true},
                           {"wall 1.05 ahead", 1.05f, "walls", false},
                           {"other tag 0.5 ahead", 0.5f, "Untagged", true}};
@@ -126,4 +135,4 @@ TEST(TraverseSpline, StopsShortOfAWallAheadUntilItIsGone) {
     }
 }
 
-}  // namespace
+}   // namespace

@@ -78,11 +78,25 @@ struct MoveCase {
 
 TEST_F(Contacts, EveryWayOfMovingReachesTriggers) {
     std::vector<MoveCase> cases = {
-        {"placement", [](PhysicsTestWorld&, SceneObject& o) { o.setPosition({0, 0, 5}); }},
-        {"tween", [](PhysicsTestWorld& w, SceneObject& o) { tween::move(o, {0, 0, 5}, 0.1f); w.runFor(0.1f); }},
-        {"parent", [](PhysicsTestWorld& w, SceneObject& o) { o.parent()->setPosition({0, 0, 5}); }},
-        {"chase", [](PhysicsTestWorld& w, SceneObject& o) {
-             for (int i = 0; i < 20; ++i) { o.setPosition(o.position() + Vec3(0, 0, 0.25f)); w.frame(); }
+        {"placement",
+         [](PhysicsTestWorld&, SceneObject& o) {
+             o.setPosition({0, 0, 5});
+         }},
+        {"tween",
+         [](PhysicsTestWorld& w, SceneObject& o) {
+             tween::move(o, {0, 0, 5}, 0.1f);
+             w.runFor(0.1f);
+         }},
+        {"parent",
+         [](PhysicsTestWorld& w, SceneObject& o) {
+             o.parent()->setPosition({0, 0, 5});
+         }},
+        {"chase",
+         [](PhysicsTestWorld& w, SceneObject& o) {
+             for (int i = 0; i < 20; ++i) {
+                 o.setPosition(o.position() + Vec3(0, 0, 0.25f));
+                 w.frame();
+             }
          }},
     };
     for (auto& c : cases) {
@@ -134,27 +148,50 @@ struct BodyChangeCase {
 
 TEST_F(Contacts, ChangesInsideABodyReachTriggers) {
     const std::vector<BodyChangeCase> cases = {
-        {"leader moved in its holder", [](SceneObject&, SceneObject&, SceneObject& l) { l.setLocalPosition({0, 0, 0}); }},
-        {"holder moved in the body", [](SceneObject&, SceneObject& h, SceneObject&) { h.setLocalPosition({3, 0, 0}); }},
-        {"body turned", [](SceneObject& b, SceneObject&, SceneObject&) { b.setRotation(fromEulerDegrees({0, 180, 0})); }},
-        {"body mirrored", [](SceneObject& b, SceneObject&, SceneObject&) { b.setLocalScale({-1, 1, 1}); }},
+        {"leader moved in its holder",
+         [](SceneObject&, SceneObject&, SceneObject& l) {
+             l.setLocalPosition({0, 0, 0});
+         }},
+        {"holder moved in the body",
+         [](SceneObject&, SceneObject& h, SceneObject&) {
+             h.setLocalPosition({3, 0, 0});
+         }},
+        {"body turned",
+         [](SceneObject& b, SceneObject&, SceneObject&) {
+             b.setRotation(fromEulerDegrees({0, 180, 0}));
+         }},
+        {"body mirrored",
+         [](SceneObject& b, SceneObject&, SceneObject&) {
+             b.setLocalScale({-1, 1, 1});
+         }},
         {"holder scaled", [](SceneObject&, SceneObject& h, SceneObject&) { h.setLocalScale(Vec3(0.1f)); }},
-        {"collider centre", [](SceneObject&, SceneObject&, SceneObject& l) { l.getComponent<SphereCollider>()->center = {2, 0, 0}; }},
-        {"collider radius", [](SceneObject&, SceneObject&, SceneObject& l) { l.getComponent<SphereCollider>()->radius = 2.6f; }},
-        {"leader joins another body", [](SceneObject&, SceneObject&, SceneObject& l) {
+        {"collider centre",
+         [](SceneObject&, SceneObject&, SceneObject& l) {
+             l.getComponent<SphereCollider>()->center = {2, 0, 0};
+         }},
+        {"collider radius",
+         [](SceneObject&, SceneObject&, SceneObject& l) { l.getComponent<SphereCollider>()->radius = 2.6f; }},
+        {"leader joins another body",
+         [](SceneObject&, SceneObject&, SceneObject& l) {
              l.setParent(&l.world().findByPath("other")->child(0), false);
          }},
-        {"leader placed in the world", [](SceneObject&, SceneObject&, SceneObject& l) { l.setPosition({0, 0, 0}); }},
-        {"leader turned onto the gate", [](SceneObject&, SceneObject&, SceneObject& l) {
+        {"leader placed in the world",
+         [](SceneObject&, SceneObject&, SceneObject& l) {
+             l.setPosition({0, 0, 0});
+         }},
+        {"leader turned onto the gate",
+         [](SceneObject&, SceneObject&, SceneObject& l) {
              l.getComponent<SphereCollider>()->center = {-2, 0, 0};   // behind it, until it turns about
              l.setLocalRotation(fromEulerDegrees({0, 180, 0}));
          }},
-        {"leader moved to a holder nearer the gate", [](SceneObject& b, SceneObject&, SceneObject& l) {
+        {"leader moved to a holder nearer the gate",
+         [](SceneObject& b, SceneObject&, SceneObject& l) {
              SceneObject& nearer = l.world().createObject("nearer", &b);
              nearer.setLocalPosition({3, 0, 0});
              l.setParent(&nearer, false);
          }},
-        {"the body's parent moved", [](SceneObject& b, SceneObject&, SceneObject&) {
+        {"the body's parent moved",
+         [](SceneObject& b, SceneObject&, SceneObject&) {
              SceneObject& stage = b.world().createObject("stage");
              b.setParent(&stage);
              stage.setPosition({2, 0, 0});
@@ -172,7 +209,8 @@ TEST_F(Contacts, ChangesInsideABodyReachTriggers) {
         auto& leader = world.object("leader", {-2, 0, 0}, &holder);
         world.world.addComponent<SphereCollider>(leader).radius = 0.3f;
         // Enough company that the body answers through its grid.
-        for (int i = 0; i < 20; ++i) world.world.addComponent<SphereCollider>(world.object("mate", {-4, 0, -20.0f - i}, &holder));
+        for (int i = 0; i < 20; ++i)
+            world.world.addComponent<SphereCollider>(world.object("mate", {-4, 0, -20.0f - i}, &holder));
         auto& other = world.object("other", {2, 0, 0});
         world.world.addComponent<Rigidbody>(other).isKinematic = true;
         world.object("otherHolder", {2, 0, 0}, &other);
@@ -298,4 +336,4 @@ TEST_F(Contacts, DynamicBodiesFallAndHonourLocksAndVelocityChanges) {
     EXPECT_NEAR(free.position().y, 20, 0.01f);
 }
 
-}  // namespace
+}   // namespace

@@ -76,19 +76,42 @@ TEST_F(Sweeps, HitsCollidersOfOtherBodies) {
 
 // Shapes at a distance just inside and just outside the contact gap.
 TEST(Shapes, GapTable) {
-    auto sphere = [](Vec3 c, float r) { WorldShape s; s.kind = Kind::sphere; s.center = c; s.radius = r; computeBounds(s); return s; };
+    auto sphere = [](Vec3 c, float r) {
+        WorldShape s;
+        s.kind = Kind::sphere;
+        s.center = c;
+        s.radius = r;
+        computeBounds(s);
+        return s;
+    };
     auto capsule = [](Vec3 c, Vec3 axis, float r, float half) {
-        WorldShape s; s.kind = Kind::capsule; s.center = c; s.axis[1] = glm::normalize(axis); s.radius = r; s.halfSegment = half;
-        computeBounds(s); return s;
+        WorldShape s;
+        s.kind = Kind::capsule;
+        s.center = c;
+        s.axis[1] = glm::normalize(axis);
+        s.radius = r;
+        s.halfSegment = half;
+        computeBounds(s);
+        return s;
     };
     auto box = [](Vec3 c, Vec3 half, Quat q = identityQuat()) {
-        WorldShape s; s.kind = Kind::box; s.center = c; s.half = half;
-        s.axis[0] = q * kRight; s.axis[1] = q * kUp; s.axis[2] = q * kForward;
-        computeBounds(s); return s;
+        WorldShape s;
+        s.kind = Kind::box;
+        s.center = c;
+        s.half = half;
+        s.axis[0] = q * kRight;
+        s.axis[1] = q * kUp;
+        s.axis[2] = q * kForward;
+        computeBounds(s);
+        return s;
     };
     Quat yaw45 = glm::angleAxis(glm::radians(45.0f), kUp);
     float s2 = std::sqrt(2.0f);
-    struct Case { const char* name; WorldShape a, b; float gap; };
+    struct Case {
+        const char* name;
+        WorldShape a, b;
+        float gap;
+    };
     Case cases[] = {
         {"sphere-sphere", sphere({0, 0, 0}, 1), sphere({2.5f, 0, 0}, 1), 0.5f},
         {"sphere-capsule side", sphere({1.5f, 0, 0}, 0.5f), capsule({0, 0, 0}, kUp, 0.5f, 1), 0.5f},
@@ -127,4 +150,4 @@ TEST(Shapes, SegmentBoxDistanceMatchesDenseSampling) {
     }
 }
 
-}  // namespace
+}   // namespace

@@ -30,10 +30,16 @@ struct Gpu {
         static Gpu gpu = [] {
             Gpu g;
             auto c = makeHeadlessContext(kWidth, kHeight);
-            if (!c) { g.error = c.error(); return g; }
+            if (!c) {
+                g.error = c.error();
+                return g;
+            }
             g.context = std::move(c).value();
             auto r = Renderer::create(*g.context);
-            if (!r) { g.error = r.error(); return g; }
+            if (!r) {
+                g.error = r.error();
+                return g;
+            }
             g.renderer = std::move(r).value();
             return g;
         }();
@@ -57,7 +63,10 @@ struct Picture {
 Picture draw(const Frame& frame) {
     Gpu& gpu = Gpu::get();
     Picture p;
-    if (!gpu.renderer) { ADD_FAILURE() << "no offscreen renderer: " << gpu.error; return p; }
+    if (!gpu.renderer) {
+        ADD_FAILURE() << "no offscreen renderer: " << gpu.error;
+        return p;
+    }
     gpu.renderer->draw(frame, kWidth, kHeight);
     p.rgba = gpu.renderer->readPixels(p.width, p.height);
     return p;
@@ -87,7 +96,7 @@ Frame streetFrame() {
     return f;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(Renderer, StreetFrameShowsSkyRoadAndCharacter) {
     Picture p = draw(streetFrame());
@@ -127,7 +136,10 @@ TEST(Renderer, UiTextAndPanelsDrawOverTheScene) {
     Frame f = streetFrame();
     UiDraw panel;
     panel.kind = UiKind::Rect;
-    panel.x = 10; panel.y = 10; panel.width = 160; panel.height = 50;
+    panel.x = 10;
+    panel.y = 10;
+    panel.width = 160;
+    panel.height = 50;
     panel.color = {0, 0, 0, 1};
     panel.cornerRadius = 10;
     f.ui.push_back(panel);
@@ -149,7 +161,8 @@ TEST(Renderer, UiTextAndPanelsDrawOverTheScene) {
     // Text wider than its box shrinks to fit instead of spilling over.
     Frame wide = streetFrame();
     UiDraw longText = text;
-    longText.x = 40; longText.width = 100;
+    longText.x = 40;
+    longText.width = 100;
     longText.text = "A VERY LONG LINE OF TEXT";
     wide.ui.push_back(longText);
     Picture q = draw(wide);
@@ -180,7 +193,11 @@ TEST(Renderer, DrawCallsDoNotGrowWithCharacters) {
 }
 
 TEST(Renderer, BadMeshDataIsRefusedNotDrawn) {
-    struct Case { const char* name; std::function<void(MeshData&)> spoil; const char* says; };
+    struct Case {
+        const char* name;
+        std::function<void(MeshData&)> spoil;
+        const char* says;
+    };
     const Case kCases[] = {
         {"index past the end", [](MeshData& m) { m.indices[2] = 99; }, "past the last vertex"},
         {"normals missing", [](MeshData& m) { m.normals.pop_back(); }, "normals"},
@@ -253,7 +270,10 @@ TEST(CollectFrame, WalksLiveActiveRenderersAndTheMainCamera) {
 
     Frame f;
     bool uiCalled = false;
-    collectFrame(w.world, f, [&](Frame& frame) { uiCalled = true; frame.ui.emplace_back(); });
+    collectFrame(w.world, f, [&](Frame& frame) {
+        uiCalled = true;
+        frame.ui.emplace_back();
+    });
     EXPECT_FLOAT_EQ(f.camera.fieldOfView, 72);
     EXPECT_EQ(f.camera.position, Vec3(1, 5, -7));
     ASSERT_EQ(f.meshes.size(), 1u);

@@ -44,7 +44,8 @@ TEST(Path, CountsFollowThePointList) {
     Path empty = pathOf({}, {});
     EXPECT_THROW(empty.LastPoint(), std::out_of_range);
     EXPECT_THROW(empty.GetSegmentBezierPoints(0), std::out_of_range);
-    EXPECT_THROW(Path(nullptr, std::make_shared<VecList>(), std::make_shared<VecList>(), Vec3(0)), std::invalid_argument);
+    EXPECT_THROW(Path(nullptr, std::make_shared<VecList>(), std::make_shared<VecList>(), Vec3(0)),
+                 std::invalid_argument);
 }
 
 TEST(Path, BezierPointsOfEachSegmentAndNoOther) {
@@ -114,17 +115,17 @@ TEST(Path, CopyIsDeepAndListConstructorShares) {
 
 TEST(Notification, RunsSubscribersInOrderAndToleratesChangesDuringAFire) {
     Notification n;
-    n.fire();  // nobody listening: nothing happens
+    n.fire();   // nobody listening: nothing happens
     std::vector<int> calls;
     Notification::Id second = 0;
     n.subscribe([&] {
         calls.push_back(1);
-        n.unsubscribe(second);  // unsubscribed during the pass: not called afterwards
+        n.unsubscribe(second);   // unsubscribed during the pass: not called afterwards
     });
     second = n.subscribe([&] { calls.push_back(2); });
     n.subscribe([&] {
         calls.push_back(3);
-        n.subscribe([&] { calls.push_back(4); });  // joins from the next fire on
+        n.subscribe([&] { calls.push_back(4); });   // joins from the next fire on
     });
     n.fire();
     EXPECT_EQ(calls, (std::vector<int>{1, 3}));
@@ -133,5 +134,5 @@ TEST(Notification, RunsSubscribersInOrderAndToleratesChangesDuringAFire) {
     EXPECT_EQ(calls, (std::vector<int>{1, 3, 4}));
 }
 
-}  // namespace
-}  // namespace road
+}   // namespace
+}   // namespace road

@@ -47,7 +47,7 @@ TEST(RoadMesh, KerbsRiseOutsideTheWidth) {
     for (const Vec3& v : mesh.vertices) {
         highest = std::max(highest, v.y);
         widest = std::max(widest, std::fabs(v.x));
-        EXPECT_TRUE(std::fabs(v.x) <= 2 || v.y == style.kerbHeight) << v.x;  // beyond the edge only kerb tops
+        EXPECT_TRUE(std::fabs(v.x) <= 2 || v.y == style.kerbHeight) << v.x;   // beyond the edge only kerb tops
     }
     EXPECT_FLOAT_EQ(highest, style.kerbHeight);
     EXPECT_FLOAT_EQ(widest, 2 + style.kerbWidth);
@@ -62,5 +62,5 @@ TEST(RoadMesh, FewerThanTwoPointsGiveNothing) {
     EXPECT_TRUE(buildRoadMesh({SplinePoint(Vec3(0), Vec3(0, 0, 1))}, 6).triangles.empty());
 }
 
-}  // namespace
-}  // namespace road
+}   // namespace
+}   // namespace road

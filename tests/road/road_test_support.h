@@ -58,4 +58,4 @@ inline ::testing::AssertionResult near(const VecList& expected, const VecList& a
     return ::testing::AssertionSuccess();
 }
 
-}  // namespace road::testing
+}   // namespace road::testing

@@ -124,7 +124,8 @@ const char* kScene = R"({
 
 TEST_F(RoadTool, BuildStoresTheRoadAndChangesNothingElse) {
     fs::path scene = write("scene.json", kScene);
-    ToolRun r = run("build " + write("road.json", kIssueExample).string() + " --scene " + scene.string() + " --object road");
+    ToolRun r =
+        run("build " + write("road.json", kIssueExample).string() + " --scene " + scene.string() + " --object road");
     ASSERT_EQ(r.exitCode, 0) << r.err;
 
     Json after = Json::parse(readFile(scene));
@@ -152,7 +153,8 @@ TEST_F(RoadTool, BadInputGetsOneErrorLineAndWritesNothing) {
     // One good segment, then the given operations, then any further top-level keys.
     auto withOps = [](const std::string& ops, const std::string& more = "") {
         return std::string(R"({"start": [0, 0, 0], "ops": [{"op": "AddSegmentTowards", "dir": [0, 0, 1], "length": 10,
-            "curveExtension": 2, "curveSpread": 0.5})") + (ops.empty() ? "" : ", " + ops) + "]" + more + "}";
+            "curveExtension": 2, "curveSpread": 0.5})") +
+               (ops.empty() ? "" : ", " + ops) + "]" + more + "}";
     };
     struct Case {
         const char* name;
@@ -188,8 +190,7 @@ TEST_F(RoadTool, BadInputGetsOneErrorLineAndWritesNothing) {
         {"huge number", withOps(R"({"op": "AddSegmentAt", "SegEnd": [1e39, 0, 0], "curveSpread": 0.5})"),
          "argument \"SegEnd\": 1e+39 is too large"},
         {"unknown object", withOps(""), "no object with id \"nowhere\"", "nowhere"},
-        {"object without the component", withOps(""),
-         "object \"ground\" has no MeshDataHolder component", "ground"},
+        {"object without the component", withOps(""), "object \"ground\" has no MeshDataHolder component", "ground"},
     };
     fs::path scene = write("scene.json", kScene);
     for (const Case& c : cases) {
@@ -198,7 +199,7 @@ TEST_F(RoadTool, BadInputGetsOneErrorLineAndWritesNothing) {
         for (const std::string& command :
              {std::string("build ") + road.string() + " --scene " + scene.string() + " --object " + c.object,
               std::string("sample ") + road.string()}) {
-            if (c.object != "road" && command.rfind("sample", 0) == 0) continue;  // scene faults only
+            if (c.object != "road" && command.rfind("sample", 0) == 0) continue;   // scene faults only
             ToolRun r = run(command);
             EXPECT_EQ(r.exitCode, 1) << command;
             EXPECT_TRUE(r.out.empty()) << r.out;
@@ -222,7 +223,7 @@ TEST_F(RoadTool, PreviewDrawsAPicture) {
 
 struct LevelRoad {
     double length;
-    double sharpestTurn;    // degrees per unit of road, the most over any 3-unit stretch
+    double sharpestTurn;   // degrees per unit of road, the most over any 3-unit stretch
     double worstShortcut;   // how far the kept points' polyline strays from the even samples
 };
 
@@ -250,7 +251,8 @@ TEST_F(RoadTool, LevelRoadsAreCurvedWithinTheirLengthAndEachHarderThanTheLast) {
         LevelRoad road{kept["meshLength"].get<double>(), 0, 0};
         for (std::size_t k = 3; k < even.size(); ++k) {
             Vec3 before = even[k - 2] - even[k - 3], after = even[k] - even[k - 1];
-            double turn = glm::degrees(std::acos(std::clamp(glm::dot(glm::normalize(before), glm::normalize(after)), -1.0f, 1.0f)));
+            double turn = glm::degrees(
+                std::acos(std::clamp(glm::dot(glm::normalize(before), glm::normalize(after)), -1.0f, 1.0f)));
             road.sharpestTurn = std::max(road.sharpestTurn, turn / glm::distance(even[k - 3], even[k]));
         }
         for (Vec3 p : even) road.worstShortcut = std::max(road.worstShortcut, double(distanceToPolyline(p, keptLine)));
@@ -264,5 +266,5 @@ TEST_F(RoadTool, LevelRoadsAreCurvedWithinTheirLengthAndEachHarderThanTheLast) {
     EXPECT_LT(roads[1].sharpestTurn, roads[2].sharpestTurn);
 }
 
-}  // namespace
-}  // namespace road
+}   // namespace
+}   // namespace road

@@ -27,7 +27,8 @@ TEST(SplinePoint, RatiosAreClampedShortOfTheSegmentEnds) {
     for (int segment : {0, 1}) {
         SplinePoint start = SplinePoint::GetSplinePointAt(p, segment, 0.001f);
         SplinePoint end = SplinePoint::GetSplinePointAt(p, segment, 0.999f);
-        for (float ratio : {0.0f, -5.0f}) EXPECT_TRUE(sameBits(start, SplinePoint::GetSplinePointAt(p, segment, ratio)));
+        for (float ratio : {0.0f, -5.0f})
+            EXPECT_TRUE(sameBits(start, SplinePoint::GetSplinePointAt(p, segment, ratio)));
         for (float ratio : {1.0f, 7.0f}) EXPECT_TRUE(sameBits(end, SplinePoint::GetSplinePointAt(p, segment, ratio)));
     }
     EXPECT_THROW(SplinePoint::GetSplinePointAt(p, 2, 0.5f), std::out_of_range);
@@ -80,7 +81,7 @@ TEST(SplinePoint, LookRotationOfEveryKindOfHeading) {
 }
 
 TEST(Helper, VectorsBetweenAndWithinSplinePoints) {
-    SplinePoint sp(Vec3(1, 0, 1), Vec3(1, 0, 0));  // heading +x: right is -z
+    SplinePoint sp(Vec3(1, 0, 1), Vec3(1, 0, 0));   // heading +x: right is -z
     EXPECT_TRUE(near(Vec3(1, 0, -1), Helper::LocToGlobPos(sp, Vec3(2, 0, 0))));
     EXPECT_TRUE(near(Vec3(3, 0, 1), Helper::LocToGlobPos(sp, Vec3(0, 0, 2))));
     EXPECT_TRUE(near(Vec3(0, 0, -2), Helper::LocToGlobVector(sp, Vec3(2, 0, 0))));
@@ -140,9 +141,10 @@ TEST(Sampling, WorkedExamples) {
         Sampled s = c.sample(c.path);
         ASSERT_EQ(s.points.size(), c.points);
         EXPECT_TRUE(sameBits(s.points.front(), SplinePoint::GetSplinePointAt(c.path, 0, 0.001f)));
-        EXPECT_TRUE(sameBits(s.points.back(), SplinePoint::GetSplinePointAt(c.path, c.path.NumberOfSegs() - 1, 0.999f)));
-        float expected = c.meshLength > 0 ? c.meshLength
-                                          : glm::distance(s.points.front().position, s.points.back().position);
+        EXPECT_TRUE(
+            sameBits(s.points.back(), SplinePoint::GetSplinePointAt(c.path, c.path.NumberOfSegs() - 1, 0.999f)));
+        float expected =
+            c.meshLength > 0 ? c.meshLength : glm::distance(s.points.front().position, s.points.back().position);
         EXPECT_NEAR(s.meshLength, expected, c.meshLength == 20.34f ? 0.005f : 1e-5f);
     }
 }
@@ -194,7 +196,8 @@ TEST(Sampling, ZeroLengthSegmentGivesNoSamplesAndNoNaN) {
     p.MovePoint(1, Vec3(0, 0, 10), false);
     p.SegmentEnds()[2] = Vec3(0, 0, 10);
     p.CurveControllers()[3] = Vec3(0, 0, 10);
-    ASSERT_EQ(p.GetSegmentBezierPoints(1), (std::array<Vec3, 4>{Vec3(0, 0, 10), Vec3(0, 0, 10), Vec3(0, 0, 10), Vec3(0, 0, 10)}));
+    ASSERT_EQ(p.GetSegmentBezierPoints(1),
+              (std::array<Vec3, 4>{Vec3(0, 0, 10), Vec3(0, 0, 10), Vec3(0, 0, 10), Vec3(0, 0, 10)}));
     for (const Sampled& s : {even(p, 1), turns(p, 1, -1, 4)}) {
         ASSERT_GT(s.points.size(), 10u);
         for (const SplinePoint& sp : s.points) {
@@ -292,8 +295,7 @@ TEST(Sampling, TurnKeepingWalkThatWouldStallEnds) {
         ASSERT_GT(s.points.size(), 2u);
         EXPECT_FLOAT_EQ(s.meshLength, polylineLength(s.points));
         // The walk goes on along the road: no sample is taken twice, and the end comes last.
-        for (std::size_t k = 1; k < s.points.size(); ++k)
-            EXPECT_FALSE(sameBits(s.points[k - 1], s.points[k])) << k;
+        for (std::size_t k = 1; k < s.points.size(); ++k) EXPECT_FALSE(sameBits(s.points[k - 1], s.points[k])) << k;
         EXPECT_TRUE(near(Vec3(1, 0, 52), s.points.back().position, 0.01f));
     }
 }
@@ -310,12 +312,18 @@ TEST(Sampling, MatchesTheStatedStepsOnRandomRoads) {
         int operations = 1 + int(random() % 8);
         for (int k = 0; k < operations; ++k) {
             switch (random() % 5) {
-                case 0: p.AddSegmentAt(p.LastPoint() + direction() * uniform(1, 15), uniform(0, 1)); break;
-                case 1: p.AddSegmentTowards(direction(), uniform(0.5f, 20), uniform(0, 6), uniform(0, 1)); break;
-                case 2: p.AppendSegmentTowards(direction(), uniform(0.5f, 20), uniform(0, 6), uniform(0, 1)); break;
+                case 0:
+                    p.AddSegmentAt(p.LastPoint() + direction() * uniform(1, 15), uniform(0, 1));
+                    break;
+                case 1:
+                    p.AddSegmentTowards(direction(), uniform(0.5f, 20), uniform(0, 6), uniform(0, 1));
+                    break;
+                case 2:
+                    p.AppendSegmentTowards(direction(), uniform(0.5f, 20), uniform(0, 6), uniform(0, 1));
+                    break;
                 case 3:
-                    p.MovePoint(int(random() % unsigned(p.NumberOfPoints())), p.LastPoint() + direction() * uniform(0, 5),
-                                random() % 2 == 0);
+                    p.MovePoint(int(random() % unsigned(p.NumberOfPoints())),
+                                p.LastPoint() + direction() * uniform(0, 5), random() % 2 == 0);
                     break;
                 default:
                     if (p.NumberOfCrvCtrlrs() > 0) {
@@ -340,7 +348,8 @@ TEST(Sampling, MatchesTheStatedStepsOnRandomRoads) {
             }
             ++compared;
             ASSERT_EQ(ours.points.size(), stated->points.size());
-            for (std::size_t k = 0; k < ours.points.size(); ++k) ASSERT_TRUE(sameBits(ours.points[k], stated->points[k])) << k;
+            for (std::size_t k = 0; k < ours.points.size(); ++k)
+                ASSERT_TRUE(sameBits(ours.points[k], stated->points[k])) << k;
             EXPECT_EQ(ours.meshLength, stated->meshLength);
         }
     }
@@ -348,5 +357,5 @@ TEST(Sampling, MatchesTheStatedStepsOnRandomRoads) {
     EXPECT_GT(stalled, 0) << "no random road stalls: the guard is not exercised";
 }
 
-}  // namespace
-}  // namespace road
+}   // namespace
+}   // namespace road

@@ -10,7 +10,7 @@ namespace {
 StoredRoad sampleRoad() {
     StoredRoad road;
     road.path = testing::bendRoad();
-    road.path.AddSegmentTowards(Vec3(0, 1, 0), 5, 0, 0.5f);  // records a pre-vertical direction
+    road.path.AddSegmentTowards(Vec3(0, 1, 0), 5, 0, 0.5f);   // records a pre-vertical direction
     float length = 0;
     road.splinePoints = road.path.PathToVertexSplineOpti(1, 1, length, 4);
     road.width = 6.5f;
@@ -18,8 +18,7 @@ StoredRoad sampleRoad() {
     return road;
 }
 
-template <class J>
-void roundTrip() {
+template <class J> void roundTrip() {
     StoredRoad road = sampleRoad();
     J fields = J::object();
     fields["other"] = 42;
@@ -31,7 +30,7 @@ void roundTrip() {
     EXPECT_EQ(back->path.CurveControllers(), road.path.CurveControllers());
     EXPECT_EQ(back->path.SegmentVectors(), road.path.SegmentVectors());
     EXPECT_EQ(back->path.RecordedPreVerticalDir(), road.path.RecordedPreVerticalDir());
-    EXPECT_EQ(back->splinePoints, road.splinePoints);  // bit for bit: the shortest exact form
+    EXPECT_EQ(back->splinePoints, road.splinePoints);   // bit for bit: the shortest exact form
     EXPECT_EQ(back->width, 6.5f);
     EXPECT_EQ(back->mesh.triangles, road.mesh.triangles);
     ASSERT_EQ(back->mesh.vertices.size(), road.mesh.vertices.size());
@@ -68,7 +67,10 @@ TEST(StoredRoad, FaultsNameTheirPlace) {
     };
     const Case cases[] = {
         {"no path", [](nlohmann::json& f) { f.erase("path"); }, "missing \"path\""},
-        {"a short vector", [](nlohmann::json& f) { f["path"]["segmentEnds"][1] = {1, 2}; },
+        {"a short vector",
+         [](nlohmann::json& f) {
+             f["path"]["segmentEnds"][1] = {1, 2};
+         },
          "path.segmentEnds[1]: expected [x, y, z]"},
         {"a text for a number", [](nlohmann::json& f) { f["splinePoints"][2]["rotation"][3] = "one"; },
          "splinePoints[2].rotation[3]: expected a number"},
@@ -96,5 +98,5 @@ TEST(StoredRoad, FaultsNameTheirPlace) {
     }
 }
 
-}  // namespace
-}  // namespace road
+}   // namespace
+}   // namespace road

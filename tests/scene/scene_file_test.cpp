@@ -22,7 +22,12 @@ public:
     Ref<SceneObject> target;
     std::vector<Ref<SceneObject>> list;
     template <class V> void fields(V& v) {
-        v("count", count); v("speed", speed); v("label", label); v("offset", offset); v("target", target); v("list", list);
+        v("count", count);
+        v("speed", speed);
+        v("label", label);
+        v("offset", offset);
+        v("target", target);
+        v("list", list);
     }
     template <class V> static void operations(V& v) { v("add", &Holder::add); }
     void add(int n) { count += n; }
@@ -36,7 +41,7 @@ std::filesystem::path writePrefab(const std::string& name, const std::string& js
     return dir;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(SceneFile, BuildsObjectsFieldsAndReferences) {
     TestWorld w;
@@ -78,25 +83,34 @@ TEST(SceneFile, PrefabInstancesOverrideFieldsAndExposeScopedIds) {
 }
 
 TEST(SceneFile, ABadFileIsRefusedWithOneMessageAndAddsNothing) {
-    struct Case { const char* name; const char* json; const char* message; };
+    struct Case {
+        const char* name;
+        const char* json;
+        const char* message;
+    };
     const Case kCases[] = {
         {"no objects list", R"({"things": []})", "scene.json: expected {\"objects\": [...]}"},
         {"unknown type", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
          "scene.json: object 'A', component 'Nope': unknown component type"},
         {"unknown field", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "fields": {"cuont": 1}}]}]})",
          "scene.json: object 'A', component 'Holder', unknown field 'cuont'"},
-        {"wrong type", R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Holder", "fields": {"count": "four"}}]}]}]})",
+        {"wrong type",
+         R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Holder", "fields": {"count": "four"}}]}]}]})",
          "scene.json: object 'A/B', component 'Holder', field 'count': expected a whole number, got \"four\""},
-        {"dangling reference", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "fields": {"target": "ghost"}}]}]})",
+        {"dangling reference",
+         R"({"objects": [{"name": "A", "components": [{"type": "Holder", "fields": {"target": "ghost"}}]}]})",
          "scene.json: object 'A', component 'Holder', field 'target'"},
         {"bad vector", R"({"objects": [{"name": "A", "position": [1, 2]}]})", "scene.json: object 'A'"},
         {"duplicate id", R"({"objects": [{"id": "x"}, {"id": "x"}]})", "id 'x' is used twice"},
-        {"bad list item", R"({"objects": [{"id": "a", "components": [{"type": "Holder", "fields": {"list": ["a", 3]}}]}]})",
+        {"bad list item",
+         R"({"objects": [{"id": "a", "components": [{"type": "Holder", "fields": {"list": ["a", 3]}}]}]})",
          "field 'list': item 1"},
-        {"bad action", R"({"objects": [{"name": "A", "components": [{"type": "Button", "fields": {"onClick": [{"target": "A", "component": "Holder", "call": "add", "args": []}]}}]}]})",
+        {"bad action",
+         R"({"objects": [{"name": "A", "components": [{"type": "Button", "fields": {"onClick": [{"target": "A", "component": "Holder", "call": "add", "args": []}]}}]}]})",
          "add takes 1 argument(s)"},
         {"missing prefab", R"({"objects": [{"prefab": "no_such_prefab"}]})", "no_such_prefab"},
-        {"name not a string", R"({"objects": [{"name": 5}]})", "scene.json: object 'object0': \"name\" must be a string"},
+        {"name not a string", R"({"objects": [{"name": 5}]})",
+         "scene.json: object 'object0': \"name\" must be a string"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -112,7 +126,8 @@ TEST(SceneFile, ABadFileIsRefusedWithOneMessageAndAddsNothing) {
 
 // JSON that parses as far as a number too large for any type is refused like a syntax error.
 TEST(SceneFile, ANumberBeyondRangeIsRefusedNotThrown) {
-    const std::filesystem::path file = writePrefab("overflow", R"({"objects": [{"name": "A", "position": [1e999, 0, 0]}]})") / "overflow.json";
+    const std::filesystem::path file =
+        writePrefab("overflow", R"({"objects": [{"name": "A", "position": [1e999, 0, 0]}]})") / "overflow.json";
     const std::string error = checkSceneFile(file);
     EXPECT_NE(error.find("overflow.json: not valid JSON"), std::string::npos) << error;
     EXPECT_NE(error.find("1e999"), std::string::npos) << error;

@@ -31,14 +31,15 @@ std::filesystem::path writeBuild(int askedFromSceneOne) {
     const auto dir = std::filesystem::temp_directory_path() / ("runner_scene_manager_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "zero.json") << R"({"objects": [{"name": "zero"}]})";
-    std::ofstream(dir / "one.json") << R"({"objects": [{"name": "one", "components": [{"type": "AsksForLoad", "fields": {"buildIndex": )"
-                                    << askedFromSceneOne << "}}]}]}";
+    std::ofstream(dir / "one.json")
+        << R"({"objects": [{"name": "one", "components": [{"type": "AsksForLoad", "fields": {"buildIndex": )"
+        << askedFromSceneOne << "}}]}]}";
     std::ofstream(dir / "two.json") << R"({"objects": [{"name": "two"}]})";
     std::ofstream(dir / "build.json") << R"({"scenes": ["zero.json", "one.json", "two.json"]})";
     return dir / "build.json";
 }
 
-}  // namespace
+}   // namespace
 
 TEST(AsyncLoad, ALoadAskedForDuringAnotherWaitsForItsOwnScene) {
     for (int asked : {1, 2}) {

@@ -18,7 +18,10 @@ class Recorder : public Behaviour {
 public:
     std::string label = "r";
     Ref<SceneObject> target;
-    template <class V> void fields(V& v) { v("label", label); v("target", target); }
+    template <class V> void fields(V& v) {
+        v("label", label);
+        v("target", target);
+    }
     void awake() override { gCalls.push_back(label + ".awake"); }
     void onEnable() override { gCalls.push_back(label + ".enable"); }
     void start() override { gCalls.push_back(label + ".start"); }
@@ -50,7 +53,7 @@ public:
 };
 RUNNER_COMPONENT(PlaceWitness);
 
-}  // namespace
+}   // namespace
 
 // Components carry the registry's name; one the registry does not know reads as "", and a clone
 // of an object leaves it out.
@@ -115,7 +118,12 @@ TEST(Clone, AtAPositionItsCallsSeeWhereItStands) {
 }
 
 TEST(Ref, ReadsAsNoneOnlyOnceRemoved) {
-    struct Case { const char* name; float delay; float elapsed; bool alive; };
+    struct Case {
+        const char* name;
+        float delay;
+        float elapsed;
+        bool alive;
+    };
     const Case kCases[] = {{"not removed", -1, 1.0f, true},
                            {"removed, same frame", 0, 0.0f, true},   // live until the end of the frame
                            {"removed, after the frame", 0, 0.02f, false},
@@ -127,8 +135,10 @@ TEST(Ref, ReadsAsNoneOnlyOnceRemoved) {
         SceneObject& obj = w.world.createObject("o");
         Ref<SceneObject> r = obj;
         if (c.delay >= 0) w.world.destroy(obj, c.delay);
-        if (c.elapsed == 0) EXPECT_TRUE(r);
-        else w.runFor(c.elapsed);
+        if (c.elapsed == 0)
+            EXPECT_TRUE(r);
+        else
+            w.runFor(c.elapsed);
         EXPECT_EQ(static_cast<bool>(r), c.alive);
     }
 }
@@ -161,8 +171,9 @@ TEST(Lifecycle, OrderAcrossActivationAndRemoval) {
     parent.setActive(true);   // same state: nothing
     w.world.destroy(parent);
     w.frame();
-    const std::vector<std::string> expected = {"a.awake", "a.enable", "b.awake", "b.enable", "a.start", "b.start",
-                                               "a.update", "b.update", "a.update", "b.update", "a.disable", "b.disable"};
+    const std::vector<std::string> expected = {"a.awake",  "a.enable", "b.awake",   "b.enable",
+                                               "a.start",  "b.start",  "a.update",  "b.update",
+                                               "a.update", "b.update", "a.disable", "b.disable"};
     EXPECT_EQ(gCalls, expected);
 }
 
@@ -215,25 +226,59 @@ TEST(TransformVersions, EveryPlacementChangeCountsForTheObjectAndItsAncestors) {
         bool lowChanges, midChanges;   // expected: low's own version, and everything below mid
     };
     const std::vector<Case> cases = {
-        {"local position", [](auto&, auto&, auto& l, auto&) { l.setLocalPosition({1, 2, 3}); }, true, true},
-        {"local rotation", [](auto&, auto&, auto& l, auto&) { l.setLocalRotation(fromEulerDegrees({0, 30, 0})); }, true, true},
+        {"local position",
+         [](auto&, auto&, auto& l, auto&) {
+             l.setLocalPosition({1, 2, 3});
+         },
+         true, true},
+        {"local rotation",
+         [](auto&, auto&, auto& l, auto&) {
+             l.setLocalRotation(fromEulerDegrees({0, 30, 0}));
+         },
+         true, true},
         {"local scale", [](auto&, auto&, auto& l, auto&) { l.setLocalScale(Vec3(2)); }, true, true},
-        {"world position", [](auto&, auto&, auto& l, auto&) { l.setPosition({5, 0, 0}); }, true, true},
-        {"world rotation", [](auto&, auto&, auto& l, auto&) { l.setRotation(fromEulerDegrees({0, 0, 45})); }, true, true},
+        {"world position",
+         [](auto&, auto&, auto& l, auto&) {
+             l.setPosition({5, 0, 0});
+         },
+         true, true},
+        {"world rotation",
+         [](auto&, auto&, auto& l, auto&) {
+             l.setRotation(fromEulerDegrees({0, 0, 45}));
+         },
+         true, true},
         {"turned about up", [](auto&, auto&, auto& l, auto&) { l.rotateAroundUp(10); }, true, true},
-        {"translated", [](auto&, auto&, auto& l, auto&) { l.translateLocal({0, 0, 1}); }, true, true},
-        {"sign of zero", [](auto&, auto&, auto& l, auto&) { l.setLocalPosition({-0.0f, 0, 0}); }, true, true},
+        {"translated",
+         [](auto&, auto&, auto& l, auto&) {
+             l.translateLocal({0, 0, 1});
+         },
+         true, true},
+        {"sign of zero",
+         [](auto&, auto&, auto& l, auto&) {
+             l.setLocalPosition({-0.0f, 0, 0});
+         },
+         true, true},
         {"re-parented away", [](auto&, auto&, auto& l, auto& spare) { l.setParent(&spare); }, true, true},
         {"detached", [](auto&, auto&, auto& l, auto&) { l.detach(); }, true, true},
         {"child created", [](auto&, auto&, auto& l, auto&) { l.world().createObject("new", &l); }, false, true},
         {"spare joins mid", [](auto&, auto& m, auto&, auto& spare) { spare.setParent(&m, false); }, false, true},
-        {"mid moved", [](auto&, auto& m, auto&, auto&) { m.setLocalPosition({0, 1, 0}); }, false, false},
-        {"top moved", [](auto& t, auto&, auto&, auto&) { t.setLocalPosition({0, 1, 0}); }, false, false},
-        {"same values again", [](auto&, auto&, auto& l, auto&) {
+        {"mid moved",
+         [](auto&, auto& m, auto&, auto&) {
+             m.setLocalPosition({0, 1, 0});
+         },
+         false, false},
+        {"top moved",
+         [](auto& t, auto&, auto&, auto&) {
+             t.setLocalPosition({0, 1, 0});
+         },
+         false, false},
+        {"same values again",
+         [](auto&, auto&, auto& l, auto&) {
              l.setLocalPosition(l.localPosition());
              l.setLocalRotation(l.localRotation());
              l.setLocalScale(l.localScale());
-         }, false, false},
+         },
+         false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,7 +306,10 @@ TEST(Event, SkipsRemovedSubscribersAndAllowsUnsubscribingInside) {
     auto& r = w.world.addComponent<Recorder>(o);
     e.subscribe(&r, [&] { ++calls; });
     int token = 0;
-    token = e.subscribe(nullptr, [&] { ++calls; e.unsubscribe(token); });
+    token = e.subscribe(nullptr, [&] {
+        ++calls;
+        e.unsubscribe(token);
+    });
     e.invoke();
     EXPECT_EQ(calls, 2);
     w.world.destroy(o);

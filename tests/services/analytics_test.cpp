@@ -21,25 +21,27 @@ std::vector<json> jsonLines(const std::filesystem::path& file) {
 TEST(Analytics, FileBackendAppendsOneObjectPerLineAndTracesEachReport) {
     ScratchDir dir;
     const auto file = dir / "analytics.jsonl";
-    writeFile(file, "{\"event\":\"started\",\"level\":\"Level0\"}\n");  // an earlier run's line stays
+    writeFile(file, "{\"event\":\"started\",\"level\":\"Level0\"}\n");   // an earlier run's line stays
     TraceRecorder trace;
     {
         auto analytics = makeFileAnalytics(file);
         analytics->levelStarted("Level7");
         analytics->levelFinished(true, 0, "Level8");
     }
-    makeFileAnalytics(file)->levelFinished(false, 2.5f, "Level8");  // a later run appends too
+    makeFileAnalytics(file)->levelFinished(false, 2.5f, "Level8");   // a later run appends too
 
     std::vector<json> lines = jsonLines(file);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0]["level"], "Level0");
     for (json& line : lines) {
-        if (line["level"] != "Level0") EXPECT_TRUE(line["time"].is_string()) << line;
+        if (line["level"] != "Level0") {
+            EXPECT_TRUE(line["time"].is_string()) << line;
+        }
         line.erase("time");
     }
     EXPECT_EQ(lines[1], json::parse(R"({"event":"started","level":"Level7"})"));
     EXPECT_EQ(lines[2], json::parse(R"({"event":"finished","completed":true,"score":0,"level":"Level8"})"));
-    EXPECT_TRUE(lines[2]["score"].is_number_integer());  // a whole score reads as 0, not 0.0
+    EXPECT_TRUE(lines[2]["score"].is_number_integer());   // a whole score reads as 0, not 0.0
     EXPECT_EQ(lines[3], json::parse(R"({"event":"finished","completed":false,"score":2.5,"level":"Level8"})"));
 
     ASSERT_EQ(trace.events.size(), 3u);
@@ -51,14 +53,14 @@ TEST(Analytics, FileBackendAppendsOneObjectPerLineAndTracesEachReport) {
 TEST(Analytics, AFileThatCannotBeWrittenIsReportedOnceAndTheGameGoesOn) {
     ScratchDir dir;
     TraceRecorder trace;
-    auto analytics = makeFileAnalytics(dir.path());  // a directory: never writable as a file
+    auto analytics = makeFileAnalytics(dir.path());   // a directory: never writable as a file
     testing::internal::CaptureStderr();
     analytics->levelStarted("Level1");
     analytics->levelFinished(true, 0, "Level1");
     const std::string stderrText = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(stderrText.begin(), stderrText.end(), '\n'), 1) << stderrText;
     EXPECT_NE(stderrText.find(dir.path().string()), std::string::npos) << stderrText;
-    EXPECT_EQ(trace.ofKind("analytics").size(), 2u);  // the trace still has both reports
+    EXPECT_EQ(trace.ofKind("analytics").size(), 2u);   // the trace still has both reports
 }
 
 TEST(Analytics, RecorderKeepsEveryReportInOrder) {
@@ -66,8 +68,9 @@ TEST(Analytics, RecorderKeepsEveryReportInOrder) {
     auto analytics = makeRecordingAnalytics();
     analytics->levelStarted("Level1");
     analytics->levelFinished(false, 0, "Level1");
-    EXPECT_EQ(analytics->events(), (std::vector<AnalyticsEvent>{{"started", "Level1"}, {"finished", "Level1", false, 0}}));
+    EXPECT_EQ(analytics->events(),
+              (std::vector<AnalyticsEvent>{{"started", "Level1"}, {"finished", "Level1", false, 0}}));
     EXPECT_EQ(trace.ofKind("analytics").size(), 2u);
 }
 
-}  // namespace
+}   // namespace

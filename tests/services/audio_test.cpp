@@ -15,11 +15,24 @@ namespace {
 std::string squareWave(float seconds) {
     const uint32_t rate = 22050, samples = static_cast<uint32_t>(seconds * rate), dataBytes = samples * 2;
     std::string out;
-    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i)); };
-    auto u16 = [&](uint16_t v) { for (int i = 0; i < 2; ++i) out += static_cast<char>(v >> (8 * i)); };
-    out += "RIFF"; u32(36 + dataBytes); out += "WAVEfmt "; u32(16);
-    u16(1); u16(1); u32(rate); u32(rate * 2); u16(2); u16(16);
-    out += "data"; u32(dataBytes);
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i));
+    };
+    auto u16 = [&](uint16_t v) {
+        for (int i = 0; i < 2; ++i) out += static_cast<char>(v >> (8 * i));
+    };
+    out += "RIFF";
+    u32(36 + dataBytes);
+    out += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    out += "data";
+    u32(dataBytes);
     for (uint32_t i = 0; i < samples; ++i) u16(static_cast<uint16_t>((i / 50) % 2 ? 2000 : -2000));
     return out;
 }
@@ -31,7 +44,7 @@ struct SoundAssets {
         std::filesystem::create_directories(dir / "sounds");
         writeFile(dir / "sounds/beep.wav", squareWave(2.0f));
         writeFile(dir / "sounds/broken.wav", "RIFF but nothing after it");
-        writeFile(dir / "secret.wav", squareWave(0.1f));  // outside the sounds folder
+        writeFile(dir / "secret.wav", squareWave(0.1f));   // outside the sounds folder
     }
 };
 
@@ -42,10 +55,10 @@ TEST(Audio, MixerPlaysOneShotsOnTopOfEachOtherWithoutCuttingAny) {
     auto audio = makeMixerAudio(assets.dir.path());
     const AudioClip* beep = audio->clip("beep");
     ASSERT_NE(beep, nullptr);
-    EXPECT_EQ(audio->clip("beep"), beep);  // loaded once
+    EXPECT_EQ(audio->clip("beep"), beep);   // loaded once
 
-    for (int i = 0; i < 20; ++i) audio->playOneShot(*beep, i % 2 ? 1.0f : 0.5f);  // more than the first channels
-    EXPECT_EQ(audio->playingCount(), 20);  // each 2-second clip is still sounding
+    for (int i = 0; i < 20; ++i) audio->playOneShot(*beep, i % 2 ? 1.0f : 0.5f);   // more than the first channels
+    EXPECT_EQ(audio->playingCount(), 20);   // each 2-second clip is still sounding
     EXPECT_EQ(trace.ofKind("sound").size(), 20u);
     EXPECT_EQ(trace.events.at(0)["clip"], "beep");
 }
@@ -56,7 +69,7 @@ TEST(Audio, WithoutAnAudioDeviceEverythingIsSilentAndNothingFails) {
     TraceRecorder trace;
     auto audio = makeMixerAudio(assets.dir.path());
     const AudioClip* beep = audio->clip("beep");
-    ASSERT_NE(beep, nullptr);  // known, so scenes that name it still load
+    ASSERT_NE(beep, nullptr);   // known, so scenes that name it still load
     audio->playOneShot(*beep);
     EXPECT_EQ(audio->playingCount(), 0);
     EXPECT_EQ(trace.ofKind("sound").size(), 1u);
@@ -69,9 +82,14 @@ TEST(Audio, OnlyPlainNamesOfClipsInTheSoundsFolderAreFound) {
         const char* name;
         bool found;
     };
-    const Case cases[] = {{"beep", true},        {"missing", false},      {"../secret", false},
-                          {"../sounds/beep", false}, {"sounds/../beep", false}, {".beep", false},
-                          {"", false},           {"/tmp/beep", false}};
+    const Case cases[] = {{"beep", true},
+                          {"missing", false},
+                          {"../secret", false},
+                          {"../sounds/beep", false},
+                          {"sounds/../beep", false},
+                          {".beep", false},
+                          {"", false},
+                          {"/tmp/beep", false}};
     for (bool mixer : {true, false}) {
         auto audio = mixer ? makeMixerAudio(assets.dir.path()) : makeNullAudio(assets.dir.path());
         for (const Case& c : cases) {
@@ -91,4 +109,4 @@ TEST(Audio, OnlyPlainNamesOfClipsInTheSoundsFolderAreFound) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("broken.wav"), std::string::npos);
 }
 
-}  // namespace
+}   // namespace

@@ -17,14 +17,14 @@ TEST(DataDir, FollowsXdgDataHomeOnlyWhenItIsAnAbsolutePath) {
         {(dir / "xdg").string(), dir / "xdg/runner"},
         {std::nullopt, dir / "home/.local/share/runner"},
         {"", dir / "home/.local/share/runner"},
-        {"relative/data", dir / "home/.local/share/runner"},  // the base directory rules ignore it
+        {"relative/data", dir / "home/.local/share/runner"},   // the base directory rules ignore it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xdg.value_or("(unset)"));
         ScopedEnv xdg("XDG_DATA_HOME", c.xdg ? c.xdg->c_str() : nullptr);
         EXPECT_EQ(platform::userDataDir(), c.expected);
-        EXPECT_TRUE(std::filesystem::is_directory(c.expected));  // made, ready for the store
+        EXPECT_TRUE(std::filesystem::is_directory(c.expected));   // made, ready for the store
     }
 }
 
-}  // namespace
+}   // namespace

@@ -15,7 +15,7 @@ TEST(Haptics, EveryBackendTracesEachImpulseWithItsStrength) {
         std::unique_ptr<Haptics> (*make)();
     };
     const Backend backends[] = {
-        {"sdl", [] { return makeSdlHaptics(); }},  // these machines have no haptic device
+        {"sdl", [] { return makeSdlHaptics(); }},   // these machines have no haptic device
         {"null", [] { return makeNullHaptics(); }},
         {"recording", [] { return std::unique_ptr<Haptics>(makeRecordingHaptics()); }},
     };
@@ -39,7 +39,8 @@ TEST(Haptics, RecorderKeepsTheArgumentsOfEachCall) {
     auto haptics = makeRecordingHaptics();
     haptics->play(HapticKind::Soft);
     haptics->play(HapticKind::Heavy, true, true, 3);
-    EXPECT_EQ(haptics->calls(), (std::vector<HapticCall>{{HapticKind::Soft, false, false, -1}, {HapticKind::Heavy, true, true, 3}}));
+    EXPECT_EQ(haptics->calls(),
+              (std::vector<HapticCall>{{HapticKind::Soft, false, false, -1}, {HapticKind::Heavy, true, true, 3}}));
 }
 
-}  // namespace
+}   // namespace

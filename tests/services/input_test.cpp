@@ -37,12 +37,14 @@ TEST(InputScript, AMalformedScriptIsRefusedNamingTheEventAndTheField) {
         {R"([{"frame": "2", "key": "N"}])", "event [0]: \"frame\": expected a frame number"},
         {R"([{"frame": 2}])", "event [0]: expected one of \"pointer\", \"touch\", \"key\" or \"click\""},
         {R"([{"frame": 2, "key": "N", "click": "A/B"}])", "event [0]: both \"key\" and \"click\""},
-        {R"([{"frame": 2, "pointer": "press", "x": 1, "y": 2}])", "event [0]: \"pointer\": expected \"down\", \"move\" or \"up\""},
+        {R"([{"frame": 2, "pointer": "press", "x": 1, "y": 2}])",
+         "event [0]: \"pointer\": expected \"down\", \"move\" or \"up\""},
         {R"([{"frame": 2, "pointer": "down", "y": 2}])", "event [0]: \"x\" is missing"},
         {R"([{"frame": 2, "pointer": "move", "x": 1, "y": "2"}])", "event [0]: \"y\": expected a number"},
         {R"([{"frame": 2, "pointer": "up", "x": 1}])", "event [0]: \"y\" is missing"},
         {R"([{"frame": 2, "touch": "down", "x": 1, "y": 2}])", "event [0]: \"finger\" is missing"},
-        {R"([{"frame": 2, "touch": "down", "finger": 1.5, "x": 1, "y": 2}])", "event [0]: \"finger\": expected a finger id"},
+        {R"([{"frame": 2, "touch": "down", "finger": 1.5, "x": 1, "y": 2}])",
+         "event [0]: \"finger\": expected a finger id"},
         {R"([{"frame": 2, "key": "NN"}])", "event [0]: \"key\": expected one letter"},
         {R"([{"frame": 2, "key": " "}])", "event [0]: \"key\": expected one letter"},
         {R"([{"frame": 2, "click": ""}])", "event [0]: \"click\": expected the path of a widget"},
@@ -71,14 +73,14 @@ TEST(InputScript, PointerIsHeldFromThePressFrameToTheFrameBeforeTheRelease) {
         float x;
     };
     const Expected expected[] = {
-        {false, false, false, 0},  // 1
+        {false, false, false, 0},   // 1
         {true, true, false, 10},   // 2 press
-        {false, true, false, 15},  // 3 move
-        {false, true, false, 15},  // 4
-        {false, false, true, 15},  // 5 release where it was
-        {false, false, false, 15}, // 6
+        {false, true, false, 15},   // 3 move
+        {false, true, false, 15},   // 4
+        {false, false, true, 15},   // 5 release where it was
+        {false, false, false, 15},   // 6
         {true, false, true, 31},   // 7 press and release in one frame: never held
-        {false, false, false, 31}, // 8
+        {false, false, false, 31},   // 8
     };
     std::vector<InputState> frames = play(*input, 8);
     for (size_t f = 0; f < frames.size(); ++f) {
@@ -109,10 +111,10 @@ TEST(InputScript, TouchesKeepTheirFingerIdsAndTheFirstFingerDrivesThePointer) {
     };
     const Expected expected[] = {
         {{{4, P::Began}}, true, true, false, 100},
-        {{{4, P::Stationary}, {9, P::Began}}, false, true, false, 100},  // a second finger is no pointer
+        {{{4, P::Stationary}, {9, P::Began}}, false, true, false, 100},   // a second finger is no pointer
         {{{4, P::Ended}, {9, P::Moved}}, false, false, true, 100},
-        {{{9, P::Ended}}, false, false, false, 100},  // nor does it take the pointer over
-        {{{2, P::Began}}, true, false, true, 50},     // a tap within one frame
+        {{{9, P::Ended}}, false, false, false, 100},   // nor does it take the pointer over
+        {{{2, P::Began}}, true, false, true, 50},   // a tap within one frame
         {{{2, P::Ended}}, false, false, false, 50},   // still shown ending, one frame later
         {{}, false, false, false, 50},
     };
@@ -156,13 +158,13 @@ TEST(InputScript, KeysAreDownOnlyInTheirFrameAndClicksTapTheWidgetCentre) {
     EXPECT_FALSE(frames[0].keyDown('N'));
     EXPECT_TRUE(frames[1].keyDown('N'));
     EXPECT_TRUE(frames[1].keyDown('n'));
-    EXPECT_EQ(frames[2].keysDown, std::vector<int>{'N'});  // one key, however often it is named
+    EXPECT_EQ(frames[2].keysDown, std::vector<int>{'N'});   // one key, however often it is named
     EXPECT_FALSE(frames[3].keyDown('N'));
 
     EXPECT_TRUE(frames[3].pointerPressed && frames[3].pointerReleased && !frames[3].pointerHeld);
     EXPECT_EQ(frames[3].pointer, Vec2(270, 800));
-    EXPECT_FALSE(frames[4].pointerPressed || frames[4].pointerReleased);  // no widget: no click
-    EXPECT_EQ(asked, (std::vector<std::string>{"Canvas/WinPanel/NextButton", "Canvas/Gone"}));  // in their frame
+    EXPECT_FALSE(frames[4].pointerPressed || frames[4].pointerReleased);   // no widget: no click
+    EXPECT_EQ(asked, (std::vector<std::string>{"Canvas/WinPanel/NextButton", "Canvas/Gone"}));   // in their frame
 }
 
-}  // namespace
+}   // namespace

@@ -51,22 +51,24 @@ TEST(ProgressStore, ReadsWritesAndKeepsValuesAcrossReopening) {
 
     for (ProgressStore* store : {memory.get(), onDisk.get()}) {
         SCOPED_TRACE(store->isPersistent() ? "file" : "memory");
-        EXPECT_EQ(store->getInt("start"), 0);  // never written: the default
+        EXPECT_EQ(store->getInt("start"), 0);   // never written: the default
         EXPECT_EQ(store->getInt("start", 7), 7);
         EXPECT_FALSE(store->hasKey("start"));
 
         ASSERT_TRUE(store->setInt("DIAMONDS", 12));
         ASSERT_TRUE(store->setMany({{"CURRENTLEVEL", 3}, {"LOW", INT_MIN}, {"HIGH", INT_MAX}, {"CURRENTLEVEL", 4}}));
-        EXPECT_EQ(store->getInt("CURRENTLEVEL"), 4);  // a later write of the same key wins
+        EXPECT_EQ(store->getInt("CURRENTLEVEL"), 4);   // a later write of the same key wins
         EXPECT_EQ(store->getInt("DIAMONDS", 5), 12);
         EXPECT_TRUE(store->setMany({}));
-        EXPECT_EQ(store->entries(), (Entries{{"CURRENTLEVEL", 4}, {"DIAMONDS", 12}, {"HIGH", INT_MAX}, {"LOW", INT_MIN}}));
+        EXPECT_EQ(store->entries(),
+                  (Entries{{"CURRENTLEVEL", 4}, {"DIAMONDS", 12}, {"HIGH", INT_MAX}, {"LOW", INT_MIN}}));
     }
 
     onDisk.reset();
     auto reopened = ProgressStore::openFile(file);
     EXPECT_TRUE(reopened->isPersistent());
-    EXPECT_EQ(reopened->entries(), (Entries{{"CURRENTLEVEL", 4}, {"DIAMONDS", 12}, {"HIGH", INT_MAX}, {"LOW", INT_MIN}}));
+    EXPECT_EQ(reopened->entries(),
+              (Entries{{"CURRENTLEVEL", 4}, {"DIAMONDS", 12}, {"HIGH", INT_MAX}, {"LOW", INT_MIN}}));
     EXPECT_TRUE(damagedFiles(dir.path()).empty());
 
     // The file format other tools may read: one table of text keys and integer values.
@@ -74,8 +76,8 @@ TEST(ProgressStore, ReadsWritesAndKeepsValuesAcrossReopening) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
     sqlite3_stmt* stmt = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT typeof(key), typeof(value), value FROM progress WHERE key = 'DIAMONDS'", -1,
-                                 &stmt, nullptr),
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT typeof(key), typeof(value), value FROM progress WHERE key = 'DIAMONDS'",
+                                 -1, &stmt, nullptr),
               SQLITE_OK);
     ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "text");
@@ -104,16 +106,21 @@ const DamageCase kDamageCases[] = {
      }},
     {"fractional value",
      [](const fs::path& f) {
-         runSql(f, "CREATE TABLE progress(key TEXT PRIMARY KEY, value INTEGER); INSERT INTO progress VALUES('SCENEX', 1.5)");
+         runSql(
+             f,
+             "CREATE TABLE progress(key TEXT PRIMARY KEY, value INTEGER); INSERT INTO progress VALUES('SCENEX', 1.5)");
      }},
     {"value beyond 32 bits",
      [](const fs::path& f) {
-         runSql(f, "CREATE TABLE progress(key TEXT PRIMARY KEY, value INTEGER); INSERT INTO progress VALUES('DIAMONDS', "
-                   "4294967296)");
+         runSql(f,
+                "CREATE TABLE progress(key TEXT PRIMARY KEY, value INTEGER); INSERT INTO progress VALUES('DIAMONDS', "
+                "4294967296)");
      }},
     {"missing value",
      [](const fs::path& f) {
-         runSql(f, "CREATE TABLE progress(key TEXT PRIMARY KEY, value INTEGER); INSERT INTO progress VALUES('LEADER', NULL)");
+         runSql(
+             f,
+             "CREATE TABLE progress(key TEXT PRIMARY KEY, value INTEGER); INSERT INTO progress VALUES('LEADER', NULL)");
      }},
     {"truncated file",
      [](const fs::path& f) {
@@ -138,7 +145,7 @@ TEST_P(DamagedStore, IsMovedAsideAndReplaced) {
     GetParam().damage(file);
     const std::string damagedBytes = readFile(file);
     ASSERT_FALSE(damagedBytes.empty());
-    writeFile(dir / "progress.db.damaged-1", "kept from an earlier time");  // taken: the next number is used
+    writeFile(dir / "progress.db.damaged-1", "kept from an earlier time");   // taken: the next number is used
 
     testing::internal::CaptureStderr();
     auto store = ProgressStore::openFile(file);
@@ -184,10 +191,10 @@ TEST(ProgressStore, AWriteTheFileRefusesChangesNothingAndSaysSo) {
     EXPECT_FALSE(written);
     EXPECT_NE(written.error().find(file.string()), std::string::npos) << written.error();
     EXPECT_NE(stderrText.find("nothing of this update was stored"), std::string::npos) << stderrText;
-    EXPECT_EQ(store->entries(), (Entries{{"CURRENTLEVEL", 1}, {"SCENEX", 1}}));  // memory still mirrors the file
+    EXPECT_EQ(store->entries(), (Entries{{"CURRENTLEVEL", 1}, {"SCENEX", 1}}));   // memory still mirrors the file
     EXPECT_EQ(store->revision(), revision);   // a value kept by revision stays right
 
-    ASSERT_TRUE(store->setInt("SCENEX", 3));  // the lock is gone: writes work again
+    ASSERT_TRUE(store->setInt("SCENEX", 3));   // the lock is gone: writes work again
     EXPECT_NE(store->revision(), revision);
     store.reset();
     EXPECT_EQ(ProgressStore::openFile(file)->entries(), (Entries{{"CURRENTLEVEL", 1}, {"SCENEX", 3}}));
@@ -264,7 +271,7 @@ TEST(ProgressStore, SurvivesBeingKilledInTheMiddleOfUpdates) {
         lastSeen = stored;
     }
     EXPECT_TRUE(damagedFiles(dir.path()).empty());
-    EXPECT_GT(lastSeen, 25);  // the kills did land in the middle of real work
+    EXPECT_GT(lastSeen, 25);   // the kills did land in the middle of real work
 }
 
-}  // namespace
+}   // namespace

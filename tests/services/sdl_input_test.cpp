@@ -49,21 +49,21 @@ TEST(SdlInput, FingersGetTheLowestFreeSmallIdWhileTheyAreDown) {
 
     send(finger(SDL_FINGERDOWN, 7000000001, 0.5f, 0.25f));
     send(finger(SDL_FINGERDOWN, 42, 0.1f, 0.1f));
-    send(finger(SDL_FINGERDOWN, 5, 0.2f, 0.2f, SDL_MOUSE_TOUCHID));  // made up from the mouse
+    send(finger(SDL_FINGERDOWN, 5, 0.2f, 0.2f, SDL_MOUSE_TOUCHID));   // made up from the mouse
     input->sample(1, s);
     EXPECT_EQ(touchesOf(s), (std::vector<std::pair<int, P>>{{0, P::Began}, {1, P::Began}}));
-    EXPECT_EQ(s.touches[0].position, Vec2(250, 250));  // normalised, scaled to the window
+    EXPECT_EQ(s.touches[0].position, Vec2(250, 250));   // normalised, scaled to the window
     EXPECT_TRUE(s.pointerPressed);
 
     send(finger(SDL_FINGERUP, 7000000001, 0.5f, 0.3f));
-    send(finger(SDL_FINGERDOWN, 99, 0.9f, 0.9f));  // takes the id the first finger left
+    send(finger(SDL_FINGERDOWN, 99, 0.9f, 0.9f));   // takes the id the first finger left
     send(finger(SDL_FINGERMOTION, 42, 0.2f, 0.1f));
     input->sample(2, s);
     EXPECT_EQ(touchesOf(s), (std::vector<std::pair<int, P>>{{0, P::Ended}, {1, P::Moved}, {0, P::Began}}));
     EXPECT_TRUE(s.pointerReleased);
     EXPECT_EQ(s.pointer, Vec2(250, 300));
 
-    send(finger(SDL_FINGERMOTION, 123456, 0.4f, 0.4f));  // never went down: nothing
+    send(finger(SDL_FINGERMOTION, 123456, 0.4f, 0.4f));   // never went down: nothing
     input->sample(3, s);
     EXPECT_EQ(touchesOf(s), (std::vector<std::pair<int, P>>{{1, P::Stationary}, {0, P::Stationary}}));
 }
@@ -73,17 +73,17 @@ TEST(SdlInput, TheLeftButtonIsThePointerAndKeysCountOnceAPress) {
     InputState s;
     auto send = [&](SDL_Event e) { input->handleEvent(&e); };
 
-    send(mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 20, SDL_TOUCH_MOUSEID));  // made up from a touch
+    send(mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 20, SDL_TOUCH_MOUSEID));   // made up from a touch
     send(mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 10, 20));
-    send(key('n', true));  // a held key repeating
+    send(key('n', true));   // a held key repeating
     input->sample(1, s);
     EXPECT_FALSE(s.pointerPressed || s.pointerHeld);
     EXPECT_TRUE(s.keysDown.empty());
-    EXPECT_TRUE(s.mouseIsFinger);  // a desktop window
+    EXPECT_TRUE(s.mouseIsFinger);   // a desktop window
 
     send(mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 30, 40));
     send(key('n'));
-    send(key(SDLK_F1));  // no character: the game asks for none
+    send(key(SDLK_F1));   // no character: the game asks for none
     input->sample(2, s);
     EXPECT_TRUE(s.pointerPressed && s.pointerHeld);
     EXPECT_EQ(s.pointer, Vec2(30, 40));
@@ -95,4 +95,4 @@ TEST(SdlInput, TheLeftButtonIsThePointerAndKeysCountOnceAPress) {
     EXPECT_EQ(s.pointer, Vec2(35, 45));
 }
 
-}  // namespace
+}   // namespace

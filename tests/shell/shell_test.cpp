@@ -54,33 +54,40 @@ struct Shell : TestEngine {
         SceneObject* o = World::current().findByPath(path);
         return o && o->activeInHierarchy() ? o : nullptr;
     }
-    void win() { LevelScript::winNow = true; frame(); }
-    void lose() { LevelScript::loseNow = true; frame(); }
+    void win() {
+        LevelScript::winNow = true;
+        frame();
+    }
+    void lose() {
+        LevelScript::loseNow = true;
+        frame();
+    }
     std::vector<AnalyticsEvent> events() const { return analytics->events(); }
 };
 
-}  // namespace
+}   // namespace
 namespace platform {
 void PrintTo(const AnalyticsEvent& e, std::ostream* os) {
     *os << e.event << " " << e.level << (e.event == "finished" ? (e.completed ? " won" : " lost") : "");
 }
-}  // namespace platform
+}   // namespace platform
 namespace {
 
 AnalyticsEvent started(const char* level) { return {"started", level, false, 0}; }
 AnalyticsEvent finished(bool completed, const char* level) { return {"finished", level, completed, 0}; }
 
-}  // namespace
+}   // namespace
 
 TEST(FirstStart, FillsTheStoreAndLoadsTheFirstLevel) {
     Shell s;
     const std::vector<std::pair<std::string, int>> expected = {
-        {"BEST", 0}, {"COLOR", 0}, {"CURRENTLEVEL", 1}, {"DIAMONDS", 0}, {"LEADER", 0}, {"NEXTLEVEL", 2},
-        {"SCENEX", 1}, {"SOUND", 1}, {"VIBRATION", 1}, {"start", 1}};
+        {"BEST", 0},      {"COLOR", 0},  {"CURRENTLEVEL", 1}, {"DIAMONDS", 0},  {"LEADER", 0},
+        {"NEXTLEVEL", 2}, {"SCENEX", 1}, {"SOUND", 1},        {"VIBRATION", 1}, {"start", 1}};
     EXPECT_EQ(s.store->entries(), expected);
     EXPECT_EQ(s.activeBuildIndex(), 1);
     EXPECT_EQ(s.events(), std::vector{started("Level1")});
-    EXPECT_EQ(World::current().findByPath("commonLevel/Hud/LevelBadge/LevelLabel")->getComponent<ui::Text>()->text, "1");
+    EXPECT_EQ(World::current().findByPath("commonLevel/Hud/LevelBadge/LevelLabel")->getComponent<ui::Text>()->text,
+              "1");
 }
 
 TEST(FirstStart, AFilledStoreIsNeverRedefaulted) {
@@ -127,7 +134,9 @@ TEST(CoreLoop, AWinAdvancesTheProgressOnceAndTheButtonLoadsTheNextLevel) {
 }
 
 TEST(CoreLoop, TheSceneIndexWrapsAtTotalLevelsAndTheLevelNumberDoesNot) {
-    struct Case { int totalLevels, scene, expectedScene; };
+    struct Case {
+        int totalLevels, scene, expectedScene;
+    };
     for (Case c : {Case{3, 2, 3}, Case{3, 3, 1}, Case{0, 1, 1}, Case{1, 1, 1}}) {
         SCOPED_TRACE(testing::Message() << "total " << c.totalLevels << " scene " << c.scene);
         auto store = ProgressStore::inMemory();
@@ -157,18 +166,29 @@ TEST(CoreLoop, ALossShowsItsPanelAndLeavesTheStoreAsItWas) {
 }
 
 TEST(Reward, ThePaidRewardReachesTheStoreInFullAtAnySpeed) {
-    struct Case { int diamonds, multiplier; float speed; int flying, paidAtOnce; };
-    const Case kCases[] = {{6, 5, 900, 30, 0}, {6, 5, 1, 30, 0},        // slow diamonds are settled at the restart
-                           {10, 5, 900, 50, 0}, {17, 3, 900, 50, 1}, {26, 5, 20000, 50, 80}};
+    struct Case {
+        int diamonds, multiplier;
+        float speed;
+        int flying, paidAtOnce;
+    };
+    const Case kCases[] = {{6, 5, 900, 30, 0},
+                           {6, 5, 1, 30, 0},   // slow diamonds are settled at the restart
+                           {10, 5, 900, 50, 0},
+                           {17, 3, 900, 50, 1},
+                           {26, 5, 20000, 50, 80}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.diamonds << " x " << c.multiplier << " at speed " << c.speed);
         Shell s;
         auto& reward = *DiamondRewardSystem::instance;
         reward.setTheMultiplierFactor(c.multiplier);
         for (int i = 0; i < c.diamonds; ++i) reward.setTheDiamondsAmount(1);
-        World::current().findByPath("commonLevel/WinPanel/FlyingDiamond")->getComponent<endings::CoinMovingUi>()->speed = c.speed;
-        EXPECT_EQ(World::current().findByPath("commonLevel/WinPanel/RewardPanel/RewardLabel")->getComponent<ui::Text>()->text,
-                  "+" + std::to_string(c.diamonds * c.multiplier));
+        World::current()
+            .findByPath("commonLevel/WinPanel/FlyingDiamond")
+            ->getComponent<endings::CoinMovingUi>()
+            ->speed = c.speed;
+        EXPECT_EQ(
+            World::current().findByPath("commonLevel/WinPanel/RewardPanel/RewardLabel")->getComponent<ui::Text>()->text,
+            "+" + std::to_string(c.diamonds * c.multiplier));
         s.win();
         s.runFor(2.1f);
         ASSERT_TRUE(s.click("commonLevel/WinPanel/NextButton"));
@@ -187,7 +207,9 @@ TEST(Reward, NothingIsPaidWithoutAStairStepOrOnTheLossButton) {
     for (bool winButton : {true, false}) {
         Shell s;
         DiamondRewardSystem::instance->setTheDiamondsAmount(7);   // multiplier still 0
-        EXPECT_EQ(World::current().findByPath("commonLevel/WinPanel/RewardPanel/RewardLabel")->getComponent<ui::Text>()->text, "+0");
+        EXPECT_EQ(
+            World::current().findByPath("commonLevel/WinPanel/RewardPanel/RewardLabel")->getComponent<ui::Text>()->text,
+            "+0");
         CoreLoopUi::instance->restartTheLevel(winButton);
         s.frame();
         s.toLevel();
@@ -258,7 +280,9 @@ TEST(Feedback, ClipsPlayAfterTheirDelayOncePerCreation) {
     e.audio->plays.clear();
     SceneLoadOptions options;
     options.assets = &e.engine->assets();
-    ASSERT_TRUE(loadSceneFile(World::current(), std::filesystem::path(RUNNER_SOURCE_DIR) / "tests/shell/scenes/sounds.json", options).ok());
+    ASSERT_TRUE(loadSceneFile(World::current(),
+                              std::filesystem::path(RUNNER_SOURCE_DIR) / "tests/shell/scenes/sounds.json", options)
+                    .ok());
     e.runFor(0.45f);
     EXPECT_TRUE(e.audio->plays.empty());   // the empty clip stays silent
     e.runFor(0.1f);

@@ -28,7 +28,9 @@ public:
         if (added) it->second.name = std::string(name);
         return &it->second;
     }
-    void playOneShot(const platform::AudioClip& c, float) override { plays.emplace_back(platform::Time::frameCount, c.name); }
+    void playOneShot(const platform::AudioClip& c, float) override {
+        plays.emplace_back(platform::Time::frameCount, c.name);
+    }
     int playingCount() const override { return 0; }
 
 private:
@@ -84,7 +86,9 @@ struct TestEngine {
         engine->frame(dt);
         if (!engine->fatalError().empty()) throw std::runtime_error(engine->fatalError());
     }
-    void frames(int n) { for (int i = 0; i < n; ++i) frame(); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) frame();
+    }
     void runFor(float seconds) { frames(int(seconds / dt + 0.5f)); }
     // Runs until `done` holds, at most `seconds` of game time; returns whether it held.
     bool runUntil(const std::function<bool()>& done, float seconds = 30) {

@@ -132,7 +132,8 @@ TEST(SceneTweens, RegisteredForSceneFilesWithTheirFields) {
     std::vector<std::string> names;
     for (auto& [name, kind] : type->schema) names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string>{"id", "kind", "to", "duration", "delay", "autoplay", "relative"}));
-    for (const char* t : {"Rigidbody", "BoxCollider", "SphereCollider", "CapsuleCollider"}) EXPECT_NE(Registry::find(t), nullptr) << t;
+    for (const char* t : {"Rigidbody", "BoxCollider", "SphereCollider", "CapsuleCollider"})
+        EXPECT_NE(Registry::find(t), nullptr) << t;
 }
 
-}  // namespace
+}   // namespace

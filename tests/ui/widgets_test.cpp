@@ -36,16 +36,20 @@ struct Ui : TestWorld {
     }
 };
 
-}  // namespace
+}   // namespace
 
 TEST(Layout, PlacesWidgetsInTheirParentAndScalesWithTheScreenWidth) {
-    struct Case { int screenWidth; Vec2 anchor, offset, size; Rect expected; };
+    struct Case {
+        int screenWidth;
+        Vec2 anchor, offset, size;
+        Rect expected;
+    };
     const Case kCases[] = {
         {540, {0.5f, 0.5f}, {0, 0}, {100, 50}, {220, 455, 100, 50}},
         {540, {0, 0}, {60, 30}, {100, 50}, {10, 5, 100, 50}},
-        {540, {0.5f, 0.5f}, {0, 0}, {0, 0}, {0, 0, 540, 960}},          // stretched
-        {540, {0.5f, 0.5f}, {0, 0}, {-20, 0}, {20, 0, 500, 960}},       // stretched with a margin
-        {1080, {0.5f, 0}, {0, 40}, {100, 50}, {440, 30, 200, 100}},     // twice as wide: twice the pixels
+        {540, {0.5f, 0.5f}, {0, 0}, {0, 0}, {0, 0, 540, 960}},   // stretched
+        {540, {0.5f, 0.5f}, {0, 0}, {-20, 0}, {20, 0, 500, 960}},   // stretched with a margin
+        {1080, {0.5f, 0}, {0, 40}, {100, 50}, {440, 30, 200, 100}},   // twice as wide: twice the pixels
     };
     for (const Case& c : kCases) {
         Ui ui(c.screenWidth, 960);
@@ -87,10 +91,10 @@ TEST(Button, ClicksOnPressAndReleaseOverItAndNotThroughHiddenPanels) {
     b.onClick.calls.push_back({Ref<SceneObject>(ui.canvas), "Counter", "bump", Json::array({2})});
     EventSystem events;
     const Vec2 inside{270, 480}, outside{20, 20};
-    events.process(true, true, inside);            // pressed and released in one frame
+    events.process(true, true, inside);   // pressed and released in one frame
     EXPECT_EQ(counter.clicks, 2);
     events.process(true, false, inside);
-    events.process(false, true, outside);          // dragged off before release
+    events.process(false, true, outside);   // dragged off before release
     EXPECT_EQ(counter.clicks, 2);
     EXPECT_TRUE(EventSystem::isPointerOverWidget(inside));
     EXPECT_FALSE(EventSystem::isPointerOverWidget(outside));
@@ -99,7 +103,7 @@ TEST(Button, ClicksOnPressAndReleaseOverItAndNotThroughHiddenPanels) {
     EXPECT_EQ(counter.clicks, 2);
     EXPECT_FALSE(EventSystem::isPointerOverWidget(inside));
     b.object().setActive(true);
-    ui.world.destroy(counter);                     // a removed target is skipped
+    ui.world.destroy(counter);   // a removed target is skipped
     ui.frame();
     events.process(true, true, inside);
     EXPECT_EQ(counter.clicks, 2);   // the object holds the removed behaviour until it goes itself

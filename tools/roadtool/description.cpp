@@ -96,8 +96,7 @@ using Operation = std::function<void(Path&, Args&)>;
 
 // Direction-based requests can only fail on a vertical request with no earlier direction to lean
 // toward; the path raises that as a missing list position.
-void directionRequest(Path& path, Args& a,
-                      void (Path::*request)(Vec3, float, float, float)) {
+void directionRequest(Path& path, Args& a, void (Path::*request)(Vec3, float, float, float)) {
     Vec3 dir = a.vec("dir");
     float length = a.number("length"), extension = a.number("curveExtension"), spread = a.number("curveSpread");
     a.rejectUnknown();
@@ -199,8 +198,8 @@ BuiltRoad build(const Json& doc) {
         if (name == op.end() || !name->is_string()) throw Fault(where + ": missing \"op\" (the operation's name)");
         auto it = operations().find(name->get<std::string>());
         if (it == operations().end())
-            throw Fault(where + ": unknown operation \"" + name->get<std::string>() + "\" (known: " +
-                        knownOperations() + ")");
+            throw Fault(where + ": unknown operation \"" + name->get<std::string>() +
+                        "\" (known: " + knownOperations() + ")");
         Args args(op, where + " (" + it->first + "): ");
         updates = 0;
         it->second(road.path, args);
@@ -209,7 +208,7 @@ BuiltRoad build(const Json& doc) {
     return road;
 }
 
-}  // namespace
+}   // namespace
 
 platform::Result<BuiltRoad> buildRoad(const std::string& text, const std::string& fileName) {
     Json doc;
@@ -233,4 +232,4 @@ platform::Result<BuiltRoad> loadRoadDescription(const std::string& file) {
     return buildRoad(text.str(), file);
 }
 
-}  // namespace roadtool
+}   // namespace roadtool

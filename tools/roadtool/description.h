@@ -40,4 +40,4 @@ struct BuiltRoad {
 platform::Result<BuiltRoad> loadRoadDescription(const std::string& file);
 platform::Result<BuiltRoad> buildRoad(const std::string& text, const std::string& fileName);
 
-}  // namespace roadtool
+}   // namespace roadtool

@@ -12,7 +12,10 @@ bool isPlain(const nlohmann::ordered_json& j) { return !j.is_array() && !j.is_ob
 void write(const nlohmann::ordered_json& j, int depth, std::string& out) {
     std::string pad(std::size_t(depth + 1) * 2, ' '), closePad(std::size_t(depth) * 2, ' ');
     if (j.is_object()) {
-        if (j.empty()) { out += "{}"; return; }
+        if (j.empty()) {
+            out += "{}";
+            return;
+        }
         out += "{\n";
         bool first = true;
         for (auto it = j.begin(); it != j.end(); ++it) {
@@ -25,7 +28,10 @@ void write(const nlohmann::ordered_json& j, int depth, std::string& out) {
         return;
     }
     if (j.is_array()) {
-        if (j.empty()) { out += "[]"; return; }
+        if (j.empty()) {
+            out += "[]";
+            return;
+        }
         bool plain = true;
         for (const auto& item : j) plain = plain && isPlain(item);
         if (plain) {
@@ -60,7 +66,7 @@ void write(const nlohmann::ordered_json& j, int depth, std::string& out) {
     out += j.dump();
 }
 
-}  // namespace
+}   // namespace
 
 std::string formatJson(const nlohmann::ordered_json& value) {
     std::string out;
@@ -68,4 +74,4 @@ std::string formatJson(const nlohmann::ordered_json& value) {
     return out;
 }
 
-}  // namespace roadtool
+}   // namespace roadtool

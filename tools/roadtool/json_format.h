@@ -9,4 +9,4 @@ namespace roadtool {
 
 std::string formatJson(const nlohmann::ordered_json& value);
 
-}  // namespace roadtool
+}   // namespace roadtool

@@ -8,22 +8,21 @@
 #include <vector>
 
 #include "description.h"
+#include "json_format.h"
 #include "preview.h"
 #include "road/road_mesh.h"
 #include "road/stored_road.h"
-#include "json_format.h"
 #include "scene_writer.h"
 
 namespace {
 
 using OrderedJson = nlohmann::ordered_json;
 
-constexpr const char* kUsage =
-    "usage: roadtool sample ROAD.json [--even]\n"
-    "       roadtool path ROAD.json\n"
-    "       roadtool build ROAD.json --scene SCENE.json --object ID\n"
-    "       roadtool preview ROAD.json --png FILE [--size PIXELS]\n"
-    "  add --verbose to report the path updates each operation made\n";
+constexpr const char* kUsage = "usage: roadtool sample ROAD.json [--even]\n"
+                               "       roadtool path ROAD.json\n"
+                               "       roadtool build ROAD.json --scene SCENE.json --object ID\n"
+                               "       roadtool preview ROAD.json --png FILE [--size PIXELS]\n"
+                               "  add --verbose to report the path updates each operation made\n";
 
 int usage(const std::string& problem) {
     std::fprintf(stderr, "roadtool: %s\n%s", problem.c_str(), kUsage);
@@ -53,12 +52,17 @@ std::string parse(int argc, char** argv, CommandLine& cl) {
             into = args[++i];
             return true;
         };
-        if (a == "--even") cl.even = true;
-        else if (a == "--verbose") cl.verbose = true;
-        else if (a == "--scene") { if (!value(cl.sceneFile)) return "--scene needs a file"; }
-        else if (a == "--object") { if (!value(cl.objectId)) return "--object needs an object id"; }
-        else if (a == "--png") { if (!value(cl.pngFile)) return "--png needs a file"; }
-        else if (a == "--size") {
+        if (a == "--even")
+            cl.even = true;
+        else if (a == "--verbose")
+            cl.verbose = true;
+        else if (a == "--scene") {
+            if (!value(cl.sceneFile)) return "--scene needs a file";
+        } else if (a == "--object") {
+            if (!value(cl.objectId)) return "--object needs an object id";
+        } else if (a == "--png") {
+            if (!value(cl.pngFile)) return "--png needs a file";
+        } else if (a == "--size") {
             std::string s;
             if (!value(s)) return "--size needs a number of pixels";
             try {
@@ -68,9 +72,12 @@ std::string parse(int argc, char** argv, CommandLine& cl) {
             } catch (const std::exception&) {
                 return "--size must be 16..8192 pixels";
             }
-        } else if (!a.empty() && a[0] == '-') return "unknown option " + a;
-        else if (cl.roadFile.empty()) cl.roadFile = a;
-        else return "unexpected argument " + a;
+        } else if (!a.empty() && a[0] == '-')
+            return "unknown option " + a;
+        else if (cl.roadFile.empty())
+            cl.roadFile = a;
+        else
+            return "unexpected argument " + a;
     }
     if (cl.command != "sample" && cl.command != "path" && cl.command != "build" && cl.command != "preview")
         return "unknown command " + cl.command;
@@ -104,9 +111,9 @@ int run(const CommandLine& cl) {
     const roadtool::Sampling& s = road.sampling;
     float meshLength = 0;
     if (cl.command == "sample") {
-        std::vector<road::SplinePoint> points = cl.even ? road.path.PathToVertexSpline(s.spacing, meshLength)
-                                                        : road.path.PathToVertexSplineOpti(s.spacing, s.minDeltaAngle,
-                                                                                           meshLength, s.precision);
+        std::vector<road::SplinePoint> points =
+            cl.even ? road.path.PathToVertexSpline(s.spacing, meshLength)
+                    : road.path.PathToVertexSplineOpti(s.spacing, s.minDeltaAngle, meshLength, s.precision);
         OrderedJson out = OrderedJson::object();
         out["meshLength"] = road::json_detail::exact(meshLength);
         out["points"] = road::splinePointsToJson<OrderedJson>(points);
@@ -128,7 +135,7 @@ int run(const CommandLine& cl) {
     return 0;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
     CommandLine cl;

@@ -72,7 +72,9 @@ public:
     }
 
 private:
-    static float edge(glm::vec2 a, glm::vec2 b, glm::vec2 p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
+    static float edge(glm::vec2 a, glm::vec2 b, glm::vec2 p) {
+        return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+    }
     void put(int x, int y, Rgb c) {
         if (x < 0 || y < 0 || x >= w_ || y >= h_) return;
         std::size_t i = (std::size_t(y) * w_ + x) * 3;
@@ -82,7 +84,7 @@ private:
     std::vector<std::uint8_t> pixels_;
 };
 
-}  // namespace
+}   // namespace
 
 platform::Result<void> writePreview(const BuiltRoad& built, const std::string& pngFile, int size) {
     const road::Path& path = built.path;
@@ -145,4 +147,4 @@ platform::Result<void> writePreview(const BuiltRoad& built, const std::string& p
     return {};
 }
 
-}  // namespace roadtool
+}   // namespace roadtool

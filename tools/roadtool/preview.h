@@ -12,4 +12,4 @@ namespace roadtool {
 // scaled so the longer side of the picture is `size` pixels. Writes a PNG.
 platform::Result<void> writePreview(const BuiltRoad& road, const std::string& pngFile, int size = 1024);
 
-}  // namespace roadtool
+}   // namespace roadtool

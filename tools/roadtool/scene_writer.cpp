@@ -28,7 +28,7 @@ OrderedJson* findObject(OrderedJson& objects, const std::string& id) {
     return nullptr;
 }
 
-}  // namespace
+}   // namespace
 
 platform::Result<void> writeRoadIntoScene(const std::string& sceneFile, const std::string& objectId,
                                           const road::StoredRoad& road) {
@@ -53,14 +53,17 @@ platform::Result<void> writeRoadIntoScene(const std::string& sceneFile, const st
         for (OrderedJson& c : *components)
             if (c.is_object() && c.value("type", std::string()) == kComponentType) {
                 if (component)
-                    return platform::fail(sceneFile + ": object \"" + objectId + "\" has more than one " + kComponentType);
+                    return platform::fail(sceneFile + ": object \"" + objectId + "\" has more than one " +
+                                          kComponentType);
                 component = &c;
             }
-    if (!component) return platform::fail(sceneFile + ": object \"" + objectId + "\" has no " + kComponentType + " component");
+    if (!component)
+        return platform::fail(sceneFile + ": object \"" + objectId + "\" has no " + kComponentType + " component");
     OrderedJson& fields = (*component)["fields"];
     if (fields.is_null()) fields = OrderedJson::object();
     if (!fields.is_object())
-        return platform::fail(sceneFile + ": object \"" + objectId + "\": " + kComponentType + " \"fields\" is not an object");
+        return platform::fail(sceneFile + ": object \"" + objectId + "\": " + kComponentType +
+                              " \"fields\" is not an object");
     road::writeStoredRoad(fields, road);
 
     // Written beside the file and renamed over it, so a failed write never leaves half a scene.
@@ -83,4 +86,4 @@ platform::Result<void> writeRoadIntoScene(const std::string& sceneFile, const st
     return {};
 }
 
-}  // namespace roadtool
+}   // namespace roadtool

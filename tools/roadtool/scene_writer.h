@@ -13,4 +13,4 @@ namespace roadtool {
 platform::Result<void> writeRoadIntoScene(const std::string& sceneFile, const std::string& objectId,
                                           const road::StoredRoad& road);
 
-}  // namespace roadtool
+}   // namespace roadtool

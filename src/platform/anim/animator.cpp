@@ -41,7 +41,8 @@ void Animator::parseSwitches() {
         std::string error;
         if (parseSwitch(s, sw, error))
             parsedSwitches_.push_back({&interned(sw.parameter), &interned(sw.whenFalse), &interned(sw.whenTrue)});
-        else log::error("animator on '" + object().world().pathOf(object()) + "': " + error + "; it is ignored");
+        else
+            log::error("animator on '" + object().world().pathOf(object()) + "': " + error + "; it is ignored");
     }
 }
 
@@ -65,7 +66,10 @@ void Animator::setBool(std::string_view parameter, bool value) {
     parseSwitches();
     bool found = false;
     for (auto& [n, v] : bools_)
-        if (*n == parameter) { v = value; found = true; }
+        if (*n == parameter) {
+            v = value;
+            found = true;
+        }
     if (!found) bools_.emplace_back(&interned(parameter), value);
     for (const Switch& s : parsedSwitches_) {
         if (*s.parameter != parameter) continue;
@@ -81,4 +85,4 @@ bool Animator::getBool(std::string_view parameter) const {
     return false;
 }
 
-}  // namespace platform
+}   // namespace platform

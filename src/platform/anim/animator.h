@@ -22,10 +22,14 @@ public:
     // `error` set when it is malformed or names a state that has no clip.
     static bool parseSwitch(std::string_view text, BoolSwitch& out, std::string& error);
 
-    std::string initialState;                 // "" plays nothing until a state is entered
-    std::vector<std::string> switches;        // "Walking:Idle:Walking" = parameter:whenFalse:whenTrue
-    float speed = 1;                          // clip seconds per game second
-    template <class V> void fields(V& v) { v("initialState", initialState); v("switches", switches); v("speed", speed); }
+    std::string initialState;   // "" plays nothing until a state is entered
+    std::vector<std::string> switches;   // "Walking:Idle:Walking" = parameter:whenFalse:whenTrue
+    float speed = 1;   // clip seconds per game second
+    template <class V> void fields(V& v) {
+        v("initialState", initialState);
+        v("switches", switches);
+        v("speed", speed);
+    }
     template <class V> static void operations(V& v) { v("play", &Animator::play); }
 
     void awake() override;
@@ -59,9 +63,9 @@ private:
 // CharacterRenderer on this object or below draws the banner in the hands while it is on.
 class IkReach : public Behaviour {
 public:
-    Ref<SceneObject> target;      // the banner object, if the scene has one; informative
+    Ref<SceneObject> target;   // the banner object, if the scene has one; informative
     template <class V> void fields(V& v) { v("target", target); }
     bool reaching() const { return isActiveAndEnabled(); }
 };
 
-}  // namespace platform
+}   // namespace platform

@@ -21,7 +21,8 @@ void FollowCamera::start() {
     // The first frame already shows the framing, not a glide in from wherever the rig was placed.
     if (SceneObject* t = follow.get()) {
         Vec3 goal = t->position() + offset;
-        if (const CameraConfiner* c = object().getComponent<CameraConfiner>(); c && c->isActiveAndEnabled()) goal = c->clamp(goal);
+        if (const CameraConfiner* c = object().getComponent<CameraConfiner>(); c && c->isActiveAndEnabled())
+            goal = c->clamp(goal);
         object().setPosition(goal);
     }
     steerMainCamera();
@@ -33,7 +34,8 @@ void FollowCamera::update() {
         Vec3 p = object().position();
         float k = damping > 0 ? 1 - std::exp(-Time::deltaTime / damping) : 1;
         p += (goal - p) * std::clamp(k, 0.0f, 1.0f);
-        if (const CameraConfiner* c = object().getComponent<CameraConfiner>(); c && c->isActiveAndEnabled()) p = c->clamp(p);
+        if (const CameraConfiner* c = object().getComponent<CameraConfiner>(); c && c->isActiveAndEnabled())
+            p = c->clamp(p);
         object().setPosition(p);
     }
     steerMainCamera();
@@ -49,4 +51,4 @@ void FollowCamera::steerMainCamera() {
     if (fieldOfView > 0) main->fieldOfView = fieldOfView;
 }
 
-}  // namespace platform::camera
+}   // namespace platform::camera

@@ -11,7 +11,10 @@ class CameraConfiner : public Behaviour {
 public:
     Vec3 min{-1e6f, -1e6f, -1e6f};
     Vec3 max{1e6f, 1e6f, 1e6f};
-    template <class V> void fields(V& v) { v("min", min); v("max", max); }
+    template <class V> void fields(V& v) {
+        v("min", min);
+        v("max", max);
+    }
     // `p` clamped into the box (each axis on its own; a box with min > max pins that axis to min).
     Vec3 clamp(Vec3 p) const;
 };
@@ -25,9 +28,12 @@ public:
     Ref<SceneObject> follow;
     Vec3 offset{0, 9, -9};
     float damping = 0.15f;
-    float fieldOfView = 0;         // > 0: the main camera's vertical field of view
+    float fieldOfView = 0;   // > 0: the main camera's vertical field of view
     template <class V> void fields(V& v) {
-        v("follow", follow); v("offset", offset); v("damping", damping); v("fieldOfView", fieldOfView);
+        v("follow", follow);
+        v("offset", offset);
+        v("damping", damping);
+        v("fieldOfView", fieldOfView);
     }
     void start() override;
     void update() override;
@@ -40,4 +46,4 @@ private:
     void steerMainCamera();
 };
 
-}  // namespace platform::camera
+}   // namespace platform::camera

@@ -14,4 +14,4 @@ const std::string& interned(std::string_view text) {
     return *it;
 }
 
-}  // namespace platform
+}   // namespace platform

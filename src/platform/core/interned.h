@@ -10,4 +10,4 @@ namespace platform {
 // for the life of the program. Main thread only, like the scene.
 const std::string& interned(std::string_view text);
 
-}  // namespace platform
+}   // namespace platform

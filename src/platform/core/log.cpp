@@ -20,7 +20,7 @@ trace::Sink& traceSink() {
     static trace::Sink sink;
     return sink;
 }
-}  // namespace
+}   // namespace
 
 void trace::setSink(Sink sink) { traceSink() = std::move(sink); }
 
@@ -39,4 +39,4 @@ void log::write(Level level, std::string_view message) {
         trace::emit("log", {{"level", names[static_cast<int>(level)]}, {"message", std::string(message)}});
 }
 
-}  // namespace platform
+}   // namespace platform

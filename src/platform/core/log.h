@@ -15,4 +15,4 @@ inline void info(std::string_view m) { write(Level::Info, m); }
 inline void warning(std::string_view m) { write(Level::Warning, m); }
 inline void error(std::string_view m) { write(Level::Error, m); }
 
-}  // namespace platform::log
+}   // namespace platform::log

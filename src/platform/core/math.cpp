@@ -71,4 +71,4 @@ Vec3 toEulerDegrees(Quat q) {
     return glm::degrees(Vec3(x, y, z));
 }
 
-}  // namespace platform
+}   // namespace platform

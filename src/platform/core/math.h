@@ -50,4 +50,4 @@ Quat slerpClamped(Quat a, Quat b, float t);
 Quat fromEulerDegrees(Vec3 degrees);
 Vec3 toEulerDegrees(Quat q);
 
-}  // namespace platform
+}   // namespace platform

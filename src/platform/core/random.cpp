@@ -25,4 +25,4 @@ int Random::rangeInt(int n) {
     return static_cast<int>(engine()() % static_cast<std::uint64_t>(n));
 }
 
-}  // namespace platform
+}   // namespace platform

@@ -20,11 +20,10 @@ namespace detail {
     std::fprintf(stderr, "Result misuse: %s (error: %s)\n", what, error.c_str());
     std::abort();
 }
-}  // namespace detail
+}   // namespace detail
 
 // Either a T or an error string. Bad input comes back as a Result, never as an exception.
-template <class T>
-class Result {
+template <class T> class Result {
 public:
     Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
     Result(Failure failure) : state_(std::in_place_index<1>, std::move(failure.message)) {}
@@ -32,9 +31,18 @@ public:
     bool ok() const { return state_.index() == 0; }
     explicit operator bool() const { return ok(); }
 
-    T& value() & { check(); return std::get<0>(state_); }
-    const T& value() const& { check(); return std::get<0>(state_); }
-    T&& value() && { check(); return std::get<0>(std::move(state_)); }
+    T& value() & {
+        check();
+        return std::get<0>(state_);
+    }
+    const T& value() const& {
+        check();
+        return std::get<0>(state_);
+    }
+    T&& value() && {
+        check();
+        return std::get<0>(std::move(state_));
+    }
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
 
@@ -52,8 +60,7 @@ private:
 };
 
 // Success without a value, or an error string.
-template <>
-class Result<void> {
+template <> class Result<void> {
 public:
     Result() = default;
     Result(Failure failure) : error_(std::move(failure.message)), failed_(true) {}
@@ -67,4 +74,4 @@ private:
     bool failed_ = false;
 };
 
-}  // namespace platform
+}   // namespace platform

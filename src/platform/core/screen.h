@@ -8,4 +8,4 @@ struct Screen {
     static inline int height = 960;
 };
 
-}  // namespace platform
+}   // namespace platform

@@ -12,4 +12,4 @@ struct TextHash {
     std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
 };
 
-}  // namespace platform
+}   // namespace platform

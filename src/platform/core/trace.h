@@ -13,4 +13,4 @@ using Sink = std::function<void(std::string_view kind, nlohmann::json details)>;
 void setSink(Sink sink);
 void emit(std::string_view kind, nlohmann::json details);
 
-}  // namespace platform::trace
+}   // namespace platform::trace

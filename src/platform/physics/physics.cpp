@@ -48,15 +48,14 @@ namespace {
 PhysicsWorld* gCurrentPhysics = nullptr;
 
 constexpr int kDynamicGroup = 1;
-constexpr int kFixedGroup = 2;       // static and kinematic: they meet dynamic bodies only
-constexpr int kMaxChain = 8;         // ancestors remembered to notice a re-parenting
+constexpr int kFixedGroup = 2;   // static and kinematic: they meet dynamic bodies only
+constexpr int kMaxChain = 8;   // ancestors remembered to notice a re-parenting
 constexpr std::size_t kGridThreshold = 16;   // proxies larger than this answer through a grid
-constexpr std::size_t kLookahead = 4;        // colliders fetched ahead of the one being synced
+constexpr std::size_t kLookahead = 4;   // colliders fetched ahead of the one being synced
 
 // Entries in fixed-size chunks: a growing crowd never copies them all into a buffer twice as
 // large, nor keeps half of one unused.
-template <class T, std::size_t kChunk = 256>
-class ChunkedVector {
+template <class T, std::size_t kChunk = 256> class ChunkedVector {
 public:
     std::size_t size() const { return size_; }
     T& operator[](std::size_t i) { return chunks_[i / kChunk][i % kChunk]; }
@@ -76,7 +75,7 @@ Vec3 vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 btQuaternion bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
 Quat quat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
 
-}  // namespace
+}   // namespace
 
 struct PhysicsWorld::Impl {
     // A placement relative to a body's object: the composed local placements of the objects
@@ -91,13 +90,13 @@ struct PhysicsWorld::Impl {
     // Everything a body-frame shape is made from. Values that compare equal make the same shape
     // (0 and -0 at most flip a sign of zero); a NaN never compares equal and remakes it each step.
     struct ShapeInputs {
-        Vec3 position{0};                  // the collider object's local placement
+        Vec3 position{0};   // the collider object's local placement
         Quat rotation = identityQuat();
         Vec3 scale{0};
-        Vec3 center{0};                    // the collider's own centre and dimensions
+        Vec3 center{0};   // the collider's own centre and dimensions
         Vec4 dims{0};
-        std::uint32_t basis = 0;           // the body's basis version
-        std::uint32_t parent = 0;          // the version of the parent's placement in the body
+        std::uint32_t basis = 0;   // the body's basis version
+        std::uint32_t parent = 0;   // the version of the parent's placement in the body
         bool operator==(const ShapeInputs&) const = default;
     };
     // The placement of a parent of body colliders relative to its body, with a version that
@@ -109,9 +108,9 @@ struct PhysicsWorld::Impl {
     struct ColliderEntry {
         // Read every step.
         std::uint32_t serial = 0;
-        std::int32_t memberOf = -1;        // body slot, or -1
+        std::int32_t memberOf = -1;   // body slot, or -1
         Ref<Collider> ref;
-        Collider* collider = nullptr;      // valid while ref is alive
+        Collider* collider = nullptr;   // valid while ref is alive
         const SceneObject* object = nullptr;   // the collider's, for prefetching only
         bool trigger = false;
         bool shapeMade = false;
@@ -120,18 +119,18 @@ struct PhysicsWorld::Impl {
         std::uint32_t bodyEpoch = 0;
         Ref<Rigidbody> body;
         const SceneObject* chain[kMaxChain] = {};
-        ShapeInputs madeFrom;              // what the body-frame shape was made from
+        ShapeInputs madeFrom;   // what the body-frame shape was made from
         // The shape: in the frame of the body it belongs to (memberOf), or in the world for a
         // collider without a body. A body's shapes are remade only when what they are made of
         // changes, so a group that walks costs one frame per step, not one per leader.
         WorldShape shape;
-        Vec3 rigidPosition{0};             // the shape's frame without scale, for Bullet
+        Vec3 rigidPosition{0};   // the shape's frame without scale, for Bullet
         Quat rigidRotation = identityQuat();
         // Bullet (solid colliders only).
         std::unique_ptr<btConvexShape> btShape;
-        Vec4 btDims{-1};                  // the dimensions btShape was made with
+        Vec4 btDims{-1};   // the dimensions btShape was made with
         std::unique_ptr<btCollisionObject> fixedObject;   // a solid collider without a body
-        int bodySlot = -1;                 // the body whose compound holds btShape
+        int bodySlot = -1;   // the body whose compound holds btShape
     };
     // A grid over the x and z of a set of shapes, in their own frame.
     struct Grid {
@@ -150,7 +149,7 @@ struct PhysicsWorld::Impl {
         glm::mat3 frameAxes{1};
         glm::mat3 basis{NAN};
         Vec3 lossyScale{NAN};
-        std::uint32_t basisVersion = 0;    // changes whenever basis or lossyScale do
+        std::uint32_t basisVersion = 0;   // changes whenever basis or lossyScale do
         // What the member shapes were last brought up to date against. While nothing below the
         // body's object has moved or been re-parented, its basis is the same and no body came or
         // went, a member's shape can only change through its collider's own fields: such a body
@@ -164,21 +163,21 @@ struct PhysicsWorld::Impl {
         Vec3 lo{INFINITY}, hi{-INFINITY};
         Grid grid;
         // Bullet.
-        std::vector<std::int32_t> solids;          // collider slots in compound order, this step
-        std::vector<std::uint32_t> builtFrom;      // serials the compound was built from
-        std::vector<Vec3> childPositions;          // each child's place in the body's frame
+        std::vector<std::int32_t> solids;   // collider slots in compound order, this step
+        std::vector<std::uint32_t> builtFrom;   // serials the compound was built from
+        std::vector<Vec3> childPositions;   // each child's place in the body's frame
         std::vector<Quat> childRotations;
         std::unique_ptr<btCompoundShape> compound;
         std::unique_ptr<btRigidBody> rigid;
         bool inBullet = false, builtKinematic = false;
         float builtMass = 0;
-        Vec3 writtenPosition{NAN};                 // what the last write-back put on the object
+        Vec3 writtenPosition{NAN};   // what the last write-back put on the object
         Quat writtenRotation{NAN, NAN, NAN, NAN};
     };
     // One entry of the broadphase: a body with its colliders, or one collider without a body.
     struct Proxy {
-        Vec3 lo, hi;                       // world bounds
-        std::int32_t body, collider;       // exactly one is >= 0
+        Vec3 lo, hi;   // world bounds
+        std::int32_t body, collider;   // exactly one is >= 0
     };
     struct Pair {
         std::uint64_t key;
@@ -195,10 +194,12 @@ struct PhysicsWorld::Impl {
         info.m_defaultMaxCollisionAlgorithmPoolSize = 128;
         return info;
     }
-    std::unique_ptr<btDefaultCollisionConfiguration> config = std::make_unique<btDefaultCollisionConfiguration>(smallPools());
+    std::unique_ptr<btDefaultCollisionConfiguration> config =
+        std::make_unique<btDefaultCollisionConfiguration>(smallPools());
     std::unique_ptr<btCollisionDispatcher> dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     std::unique_ptr<btDbvtBroadphase> broadphase = std::make_unique<btDbvtBroadphase>();
-    std::unique_ptr<btSequentialImpulseConstraintSolver> solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver =
+        std::make_unique<btSequentialImpulseConstraintSolver>();
     std::unique_ptr<btDiscreteDynamicsWorld> dynamics =
         std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
 
@@ -209,22 +210,21 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<btConvexShape>> retiredShapes;   // may still sit in a compound until the next sync
     std::uint32_t nextSerial = 1;
     std::uint32_t bodyEpoch = 1;
-    std::uint32_t nextBasis = 1;           // basis and parent placement versions
+    std::uint32_t nextBasis = 1;   // basis and parent placement versions
     std::unordered_map<std::uint64_t, ParentRecord> parentRecords;   // by the parent's id
     bool membershipChanged = true;
 
-    std::vector<Proxy> proxies;               // this step's
+    std::vector<Proxy> proxies;   // this step's
     std::vector<std::int32_t> gridCells;
     std::vector<std::pair<float, std::int32_t>> sweepOrder;
-    std::vector<WorldShape> guestShapes;      // one proxy's shapes in the frame of the other
+    std::vector<WorldShape> guestShapes;   // one proxy's shapes in the frame of the other
     std::vector<std::int32_t> guestSlots;
     std::vector<Pair> current, previous;
 
-    explicit Impl(PhysicsWorld& o) : owner(o) {
-        dynamics->setGravity(bt(o.gravity_));
-    }
+    explicit Impl(PhysicsWorld& o) : owner(o) { dynamics->setGravity(bt(o.gravity_)); }
     ~Impl() {
-        for (auto& b : bodies) if (b.inBullet) dynamics->removeRigidBody(b.rigid.get());
+        for (auto& b : bodies)
+            if (b.inBullet) dynamics->removeRigidBody(b.rigid.get());
         for (std::size_t i = 0; i < colliders.size(); ++i)
             if (colliders[i].fixedObject) dynamics->removeCollisionObject(colliders[i].fixedObject.get());
     }
@@ -233,8 +233,13 @@ struct PhysicsWorld::Impl {
     void add(Collider& c) {
         if (c.slot_ >= 0) return;
         std::int32_t slot;
-        if (!freeColliders.empty()) { slot = freeColliders.back(); freeColliders.pop_back(); }
-        else { slot = static_cast<std::int32_t>(colliders.size()); colliders.emplace_back(); }
+        if (!freeColliders.empty()) {
+            slot = freeColliders.back();
+            freeColliders.pop_back();
+        } else {
+            slot = static_cast<std::int32_t>(colliders.size());
+            colliders.emplace_back();
+        }
         ColliderEntry& e = colliders[slot];
         e = ColliderEntry{};
         e.ref = &c;
@@ -266,8 +271,13 @@ struct PhysicsWorld::Impl {
     void add(Rigidbody& b) {
         if (b.slot_ >= 0) return;
         std::int32_t slot;
-        if (!freeBodies.empty()) { slot = freeBodies.back(); freeBodies.pop_back(); }
-        else { slot = static_cast<std::int32_t>(bodies.size()); bodies.emplace_back(); }
+        if (!freeBodies.empty()) {
+            slot = freeBodies.back();
+            freeBodies.pop_back();
+        } else {
+            slot = static_cast<std::int32_t>(bodies.size());
+            bodies.emplace_back();
+        }
         bodies[slot] = BodyEntry{};
         bodies[slot].ref = &b;
         bodies[slot].body = &b;
@@ -317,7 +327,10 @@ struct PhysicsWorld::Impl {
             }
             ColliderEntry& e = colliders[slot];
             if (!e.serial) continue;
-            if (!e.ref) { releaseCollider(static_cast<std::int32_t>(slot)); continue; }   // its world went away
+            if (!e.ref) {
+                releaseCollider(static_cast<std::int32_t>(slot));
+                continue;
+            }   // its world went away
             Collider& c = *e.collider;
             if (e.memberOf >= 0 && bodies[e.memberOf].quiet && e.shapeMade && c.center == e.madeFrom.center &&
                 dimensionsOf(c) == e.madeFrom.dims) {
@@ -375,7 +388,10 @@ struct PhysicsWorld::Impl {
     // shapes stay valid; rotating or scaling it remakes them.
     void syncFrames() {
         for (BodyEntry& b : bodies) {
-            if (!b.ref) { b.quiet = false; continue; }
+            if (!b.ref) {
+                b.quiet = false;
+                continue;
+            }
             const SceneObject& o = b.body->object();
             Mat4 m = o.localToWorld();
             b.framePosition = Vec3(m[3]);
@@ -411,8 +427,10 @@ struct PhysicsWorld::Impl {
 
     static Vec4 dimensionsOf(const Collider& c) {
         switch (c.shape()) {
-            case Collider::Shape::box: return Vec4(static_cast<const BoxCollider&>(c).size, 0);
-            case Collider::Shape::sphere: return Vec4(static_cast<const SphereCollider&>(c).radius, 0, 0, 1);
+            case Collider::Shape::box:
+                return Vec4(static_cast<const BoxCollider&>(c).size, 0);
+            case Collider::Shape::sphere:
+                return Vec4(static_cast<const SphereCollider&>(c).radius, 0, 0, 1);
             case Collider::Shape::capsule: {
                 auto& cap = static_cast<const CapsuleCollider&>(c);
                 return Vec4(cap.radius, cap.height, 0, 2);
@@ -437,7 +455,8 @@ struct PhysicsWorld::Impl {
 
     // A collider's shape in its body's frame, remade only when the body's basis, the placements
     // between the body and the collider, or the collider's own centre or size changed.
-    void syncBodyShape(ColliderEntry& e, const Collider& c, const SceneObject& o, BodyEntry& b, const ParentRecord* parent) {
+    void syncBodyShape(ColliderEntry& e, const Collider& c, const SceneObject& o, BodyEntry& b,
+                       const ParentRecord* parent) {
         ShapeInputs in;
         in.center = c.center;
         in.dims = dimensionsOf(c);
@@ -471,7 +490,8 @@ struct PhysicsWorld::Impl {
                 break;
             case Collider::Shape::sphere:
                 s.kind = Kind::sphere;
-                s.radius = std::abs(static_cast<const SphereCollider&>(c).radius) * std::max({scale.x, scale.y, scale.z});
+                s.radius =
+                    std::abs(static_cast<const SphereCollider&>(c).radius) * std::max({scale.x, scale.y, scale.z});
                 break;
             case Collider::Shape::capsule: {
                 auto& cap = static_cast<const CapsuleCollider&>(c);
@@ -506,8 +526,7 @@ struct PhysicsWorld::Impl {
     void refreshBody(ColliderEntry& e, const SceneObject& o) {
         bool same = e.chainLength >= 0 && e.bodyEpoch == bodyEpoch;
         int n = 0;
-        for (const SceneObject* p = &o; p && same; p = p->parent(), ++n)
-            same = n < kMaxChain && e.chain[n] == p;
+        for (const SceneObject* p = &o; p && same; p = p->parent(), ++n) same = n < kMaxChain && e.chain[n] == p;
         if (same && n == e.chainLength) return;
         e.body = o.getComponentInParent<Rigidbody>();
         // A body that is not registered (disabled, or on an inactive object) holds no colliders.
@@ -515,7 +534,10 @@ struct PhysicsWorld::Impl {
         e.bodyEpoch = bodyEpoch;
         n = 0;
         for (const SceneObject* p = &o; p; p = p->parent(), ++n) {
-            if (n == kMaxChain) { n = -1; break; }   // too deep to remember: look again every step
+            if (n == kMaxChain) {
+                n = -1;
+                break;
+            }   // too deep to remember: look again every step
             e.chain[n] = p;
         }
         e.chainLength = n;
@@ -550,7 +572,8 @@ struct PhysicsWorld::Impl {
         }
         for (std::size_t slot = 0; slot < colliders.size(); ++slot) {
             const ColliderEntry& e = colliders[slot];
-            if (e.serial && e.memberOf < 0) proxies.push_back({e.shape.lo, e.shape.hi, -1, static_cast<std::int32_t>(slot)});
+            if (e.serial && e.memberOf < 0)
+                proxies.push_back({e.shape.lo, e.shape.hi, -1, static_cast<std::int32_t>(slot)});
         }
     }
 
@@ -652,7 +675,8 @@ struct PhysicsWorld::Impl {
         // The host is the larger side, and a body whenever one side is.
         if (size(*guest) > size(*host) || (guest->body >= 0 && host->body < 0)) std::swap(guest, host);
         if (host->body < 0) {   // two colliders without a body: both in the world
-            testPair(host->collider, colliders[host->collider].shape, guest->collider, colliders[guest->collider].shape);
+            testPair(host->collider, colliders[host->collider].shape, guest->collider,
+                     colliders[guest->collider].shape);
             return;
         }
         BodyEntry& h = bodies[host->body];
@@ -674,7 +698,8 @@ struct PhysicsWorld::Impl {
         buildProxies();
         current.clear();
         sweepOrder.clear();
-        for (std::size_t i = 0; i < proxies.size(); ++i) sweepOrder.emplace_back(proxies[i].lo.z, static_cast<std::int32_t>(i));
+        for (std::size_t i = 0; i < proxies.size(); ++i)
+            sweepOrder.emplace_back(proxies[i].lo.z, static_cast<std::int32_t>(i));
         std::sort(sweepOrder.begin(), sweepOrder.end());
         for (std::size_t i = 0; i < sweepOrder.size(); ++i) {
             const Proxy& a = proxies[sweepOrder[i].second];
@@ -689,7 +714,9 @@ struct PhysicsWorld::Impl {
         }
         std::sort(current.begin(), current.end());
     }
-    struct Begin { Ref<Collider> a, b; };
+    struct Begin {
+        Ref<Collider> a, b;
+    };
 
     void collectBegins(std::vector<Begin>& begins) {
         // Both lists are sorted by key: walk them together.
@@ -709,9 +736,15 @@ struct PhysicsWorld::Impl {
         if (e.btShape && dims == e.btDims) return e.btShape.get();
         if (e.btShape) retiredShapes.push_back(std::move(e.btShape));
         switch (s.kind) {
-            case Kind::box: e.btShape = std::make_unique<btBoxShape>(bt(s.half)); break;
-            case Kind::sphere: e.btShape = std::make_unique<btSphereShape>(s.radius); break;
-            case Kind::capsule: e.btShape = std::make_unique<btCapsuleShape>(s.radius, 2 * s.halfSegment); break;
+            case Kind::box:
+                e.btShape = std::make_unique<btBoxShape>(bt(s.half));
+                break;
+            case Kind::sphere:
+                e.btShape = std::make_unique<btSphereShape>(s.radius);
+                break;
+            case Kind::capsule:
+                e.btShape = std::make_unique<btCapsuleShape>(s.radius, 2 * s.halfSegment);
+                break;
         }
         e.btShape->setUserPointer(&e);
         e.btDims = dims;
@@ -733,11 +766,17 @@ struct PhysicsWorld::Impl {
             bool solid = !e.trigger;
             if (body && solid) {
                 bodies[e.memberOf].solids.push_back(static_cast<std::int32_t>(slot));
-                if (e.fixedObject) { dynamics->removeCollisionObject(e.fixedObject.get()); e.fixedObject.reset(); }
+                if (e.fixedObject) {
+                    dynamics->removeCollisionObject(e.fixedObject.get());
+                    e.fixedObject.reset();
+                }
                 continue;
             }
             if (!solid || body) {
-                if (e.fixedObject) { dynamics->removeCollisionObject(e.fixedObject.get()); e.fixedObject.reset(); }
+                if (e.fixedObject) {
+                    dynamics->removeCollisionObject(e.fixedObject.get());
+                    e.fixedObject.reset();
+                }
                 continue;
             }
             btConvexShape* shape = shapeFor(e);
@@ -757,7 +796,10 @@ struct PhysicsWorld::Impl {
         }
         for (std::size_t slot = 0; slot < bodies.size(); ++slot) {
             BodyEntry& b = bodies[slot];
-            if (!b.ref) { if (b.body) releaseBody(static_cast<std::int32_t>(slot)); continue; }
+            if (!b.ref) {
+                if (b.body) releaseBody(static_cast<std::int32_t>(slot));
+                continue;
+            }
             syncBody(b, static_cast<int>(slot), children);
         }
         if (children) retiredShapes.clear();   // no compound holds them any more
@@ -775,7 +817,8 @@ struct PhysicsWorld::Impl {
         bool rebuild = !b.compound || b.builtKinematic != body.isKinematic || b.builtMass != body.mass ||
                        (children && b.solids.size() != b.builtFrom.size());
         for (std::size_t i = 0; children && !rebuild && i < b.solids.size(); ++i)
-            rebuild = colliders[b.solids[i]].serial != b.builtFrom[i] || colliders[b.solids[i]].btShape.get() == nullptr ||
+            rebuild = colliders[b.solids[i]].serial != b.builtFrom[i] ||
+                      colliders[b.solids[i]].btShape.get() == nullptr ||
                       b.compound->getChildShape(static_cast<int>(i)) != shapeFor(colliders[b.solids[i]]);
         rebuild = rebuild || (children && b.compound->getNumChildShapes() != static_cast<int>(b.solids.size()));
         if (rebuild) {
@@ -805,7 +848,8 @@ struct PhysicsWorld::Impl {
             b.rigid->setUserIndex2(slot);
             b.rigid->setWorldTransform(bodyTransform);
             b.rigid->setInterpolationWorldTransform(bodyTransform);
-            if (!dynamic) b.rigid->setCollisionFlags(b.rigid->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+            if (!dynamic)
+                b.rigid->setCollisionFlags(b.rigid->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
             b.rigid->setActivationState(DISABLE_DEACTIVATION);
             if (!b.solids.empty()) {
                 dynamics->addRigidBody(b.rigid.get(), dynamic ? kDynamicGroup : kFixedGroup,
@@ -821,11 +865,13 @@ struct PhysicsWorld::Impl {
                 Quat localRotation = e.rigidRotation;
                 // Float drift from moving the body is not worth an update.
                 Vec3 moved = localPosition - b.childPositions[i];
-                if (glm::dot(moved, moved) < 1e-10f && std::abs(glm::dot(localRotation, b.childRotations[i])) > 1 - 1e-7f)
+                if (glm::dot(moved, moved) < 1e-10f &&
+                    std::abs(glm::dot(localRotation, b.childRotations[i])) > 1 - 1e-7f)
                     continue;
                 b.childPositions[i] = localPosition;
                 b.childRotations[i] = localRotation;
-                b.compound->updateChildTransform(static_cast<int>(i), rigidTransform(localPosition, localRotation), false);
+                b.compound->updateChildTransform(static_cast<int>(i), rigidTransform(localPosition, localRotation),
+                                                 false);
                 changed = true;
             }
             if (changed) b.compound->recalculateLocalAabb();
@@ -840,9 +886,11 @@ struct PhysicsWorld::Impl {
         }
         if (dynamic) {
             int f = body.constraints;
-            rigid.setLinearFactor(btVector3(f & Rigidbody::freezePositionX ? 0 : 1, f & Rigidbody::freezePositionY ? 0 : 1,
+            rigid.setLinearFactor(btVector3(f & Rigidbody::freezePositionX ? 0 : 1,
+                                            f & Rigidbody::freezePositionY ? 0 : 1,
                                             f & Rigidbody::freezePositionZ ? 0 : 1));
-            rigid.setAngularFactor(btVector3(f & Rigidbody::freezeRotationX ? 0 : 1, f & Rigidbody::freezeRotationY ? 0 : 1,
+            rigid.setAngularFactor(btVector3(f & Rigidbody::freezeRotationX ? 0 : 1,
+                                             f & Rigidbody::freezeRotationY ? 0 : 1,
                                              f & Rigidbody::freezeRotationZ ? 0 : 1));
             rigid.setGravity(body.useGravity ? bt(owner.gravity_) : btVector3(0, 0, 0));
             rigid.setLinearVelocity(bt(body.velocity_));
@@ -922,7 +970,8 @@ std::optional<SweepHit> Rigidbody::sweepTest(Vec3 direction, float maxDistance) 
 }
 
 // ---- the world -------------------------------------------------------------------------
-PhysicsWorld::PhysicsWorld(World& world) : world_(world), impl_(std::make_unique<Impl>(*this)), previous_(gCurrentPhysics) {
+PhysicsWorld::PhysicsWorld(World& world)
+    : world_(world), impl_(std::make_unique<Impl>(*this)), previous_(gCurrentPhysics) {
     gCurrentPhysics = this;
     // Pick up what was enabled before this world existed.
     std::vector<Rigidbody*> bodies;
@@ -936,7 +985,8 @@ PhysicsWorld::PhysicsWorld(World& world) : world_(world), impl_(std::make_unique
 PhysicsWorld::~PhysicsWorld() {
     for (std::size_t i = 0; i < impl_->colliders.size(); ++i)
         if (Collider* c = impl_->colliders[i].ref.get()) c->slot_ = -1;
-    for (auto& b : impl_->bodies) if (Rigidbody* r = b.ref.get()) r->slot_ = -1;
+    for (auto& b : impl_->bodies)
+        if (Rigidbody* r = b.ref.get()) r->slot_ = -1;
     if (gCurrentPhysics == this) gCurrentPhysics = previous_;
 }
 
@@ -968,8 +1018,7 @@ namespace {
 
 // Calls `call` on every enabled component of the object and of the body's object (once each),
 // over a snapshot: calls may add, remove or deactivate anything.
-template <class F>
-void deliver(Collider& self, Rigidbody* body, F&& call) {
+template <class F> void deliver(Collider& self, Rigidbody* body, F&& call) {
     std::vector<Ref<Component>> targets;
     for (Component* c : self.object().components()) targets.emplace_back(c);
     if (body && &body->object() != &self.object())
@@ -980,7 +1029,7 @@ void deliver(Collider& self, Rigidbody* body, F&& call) {
     }
 }
 
-}  // namespace
+}   // namespace
 
 void PhysicsWorld::step(float dt) {
     Impl& m = *impl_;
@@ -1041,7 +1090,7 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
     }
 };
 
-}  // namespace
+}   // namespace
 
 std::optional<SweepHit> PhysicsWorld::sweep(const Rigidbody& body, Vec3 direction, float maxDistance) {
     Impl& m = *impl_;
@@ -1054,7 +1103,8 @@ std::optional<SweepHit> PhysicsWorld::sweep(const Rigidbody& body, Vec3 directio
     std::optional<SweepHit> best;
     for (auto slot : b.solids) {
         Impl::ColliderEntry& e = m.colliders[slot];
-        btTransform from = Impl::rigidTransform(b.framePosition + b.frameAxes * e.rigidPosition, b.frameRotation * e.rigidRotation);
+        btTransform from =
+            Impl::rigidTransform(b.framePosition + b.frameAxes * e.rigidPosition, b.frameRotation * e.rigidRotation);
         btTransform to = from;
         to.setOrigin(from.getOrigin() + bt(dir * maxDistance));
         SweepCallback callback(from.getOrigin(), to.getOrigin(), b.rigid.get());
@@ -1069,4 +1119,4 @@ std::optional<SweepHit> PhysicsWorld::sweep(const Rigidbody& body, Vec3 directio
     return best;
 }
 
-}  // namespace platform
+}   // namespace platform

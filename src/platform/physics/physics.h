@@ -59,14 +59,22 @@ class BoxCollider : public Collider {
 public:
     BoxCollider() : Collider(Shape::box) {}
     Vec3 size{1};   // full edge lengths in local units
-    template <class V> void fields(V& v) { v("center", center); v("size", size); v("isTrigger", isTrigger); }
+    template <class V> void fields(V& v) {
+        v("center", center);
+        v("size", size);
+        v("isTrigger", isTrigger);
+    }
 };
 
 class SphereCollider : public Collider {
 public:
     SphereCollider() : Collider(Shape::sphere) {}
     float radius = 0.5f;
-    template <class V> void fields(V& v) { v("center", center); v("radius", radius); v("isTrigger", isTrigger); }
+    template <class V> void fields(V& v) {
+        v("center", center);
+        v("radius", radius);
+        v("isTrigger", isTrigger);
+    }
 };
 
 // A capsule along the object's local y axis; `height` is the full length, hemispheres included.
@@ -75,13 +83,18 @@ public:
     CapsuleCollider() : Collider(Shape::capsule) {}
     float radius = 0.5f;
     float height = 2;
-    template <class V> void fields(V& v) { v("center", center); v("radius", radius); v("height", height); v("isTrigger", isTrigger); }
+    template <class V> void fields(V& v) {
+        v("center", center);
+        v("radius", radius);
+        v("height", height);
+        v("isTrigger", isTrigger);
+    }
 };
 
 // What a collision-begin call receives: the other side of the contact.
 struct Collision {
-    Collider* collider = nullptr;      // the other collider
-    Rigidbody* body = nullptr;         // the body it is attached to, if any
+    Collider* collider = nullptr;   // the other collider
+    Rigidbody* body = nullptr;   // the body it is attached to, if any
     SceneObject& object() const { return collider->object(); }   // the other collider's object
     Transform& transform() const { return collider->object(); }
     Vec3 relativeVelocity{0};
@@ -100,9 +113,15 @@ class Rigidbody : public Component {
 public:
     // Axis locks, as bit flags over `constraints`.
     enum Constraint : int {
-        freezePositionX = 1, freezePositionY = 2, freezePositionZ = 4,
-        freezeRotationX = 8, freezeRotationY = 16, freezeRotationZ = 32,
-        freezePosition = 7, freezeRotation = 56, freezeAll = 63,
+        freezePositionX = 1,
+        freezePositionY = 2,
+        freezePositionZ = 4,
+        freezeRotationX = 8,
+        freezeRotationY = 16,
+        freezeRotationZ = 32,
+        freezePosition = 7,
+        freezeRotation = 56,
+        freezeAll = 63,
     };
 
     bool isKinematic = false;
@@ -111,7 +130,10 @@ public:
     int constraints = 0;
 
     template <class V> void fields(V& v) {
-        v("isKinematic", isKinematic); v("useGravity", useGravity); v("mass", mass); v("constraints", constraints);
+        v("isKinematic", isKinematic);
+        v("useGravity", useGravity);
+        v("mass", mass);
+        v("constraints", constraints);
     }
 
     Vec3 velocity() const { return velocity_; }
@@ -183,4 +205,4 @@ private:
     PhysicsWorld* previous_ = nullptr;
 };
 
-}  // namespace platform
+}   // namespace platform

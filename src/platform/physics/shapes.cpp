@@ -68,13 +68,17 @@ bool boxesWithinGap(const WorldShape& a, const WorldShape& b, float gap) {
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 void computeBounds(WorldShape& s) {
     Vec3 ext;
     switch (s.kind) {
-        case Kind::sphere: ext = Vec3(s.radius); break;
-        case Kind::capsule: ext = glm::abs(s.axis[1]) * s.halfSegment + Vec3(s.radius); break;
+        case Kind::sphere:
+            ext = Vec3(s.radius);
+            break;
+        case Kind::capsule:
+            ext = glm::abs(s.axis[1]) * s.halfSegment + Vec3(s.radius);
+            break;
         case Kind::box:
             ext = glm::abs(s.axis[0]) * s.half[0] + glm::abs(s.axis[1]) * s.half[1] + glm::abs(s.axis[2]) * s.half[2];
             break;
@@ -98,8 +102,13 @@ float segmentSegmentDistanceSquared(Vec3 p0, Vec3 p1, Vec3 q0, Vec3 q1) {
             float b = glm::dot(d1, d2), denom = a * e - b * b;
             s = denom > 1e-12f ? std::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
             t = (b * s + f) / e;
-            if (t < 0) { t = 0; s = std::clamp(-c / a, 0.0f, 1.0f); }
-            else if (t > 1) { t = 1; s = std::clamp((b - c) / a, 0.0f, 1.0f); }
+            if (t < 0) {
+                t = 0;
+                s = std::clamp(-c / a, 0.0f, 1.0f);
+            } else if (t > 1) {
+                t = 1;
+                s = std::clamp((b - c) / a, 0.0f, 1.0f);
+            }
         }
     }
     Vec3 d = (p0 + d1 * s) - (q0 + d2 * t);
@@ -132,9 +141,12 @@ float segmentBoxDistanceSquared(Vec3 p0, Vec3 p1, Vec3 half) {
         float num = 0, den = 0;
         for (int i = 0; i < 3; ++i) {
             float face;
-            if (mid[i] > half[i]) face = half[i];
-            else if (mid[i] < -half[i]) face = -half[i];
-            else continue;
+            if (mid[i] > half[i])
+                face = half[i];
+            else if (mid[i] < -half[i])
+                face = -half[i];
+            else
+                continue;
             num += d[i] * (p0[i] - face);
             den += d[i] * d[i];
         }
@@ -153,7 +165,8 @@ bool withinGap(const WorldShape& a, const WorldShape& b, float gap) {
     switch (a.kind) {
         case Kind::box:
             switch (b.kind) {
-                case Kind::box: return boxesWithinGap(a, b, gap);
+                case Kind::box:
+                    return boxesWithinGap(a, b, gap);
                 case Kind::sphere:
                     return within(pointBoxDistanceSquared(toBoxFrame(a, b.center), a.half), b.radius);
                 case Kind::capsule:
@@ -167,12 +180,14 @@ bool withinGap(const WorldShape& a, const WorldShape& b, float gap) {
                 Vec3 d = a.center - b.center;
                 return within(glm::dot(d, d), a.radius + b.radius);
             }
-            return within(pointSegmentDistanceSquared(a.center, segmentEnd(b, -1), segmentEnd(b, 1)), a.radius + b.radius);
-        case Kind::capsule:
-            return within(segmentSegmentDistanceSquared(segmentEnd(a, -1), segmentEnd(a, 1), segmentEnd(b, -1), segmentEnd(b, 1)),
+            return within(pointSegmentDistanceSquared(a.center, segmentEnd(b, -1), segmentEnd(b, 1)),
                           a.radius + b.radius);
+        case Kind::capsule:
+            return within(
+                segmentSegmentDistanceSquared(segmentEnd(a, -1), segmentEnd(a, 1), segmentEnd(b, -1), segmentEnd(b, 1)),
+                a.radius + b.radius);
     }
     return false;
 }
 
-}  // namespace platform::physics_detail
+}   // namespace platform::physics_detail

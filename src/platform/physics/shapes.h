@@ -15,8 +15,8 @@ struct WorldShape {
     Kind kind = Kind::sphere;
     Vec3 center{0};
     Vec3 axis[3] = {kRight, kUp, kForward};
-    Vec3 half{0};        // box half extents
-    float radius = 0;    // sphere, capsule
+    Vec3 half{0};   // box half extents
+    float radius = 0;   // sphere, capsule
     float halfSegment = 0;
     Vec3 lo{0}, hi{0};   // axis-aligned bounds
 };
@@ -29,4 +29,4 @@ bool withinGap(const WorldShape& a, const WorldShape& b, float gap);
 float segmentBoxDistanceSquared(Vec3 p0, Vec3 p1, Vec3 halfExtents);   // segment in the box's frame
 float segmentSegmentDistanceSquared(Vec3 p0, Vec3 p1, Vec3 q0, Vec3 q1);
 
-}  // namespace platform::physics_detail
+}   // namespace platform::physics_detail

@@ -17,10 +17,10 @@ constexpr float kLowerLeg = 0.34f;
 constexpr float kUpperLeg = 0.34f;
 constexpr float kHipJointY = kFootHeight + kLowerLeg + kUpperLeg;   // 0.76
 constexpr float kHipJointX = 0.11f;
-constexpr float kWaistAboveHips = 0.08f;                            // spine pivot over the hip joints
+constexpr float kWaistAboveHips = 0.08f;   // spine pivot over the hip joints
 constexpr float kTorsoLength = 0.46f;
 constexpr float kShoulderX = 0.29f;
-constexpr float kShoulderDown = 0.05f;                              // below the torso's top
+constexpr float kShoulderDown = 0.05f;   // below the torso's top
 constexpr float kUpperArm = 0.27f;
 constexpr float kLowerArm = 0.25f;
 constexpr float kHeadRadius = 0.29f;
@@ -43,8 +43,8 @@ Quat raiseSidewaysLeft(float degrees) { return rz(-degrees); }
 float wave(float time, float period, float phase = 0) { return std::sin(2 * kPi * (time / period + phase)); }
 
 // Legs and arms of a gait: `swing` degrees of leg swing, knees and elbows, arms opposite to legs.
-void gait(CharacterPose& p, float time, float period, float legSwing, float kneeBend, float armSwing,
-          float elbowBend, float bob) {
+void gait(CharacterPose& p, float time, float period, float legSwing, float kneeBend, float armSwing, float elbowBend,
+          float bob) {
     float s = wave(time, period);
     float c = wave(time, period, 0.25f);
     p[Joint::HipL] = swingForward(legSwing * s);
@@ -116,12 +116,12 @@ CharacterPose looserPose(float t) {   // a slow, slumped shuffle
     return p;
 }
 
-CharacterPose victoryPose(float t) {  // jumping with both arms up, waving
+CharacterPose victoryPose(float t) {   // jumping with both arms up, waving
     CharacterPose p;
     float period = 0.8f;
     float phase = std::fmod(t, period) / period;
-    float jump = std::sin(phase * kPi);                 // 0 at the ground, 1 at the top
-    float crouch = std::max(0.0f, 1 - jump * 2.5f);     // knees bend around the landing
+    float jump = std::sin(phase * kPi);   // 0 at the ground, 1 at the top
+    float crouch = std::max(0.0f, 1 - jump * 2.5f);   // knees bend around the landing
     p.hipsOffset.y = 0.22f * jump - 0.10f * crouch;
     float waveArms = 12 * wave(t, period / 2);
     p[Joint::ShoulderL] = raiseSidewaysLeft(150 + waveArms);
@@ -136,7 +136,7 @@ CharacterPose victoryPose(float t) {  // jumping with both arms up, waving
     return p;
 }
 
-CharacterPose yesPose(float t) {      // cheering: bouncing, fists pumping, nodding
+CharacterPose yesPose(float t) {   // cheering: bouncing, fists pumping, nodding
     CharacterPose p;
     float period = 0.7f;
     float s = wave(t, period);
@@ -154,7 +154,7 @@ CharacterPose yesPose(float t) {      // cheering: bouncing, fists pumping, nodd
     return p;
 }
 
-CharacterPose noPose(float t) {       // shaking the head, hands held out low, swaying
+CharacterPose noPose(float t) {   // shaking the head, hands held out low, swaying
     CharacterPose p;
     float shake = wave(t, 0.55f);
     p[Joint::Neck] = ry(28 * shake);
@@ -184,11 +184,11 @@ CharacterPose sittingPose(float t) {
     return p;
 }
 
-CharacterPose deathPose(float t) {    // falls backward in half a second and stays down
+CharacterPose deathPose(float t) {   // falls backward in half a second and stays down
     CharacterPose p;
     constexpr float fallTime = 0.5f;
     float k = std::clamp(t / fallTime, 0.0f, 1.0f);
-    float fall = k * k;                                      // accelerating, like a real fall
+    float fall = k * k;   // accelerating, like a real fall
     float settle = t > fallTime ? std::exp(-(t - fallTime) * 8) * std::sin((t - fallTime) * 25) : 0;
     float angle = -90 * fall + 4 * settle;
     p.root = rx(angle);   // buildCharacter lifts a body lying down by its thickness
@@ -240,7 +240,8 @@ struct HatBuilder {
 void addHat(HatBuilder h) {
     const Color c = h.look.hatColor;
     switch (h.look.hat) {
-        case HatKind::None: break;
+        case HatKind::None:
+            break;
         case HatKind::Cap:
             h.add(PartShape::Sphere, {0, 0.28f, -0.02f}, {2.08f, 1.35f, 2.08f}, c);
             h.add(PartShape::Box, {0, 0.38f, 0.82f}, {1.2f, 0.10f, 0.75f}, shade(c, 0.85f), rx(-8));
@@ -276,44 +277,53 @@ void addHat(HatBuilder h) {
     }
 }
 
-}  // namespace
+}   // namespace
 
 CharacterLook leaderSkin(int index) {
     index = ((index % kLeaderSkinCount) + kLeaderSkinCount) % kLeaderSkinCount;
     CharacterLook l;
     switch (index) {
-        case 0:  // blue tee, red cap
+        case 0:   // blue tee, red cap
             l.shirt = l.sleeves = rgb(0.18f, 0.52f, 0.98f);
             l.pants = rgb(0.20f, 0.23f, 0.36f);
-            l.hat = HatKind::Cap; l.hatColor = rgb(0.95f, 0.24f, 0.24f); l.accent = rgb(1, 1, 1);
+            l.hat = HatKind::Cap;
+            l.hatColor = rgb(0.95f, 0.24f, 0.24f);
+            l.accent = rgb(1, 1, 1);
             break;
-        case 1:  // orange hoodie, beanie
+        case 1:   // orange hoodie, beanie
             l.shirt = l.sleeves = rgb(1.0f, 0.55f, 0.12f);
             l.pants = rgb(0.15f, 0.15f, 0.18f);
             l.skin = rgb(0.80f, 0.58f, 0.42f);
-            l.hat = HatKind::Beanie; l.hatColor = rgb(0.25f, 0.75f, 0.95f); l.accent = rgb(1, 1, 1);
+            l.hat = HatKind::Beanie;
+            l.hatColor = rgb(0.25f, 0.75f, 0.95f);
+            l.accent = rgb(1, 1, 1);
             l.shoes = rgb(0.95f, 0.30f, 0.20f);
             break;
-        case 2:  // pink dress-like top, long hair
+        case 2:   // pink dress-like top, long hair
             l.shirt = l.sleeves = rgb(1.0f, 0.40f, 0.70f);
             l.pants = rgb(0.95f, 0.92f, 0.98f);
-            l.hairKind = HairKind::Long; l.hair = rgb(0.95f, 0.78f, 0.30f);
+            l.hairKind = HairKind::Long;
+            l.hair = rgb(0.95f, 0.78f, 0.30f);
             l.shoes = rgb(0.55f, 0.20f, 0.60f);
             break;
-        case 3:  // green with top hat
+        case 3:   // green with top hat
             l.shirt = l.sleeves = rgb(0.25f, 0.80f, 0.40f);
             l.pants = rgb(0.30f, 0.22f, 0.15f);
             l.skin = rgb(0.55f, 0.38f, 0.26f);
             l.hairKind = HairKind::None;
-            l.hat = HatKind::TopHat; l.hatColor = rgb(0.12f, 0.12f, 0.14f); l.accent = rgb(0.95f, 0.25f, 0.30f);
+            l.hat = HatKind::TopHat;
+            l.hatColor = rgb(0.12f, 0.12f, 0.14f);
+            l.accent = rgb(0.95f, 0.25f, 0.30f);
             break;
-        case 4:  // purple, crown
+        case 4:   // purple, crown
             l.shirt = l.sleeves = rgb(0.55f, 0.30f, 0.95f);
             l.pants = rgb(0.18f, 0.12f, 0.30f);
-            l.hat = HatKind::Crown; l.hatColor = rgb(1.0f, 0.80f, 0.15f); l.accent = rgb(0.9f, 0.1f, 0.2f);
+            l.hat = HatKind::Crown;
+            l.hatColor = rgb(1.0f, 0.80f, 0.15f);
+            l.accent = rgb(0.9f, 0.1f, 0.2f);
             l.shoes = rgb(1.0f, 0.80f, 0.15f);
             break;
-        default:  // yellow with glasses
+        default:   // yellow with glasses
             l.shirt = l.sleeves = rgb(1.0f, 0.86f, 0.18f);
             l.pants = rgb(0.20f, 0.40f, 0.85f);
             l.hair = rgb(0.10f, 0.08f, 0.08f);
@@ -333,7 +343,7 @@ CharacterLook withSoldierCap(CharacterLook look) {
 CharacterLook meterRunnerLook(int index) {
     CharacterLook l;
     switch (std::clamp(index, 0, 2)) {
-        case 0:  // worn out: grey cardigan, brown trousers, grey hair, glasses, narrow
+        case 0:   // worn out: grey cardigan, brown trousers, grey hair, glasses, narrow
             l.shirt = l.sleeves = rgb(0.55f, 0.53f, 0.50f);
             l.pants = rgb(0.45f, 0.33f, 0.22f);
             l.shoes = rgb(0.30f, 0.22f, 0.16f);
@@ -342,18 +352,22 @@ CharacterLook meterRunnerLook(int index) {
             l.glasses = true;
             l.bodyWidth = 0.85f;
             break;
-        case 1:  // up to date: teal hoodie, jeans, a cap
+        case 1:   // up to date: teal hoodie, jeans, a cap
             l.shirt = l.sleeves = rgb(0.10f, 0.75f, 0.72f);
             l.pants = rgb(0.20f, 0.35f, 0.75f);
             l.shoes = rgb(1, 1, 1);
-            l.hat = HatKind::Cap; l.hatColor = rgb(1.0f, 0.45f, 0.15f); l.accent = rgb(1, 1, 1);
+            l.hat = HatKind::Cap;
+            l.hatColor = rgb(1.0f, 0.45f, 0.15f);
+            l.accent = rgb(1, 1, 1);
             break;
-        default:  // the best: gold jacket, crown, broad shoulders
+        default:   // the best: gold jacket, crown, broad shoulders
             l.shirt = rgb(1.0f, 0.78f, 0.10f);
             l.sleeves = rgb(0.95f, 0.70f, 0.05f);
             l.pants = rgb(0.10f, 0.10f, 0.14f);
             l.shoes = rgb(0.95f, 0.15f, 0.25f);
-            l.hat = HatKind::Crown; l.hatColor = rgb(1.0f, 0.86f, 0.25f); l.accent = rgb(0.2f, 0.6f, 1.0f);
+            l.hat = HatKind::Crown;
+            l.hatColor = rgb(1.0f, 0.86f, 0.25f);
+            l.accent = rgb(0.2f, 0.6f, 1.0f);
             l.bodyWidth = 1.15f;
             l.bodyHeight = 1.05f;
             l.headScale = 1.05f;
@@ -376,8 +390,8 @@ CharacterLook crowdLook(bool isFan, int variant) {
 }
 
 bool isKnownState(std::string_view s) {
-    for (std::string_view n : {"Running", "Death", "Sitting", "Yes", "No", "Idle", "Walking", "Normal", "Winner",
-                               "Looser", "Victory"})
+    for (std::string_view n :
+         {"Running", "Death", "Sitting", "Yes", "No", "Idle", "Walking", "Normal", "Winner", "Looser", "Victory"})
         if (s == n) return true;
     return false;
 }
@@ -436,19 +450,34 @@ void buildCharacter(const CharacterLook& look, const CharacterPose& p, bool hold
     out.add(PartShape::Sphere, head * scale(Vec3(headR * 2)), look.skin);
     const Color eye = rgb(0.08f, 0.08f, 0.12f);
     for (float side : {-1.0f, 1.0f}) {
-        out.add(PartShape::Sphere, head * translate(Vec3{side * 0.36f, 0.10f, 0.88f} * headR) * scale({0.16f * headR, 0.24f * headR, 0.1f * headR}), eye);
-        out.add(PartShape::Sphere, head * translate(Vec3{side * 0.62f, -0.18f, 0.72f} * headR) * scale({0.22f * headR, 0.12f * headR, 0.08f * headR}), rgb(1.0f, 0.55f, 0.55f));
+        out.add(PartShape::Sphere,
+                head * translate(Vec3{side * 0.36f, 0.10f, 0.88f} * headR) *
+                    scale({0.16f * headR, 0.24f * headR, 0.1f * headR}),
+                eye);
+        out.add(PartShape::Sphere,
+                head * translate(Vec3{side * 0.62f, -0.18f, 0.72f} * headR) *
+                    scale({0.22f * headR, 0.12f * headR, 0.08f * headR}),
+                rgb(1.0f, 0.55f, 0.55f));
     }
     if (look.glasses) {
         for (float side : {-1.0f, 1.0f})
-            out.add(PartShape::Cylinder, head * translate(Vec3{side * 0.36f, 0.10f, 0.93f} * headR) * rotate(rx(90)) * scale({0.40f * headR, 0.05f * headR, 0.34f * headR}), rgb(0.1f, 0.1f, 0.1f));
-        out.add(PartShape::Box, head * translate(Vec3{0, 0.14f, 0.97f} * headR) * scale({0.36f * headR, 0.05f * headR, 0.05f * headR}), rgb(0.1f, 0.1f, 0.1f));
+            out.add(PartShape::Cylinder,
+                    head * translate(Vec3{side * 0.36f, 0.10f, 0.93f} * headR) * rotate(rx(90)) *
+                        scale({0.40f * headR, 0.05f * headR, 0.34f * headR}),
+                    rgb(0.1f, 0.1f, 0.1f));
+        out.add(PartShape::Box,
+                head * translate(Vec3{0, 0.14f, 0.97f} * headR) * scale({0.36f * headR, 0.05f * headR, 0.05f * headR}),
+                rgb(0.1f, 0.1f, 0.1f));
     }
     bool hatCoversHair = look.hat == HatKind::Cap || look.hat == HatKind::Beanie || look.hat == HatKind::SoldierCap;
     if (look.hairKind != HairKind::None && !hatCoversHair)
-        out.add(PartShape::Sphere, head * translate(Vec3{0, 0.16f, -0.14f} * headR) * scale(Vec3{2.12f, 1.9f, 2.0f} * headR), look.hair);
+        out.add(PartShape::Sphere,
+                head * translate(Vec3{0, 0.16f, -0.14f} * headR) * scale(Vec3{2.12f, 1.9f, 2.0f} * headR), look.hair);
     if (look.hairKind == HairKind::Long)
-        out.add(PartShape::Box, head * translate(Vec3{0, -0.55f, -0.55f} * headR) * rotate(rx(-8)) * scale(Vec3{1.75f, 1.3f, 0.7f} * headR), look.hair);
+        out.add(PartShape::Box,
+                head * translate(Vec3{0, -0.55f, -0.55f} * headR) * rotate(rx(-8)) *
+                    scale(Vec3{1.75f, 1.3f, 0.7f} * headR),
+                look.hair);
     addHat({out, look, head, headR});
 
     // Legs.
@@ -461,7 +490,8 @@ void buildCharacter(const CharacterLook& look, const CharacterPose& p, bool hold
         Mat4 ankle = knee * translate({0, -kLowerLeg, 0});
         out.add(PartShape::Box, limbBox(hip, kUpperLeg, {0.17f, kUpperLeg + 0.04f, 0.19f}), look.pants);
         out.add(PartShape::Box, limbBox(knee, kLowerLeg, {0.15f, kLowerLeg + 0.02f, 0.17f}), shade(look.pants, 0.92f));
-        out.add(PartShape::Box, ankle * translate({0, -kFootHeight * 0.5f, 0.05f}) * scale({0.16f, kFootHeight, 0.27f}), look.shoes);
+        out.add(PartShape::Box, ankle * translate({0, -kFootHeight * 0.5f, 0.05f}) * scale({0.16f, kFootHeight, 0.27f}),
+                look.shoes);
     }
 
     // Arms: the pose's, or reaching for the banner's poles.
@@ -498,13 +528,15 @@ void buildCharacter(const CharacterLook& look, const CharacterPose& p, bool hold
         Quat upRot = rotationBetween(kUp, up);
         for (int side = 0; side < 2; ++side)
             out.add(PartShape::Cylinder,
-                    translate(grip[side] + up * (poleLength * 0.5f - 0.1f)) * rotate(upRot) * scale({0.05f, poleLength, 0.05f}),
+                    translate(grip[side] + up * (poleLength * 0.5f - 0.1f)) * rotate(upRot) *
+                        scale({0.05f, poleLength, 0.05f}),
                     rgb(0.55f, 0.38f, 0.22f));
         Vec3 mid = (grip[0] + grip[1]) * 0.5f + up * (poleLength - 0.35f);
         float width = glm::length(grip[1] - grip[0]) + 0.2f;
         out.add(PartShape::Box, translate(mid) * rotate(upRot) * scale({width, 0.42f, 0.03f}), look.accent);
-        out.add(PartShape::Box, translate(mid + up * 0.13f) * rotate(upRot) * scale({width * 0.8f, 0.07f, 0.04f}), rgb(1, 1, 1));
+        out.add(PartShape::Box, translate(mid + up * 0.13f) * rotate(upRot) * scale({width * 0.8f, 0.07f, 0.04f}),
+                rgb(1, 1, 1));
     }
 }
 
-}  // namespace platform::render
+}   // namespace platform::render

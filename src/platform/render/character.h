@@ -21,18 +21,18 @@ struct CharacterLook {
     Color shoes{0.95f, 0.95f, 0.95f, 1};
     Color hair{0.30f, 0.18f, 0.10f, 1};
     Color hatColor{0.95f, 0.25f, 0.25f, 1};
-    Color accent{1.0f, 0.85f, 0.20f, 1};      // hat badge, belt, the banner's cloth
+    Color accent{1.0f, 0.85f, 0.20f, 1};   // hat badge, belt, the banner's cloth
     HatKind hat = HatKind::None;
     HairKind hairKind = HairKind::Short;
-    float headScale = 1;                      // 1 is already a big head
-    float bodyWidth = 1;                      // torso and hips width factor
-    float bodyHeight = 1;                     // torso length factor
+    float headScale = 1;   // 1 is already a big head
+    float bodyWidth = 1;   // torso and hips width factor
+    float bodyHeight = 1;   // torso length factor
     bool glasses = false;
 };
 
 // The skins a leader can wear, in the order of the skin buttons (the stored "LEADER" index).
 inline constexpr int kLeaderSkinCount = 6;
-CharacterLook leaderSkin(int index);          // any index wraps into range
+CharacterLook leaderSkin(int index);   // any index wraps into range
 // A skin with the soldier cap on, for the guards.
 CharacterLook withSoldierCap(CharacterLook look);
 // The meter runner's three looks: 0 low, 1 middle, 2 high (clamped).
@@ -42,16 +42,24 @@ CharacterLook crowdLook(bool isFan, int variant);
 
 // Joints of the skeleton. Limbs hang along -y at rest; rotations are local to the parent.
 enum class Joint : std::uint8_t {
-    Hips, Spine, Neck,
-    ShoulderL, ElbowL, ShoulderR, ElbowR,
-    HipL, KneeL, HipR, KneeR,
+    Hips,
+    Spine,
+    Neck,
+    ShoulderL,
+    ElbowL,
+    ShoulderR,
+    ElbowR,
+    HipL,
+    KneeL,
+    HipR,
+    KneeR,
     Count
 };
 inline constexpr int kJointCount = static_cast<int>(Joint::Count);
 
 struct CharacterPose {
-    Quat root = identityQuat();        // whole body, turned about the feet (the fall of "Death")
-    Vec3 hipsOffset{0, 0, 0};          // from the standing hips position
+    Quat root = identityQuat();   // whole body, turned about the feet (the fall of "Death")
+    Vec3 hipsOffset{0, 0, 0};   // from the standing hips position
     std::array<Quat, kJointCount> joints;
     CharacterPose() { joints.fill(identityQuat()); }
     Quat& operator[](Joint j) { return joints[static_cast<int>(j)]; }
@@ -68,7 +76,7 @@ bool isKnownState(std::string_view state);
 // A drawn piece of a character: a unit shape placed in character space (feet at the origin, facing +z).
 enum class PartShape : std::uint8_t { Box, Sphere, Cylinder };
 struct CharacterPart {
-    PartShape shape = PartShape::Box;  // unit box -0.5..0.5, sphere of radius 0.5, cylinder r 0.5 h 1
+    PartShape shape = PartShape::Box;   // unit box -0.5..0.5, sphere of radius 0.5, cylinder r 0.5 h 1
     Mat4 transform{1.0f};
     Color color{};
 };
@@ -92,13 +100,13 @@ Vec3 solveTwoBoneElbow(Vec3 shoulder, Vec3 target, float upper, float lower, Vec
 
 // A character as the renderer draws it.
 struct CharacterDraw {
-    Mat4 model{1.0f};                  // character space to world
+    Mat4 model{1.0f};   // character space to world
     CharacterLook look;
-    std::string state = "Idle";        // animation state name
-    float stateTime = 0;               // seconds since the state was entered
-    float dissolve = 0;                // the skin's "_DissolveValue"
-    bool holdsBanner = false;          // the reach is enabled and the banner shown
+    std::string state = "Idle";   // animation state name
+    float stateTime = 0;   // seconds since the state was entered
+    float dissolve = 0;   // the skin's "_DissolveValue"
+    bool holdsBanner = false;   // the reach is enabled and the banner shown
     bool blobShadow = true;
 };
 
-}  // namespace platform::render
+}   // namespace platform::render

@@ -32,8 +32,10 @@ float Material::getFloat(std::string_view property) const {
 
 void Material::setFloat(std::string_view property, float value) {
     auto it = floats.find(property);
-    if (it == floats.end()) floats.emplace(std::string(property), value);
-    else it->second = value;
+    if (it == floats.end())
+        floats.emplace(std::string(property), value);
+    else
+        it->second = value;
 }
 
 namespace {
@@ -88,7 +90,8 @@ MaterialLibrary& materialLibrary() {
 }
 
 bool plainName(std::string_view name) {
-    return !name.empty() && name.front() != '.' && name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos;
+    return !name.empty() && name.front() != '.' && name.find('/') == std::string_view::npos &&
+           name.find('\\') == std::string_view::npos;
 }
 
 // assets/materials/<name>.json, or nothing (with one error line naming the file and what is wrong).
@@ -108,16 +111,20 @@ std::optional<Material> loadMaterialFile(const std::string& name) {
     try {
         FieldContext ctx;
         for (auto it = j.begin(); it != j.end(); ++it) {
-            if (it.key() == "color") fieldio::read(*it, m.color, ctx);
-            else if (it.key() == "texture") fieldio::read(*it, m.texture, ctx);
-            else if (it.key() == "unlit") fieldio::read(*it, m.unlit, ctx);
+            if (it.key() == "color")
+                fieldio::read(*it, m.color, ctx);
+            else if (it.key() == "texture")
+                fieldio::read(*it, m.texture, ctx);
+            else if (it.key() == "unlit")
+                fieldio::read(*it, m.unlit, ctx);
             else if (it.key() == "floats" && it->is_object()) {
                 for (auto f = it->begin(); f != it->end(); ++f) {
                     float v = 0;
                     fieldio::read(*f, v, ctx);
                     m.floats[f.key()] = v;
                 }
-            } else throw SceneError("unknown field '" + it.key() + "'");
+            } else
+                throw SceneError("unknown field '" + it.key() + "'");
         }
     } catch (const SceneError& e) {
         log::error("material " + file.string() + ": " + e.what());
@@ -127,11 +134,15 @@ std::optional<Material> loadMaterialFile(const std::string& name) {
 }
 
 const Material& fallbackMaterial() {
-    static const Material m = [] { Material d; d.name = "default"; return d; }();
+    static const Material m = [] {
+        Material d;
+        d.name = "default";
+        return d;
+    }();
     return m;
 }
 
-}  // namespace
+}   // namespace
 
 const Material* findMaterial(std::string_view name) {
     MaterialLibrary& lib = materialLibrary();
@@ -178,7 +189,9 @@ Material& MeshRenderer::material(int index) {
     return own_[index];
 }
 
-int MeshRenderer::materialCount() const { return ownMade_ ? static_cast<int>(own_.size()) : std::max<int>(1, materials.size()); }
+int MeshRenderer::materialCount() const {
+    return ownMade_ ? static_cast<int>(own_.size()) : std::max<int>(1, materials.size());
+}
 
 void MeshRenderer::setMaterial(const Material& shared, int index) { material(index) = shared; }
 
@@ -243,10 +256,14 @@ Material& CharacterRenderer::material(int) {
 
 CharacterLook CharacterRenderer::resolvedLook() const {
     CharacterLook l;
-    if (look == "meter") l = meterRunnerLook(skin);
-    else if (look == "fan") l = crowdLook(true, skin);
-    else if (look == "crowd") l = crowdLook(false, skin);
-    else l = leaderSkin(skin);
+    if (look == "meter")
+        l = meterRunnerLook(skin);
+    else if (look == "fan")
+        l = crowdLook(true, skin);
+    else if (look == "crowd")
+        l = crowdLook(false, skin);
+    else
+        l = leaderSkin(skin);
     if (soldierCap) l = withSoldierCap(l);
     return l;
 }
@@ -278,21 +295,28 @@ void SpriteRenderer::collect(Frame& frame) const {
     d.size = {size.x * s.x, size.y * s.z};
     d.color = color;
     d.billboard = billboard;
-    d.shape = shape == "ring" ? SpriteShape::Ring : shape == "square" ? SpriteShape::RoundedSquare
-            : shape == "diamond" ? SpriteShape::Diamond : SpriteShape::Disc;
+    d.shape = shape == "ring"      ? SpriteShape::Ring
+              : shape == "square"  ? SpriteShape::RoundedSquare
+              : shape == "diamond" ? SpriteShape::Diamond
+                                   : SpriteShape::Disc;
     frame.sprites.push_back(d);
 }
 
 namespace {
 bool effectNamed(std::string_view name, ParticleEffect& out) {
-    static constexpr std::pair<std::string_view, ParticleEffect> names[] = {
-        {"deathBurst", ParticleEffect::DeathBurst}, {"join", ParticleEffect::Join}, {"confetti", ParticleEffect::Confetti},
-        {"collect", ParticleEffect::Collect}, {"doorBreak", ParticleEffect::DoorBreak}};
+    static constexpr std::pair<std::string_view, ParticleEffect> names[] = {{"deathBurst", ParticleEffect::DeathBurst},
+                                                                            {"join", ParticleEffect::Join},
+                                                                            {"confetti", ParticleEffect::Confetti},
+                                                                            {"collect", ParticleEffect::Collect},
+                                                                            {"doorBreak", ParticleEffect::DoorBreak}};
     for (auto& [n, e] : names)
-        if (n == name) { out = e; return true; }
+        if (n == name) {
+            out = e;
+            return true;
+        }
     return false;
 }
-}  // namespace
+}   // namespace
 
 void ParticleEffectPlayer::onEnable() { play(); }
 void ParticleEffectPlayer::play() { startedAt_ = Time::time; }
@@ -358,7 +382,10 @@ void collectFrame(const World& world, Frame& frame, const UiCollector& ui) {
     world.findAll(cameras);
     const Camera* main = nullptr;
     for (Camera* c : cameras)
-        if (c->object().compareTag("MainCamera")) { main = c; break; }
+        if (c->object().compareTag("MainCamera")) {
+            main = c;
+            break;
+        }
     if (!main && !cameras.empty()) main = cameras.front();
     frame.camera = CameraView{};
     if (main) {
@@ -390,4 +417,4 @@ void collectFrame(const World& world, Frame& frame, const UiCollector& ui) {
     if (ui) ui(frame);
 }
 
-}  // namespace platform::render
+}   // namespace platform::render

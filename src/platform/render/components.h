@@ -19,7 +19,7 @@ namespace platform::render {
 struct Material {
     std::string name;
     Color color{1, 1, 1, 1};
-    std::string texture;          // "", "road" or "checker"
+    std::string texture;   // "", "road" or "checker"
     bool unlit = false;
     std::map<std::string, float, std::less<>> floats;
 
@@ -30,7 +30,9 @@ struct Material {
 
 inline constexpr std::string_view kDissolveProperty = "_DissolveValue";
 
-struct MaterialAsset { static constexpr const char* kind = "material"; };
+struct MaterialAsset {
+    static constexpr const char* kind = "material";
+};
 // A field naming a material: one of the built-in palette ("white", "road", "grass", "gold", ...) or
 // assets/materials/<name>.json: {"color": "#rrggbb", "texture": "road", "unlit": false, "floats": {...}}.
 using MaterialRef = AssetRef<MaterialAsset>;
@@ -41,15 +43,19 @@ const Material* resolveMaterial(const MaterialRef& ref);
 // A mesh: a built-in shape or mesh data given by code (the road), drawn with its materials.
 class MeshRenderer : public Behaviour {
 public:
-    std::string shape = "box";             // a built-in shape name; "" draws only a mesh set by code
-    Color color{1, 1, 1, 1};               // material 0's colour when no materials are named
-    std::vector<MaterialRef> materials;    // material i colours sub-mesh i
-    bool blobShadow = false;               // a soft shadow on the ground under the object
+    std::string shape = "box";   // a built-in shape name; "" draws only a mesh set by code
+    Color color{1, 1, 1, 1};   // material 0's colour when no materials are named
+    std::vector<MaterialRef> materials;   // material i colours sub-mesh i
+    bool blobShadow = false;   // a soft shadow on the ground under the object
     float shadowRadius = 0.5f;
     bool receivesFog = true;
     template <class V> void fields(V& v) {
-        v("shape", shape); v("color", color); v("materials", materials); v("blobShadow", blobShadow);
-        v("shadowRadius", shadowRadius); v("receivesFog", receivesFog);
+        v("shape", shape);
+        v("color", color);
+        v("materials", materials);
+        v("blobShadow", blobShadow);
+        v("shadowRadius", shadowRadius);
+        v("receivesFog", receivesFog);
     }
     ~MeshRenderer() override;
 
@@ -83,7 +89,10 @@ public:
     bool soldierCap = false;
     bool blobShadow = true;
     template <class V> void fields(V& v) {
-        v("look", look); v("skin", skin); v("soldierCap", soldierCap); v("blobShadow", blobShadow);
+        v("look", look);
+        v("skin", skin);
+        v("soldierCap", soldierCap);
+        v("blobShadow", blobShadow);
     }
     void setSkin(int index) { skin = index; }
     void setSoldierCap(bool on) { soldierCap = on; }
@@ -102,10 +111,15 @@ private:
 class SpriteRenderer : public Behaviour {
 public:
     Color color{1, 1, 1, 1};
-    std::string shape = "disc";    // "disc", "ring", "square", "diamond"
+    std::string shape = "disc";   // "disc", "ring", "square", "diamond"
     Vec2 size{1, 1};
-    bool billboard = false;        // faces the camera; otherwise lies in the object's x-z plane
-    template <class V> void fields(V& v) { v("color", color); v("shape", shape); v("size", size); v("billboard", billboard); }
+    bool billboard = false;   // faces the camera; otherwise lies in the object's x-z plane
+    template <class V> void fields(V& v) {
+        v("color", color);
+        v("shape", shape);
+        v("size", size);
+        v("billboard", billboard);
+    }
     void setColor(Color c) { color = c; }
     void collect(Frame& frame) const;
 };
@@ -117,9 +131,14 @@ public:
     Color color{1, 1, 1, 1};
     float scale = 1;
     bool loop = false;
-    template <class V> void fields(V& v) { v("effect", effect); v("color", color); v("scale", scale); v("loop", loop); }
+    template <class V> void fields(V& v) {
+        v("effect", effect);
+        v("color", color);
+        v("scale", scale);
+        v("loop", loop);
+    }
     void onEnable() override;
-    void play();                 // restarts it
+    void play();   // restarts it
     bool isPlaying() const;
     void collect(Frame& frame) const;
 
@@ -131,14 +150,18 @@ private:
 class WorldText : public Behaviour {
 public:
     std::string text;
-    float height = 1;              // world height of one line
+    float height = 1;   // world height of one line
     Color color{1, 1, 1, 1};
     Color outlineColor{0, 0, 0, 0.7f};
-    float outline = 0.12f;         // fraction of the line height
+    float outline = 0.12f;   // fraction of the line height
     bool billboard = false;
     template <class V> void fields(V& v) {
-        v("text", text); v("height", height); v("color", color); v("outlineColor", outlineColor);
-        v("outline", outline); v("billboard", billboard);
+        v("text", text);
+        v("height", height);
+        v("color", color);
+        v("outlineColor", outlineColor);
+        v("outline", outline);
+        v("billboard", billboard);
     }
     void setText(std::string value) { text = std::move(value); }
     void collect(Frame& frame) const;
@@ -147,10 +170,14 @@ public:
 // A camera; the main camera is the first enabled one tagged "MainCamera" (else the first enabled).
 class Camera : public Behaviour {
 public:
-    float fieldOfView = 60;        // vertical, degrees
+    float fieldOfView = 60;   // vertical, degrees
     float nearPlane = 0.3f;
     float farPlane = 400;
-    template <class V> void fields(V& v) { v("fieldOfView", fieldOfView); v("nearPlane", nearPlane); v("farPlane", farPlane); }
+    template <class V> void fields(V& v) {
+        v("fieldOfView", fieldOfView);
+        v("nearPlane", nearPlane);
+        v("farPlane", farPlane);
+    }
     static Camera* main();
 };
 
@@ -159,9 +186,15 @@ class SceneEnvironment : public Behaviour {
 public:
     Environment env;
     template <class V> void fields(V& v) {
-        v("sky", env.sky); v("fog", env.fog); v("ground", env.ground); v("groundHeight", env.groundHeight);
-        v("fogStart", env.fogStart); v("fogEnd", env.fogEnd); v("lightDirection", env.lightDirection);
-        v("lightColor", env.lightColor); v("ambient", env.ambient);
+        v("sky", env.sky);
+        v("fog", env.fog);
+        v("ground", env.ground);
+        v("groundHeight", env.groundHeight);
+        v("fogStart", env.fogStart);
+        v("fogEnd", env.fogEnd);
+        v("lightDirection", env.lightDirection);
+        v("lightColor", env.lightColor);
+        v("ambient", env.ambient);
     }
 };
 
@@ -172,4 +205,4 @@ using UiCollector = std::function<void(Frame&)>;
 // environment, then whatever `ui` appends. Clears `frame` first.
 void collectFrame(const World& world, Frame& frame, const UiCollector& ui = nullptr);
 
-}  // namespace platform::render
+}   // namespace platform::render

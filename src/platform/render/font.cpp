@@ -14,15 +14,15 @@ namespace platform::render {
 namespace {
 
 constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-constexpr float kBakeHeight = 56;        // pixels from descender to ascender in the atlas
-constexpr int kPadding = 8;              // texels of distance around each glyph
+constexpr float kBakeHeight = 56;   // pixels from descender to ascender in the atlas
+constexpr int kPadding = 8;   // texels of distance around each glyph
 constexpr unsigned char kOnEdge = 128;
-constexpr float kValuePerTexel = 16;     // distance-field value change per texel (of 255)
+constexpr float kValuePerTexel = 16;   // distance-field value change per texel (of 255)
 constexpr int kAtlasWidth = 1024;
 
 std::uint64_t pairKey(char32_t a, char32_t b) { return (std::uint64_t(a) << 32) | b; }
 
-}  // namespace
+}   // namespace
 
 char32_t nextCodepoint(std::string_view s, std::size_t& i) {
     auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
@@ -66,11 +66,16 @@ void Font::bake() {
     std::vector<char32_t> codepoints;
     for (char32_t c = 32; c < 127; ++c) codepoints.push_back(c);
     for (char32_t c = 160; c < 256; ++c) codepoints.push_back(c);
-    for (char32_t c : {U'\u2013', U'\u2014', U'\u2019', U'\u201C', U'\u201D', U'\u2022', U'\u2026', U'\u2605', U'\u2713',
-                       U'\u2715', U'\u2764', U'\uFFFD'})
+    for (char32_t c : {U'\u2013', U'\u2014', U'\u2019', U'\u201C', U'\u201D', U'\u2022', U'\u2026', U'\u2605',
+                       U'\u2713', U'\u2715', U'\u2764', U'\uFFFD'})
         codepoints.push_back(c);
 
-    struct Baked { char32_t cp; int w, h, xoff, yoff; unsigned char* pixels; float advance; };
+    struct Baked {
+        char32_t cp;
+        int w, h, xoff, yoff;
+        unsigned char* pixels;
+        float advance;
+    };
     std::vector<Baked> baked;
     for (char32_t cp : codepoints) {
         int glyphIndex = stbtt_FindGlyphIndex(&info, static_cast<int>(cp));
@@ -78,7 +83,8 @@ void Font::bake() {
         int advance = 0, bearing = 0;
         stbtt_GetGlyphHMetrics(&info, glyphIndex, &advance, &bearing);
         Baked b{cp, 0, 0, 0, 0, nullptr, advance / unitsPerHeight};
-        b.pixels = stbtt_GetGlyphSDF(&info, scale, glyphIndex, kPadding, kOnEdge, kValuePerTexel, &b.w, &b.h, &b.xoff, &b.yoff);
+        b.pixels = stbtt_GetGlyphSDF(&info, scale, glyphIndex, kPadding, kOnEdge, kValuePerTexel, &b.w, &b.h, &b.xoff,
+                                     &b.yoff);
         baked.push_back(b);
     }
 
@@ -86,12 +92,18 @@ void Font::bake() {
     std::vector<int> order(baked.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
     std::sort(order.begin(), order.end(), [&](int a, int b) { return baked[a].h > baked[b].h; });
-    struct Spot { int x, y; };
+    struct Spot {
+        int x, y;
+    };
     std::vector<Spot> spots(baked.size());
     int x = 1, y = 1, shelf = 0;
     for (int i : order) {
         if (!baked[i].pixels) continue;
-        if (x + baked[i].w + 1 > kAtlasWidth) { x = 1; y += shelf + 1; shelf = 0; }
+        if (x + baked[i].w + 1 > kAtlasWidth) {
+            x = 1;
+            y += shelf + 1;
+            shelf = 0;
+        }
         spots[i] = {x, y};
         x += baked[i].w + 1;
         shelf = std::max(shelf, baked[i].h);
@@ -136,7 +148,12 @@ float Font::measure(std::string_view s, float size) const {
     char32_t previous = 0;
     for (std::size_t i = 0; i < s.size();) {
         char32_t cp = nextCodepoint(s, i);
-        if (cp == U'\n') { widest = std::max(widest, line); line = 0; previous = 0; continue; }
+        if (cp == U'\n') {
+            widest = std::max(widest, line);
+            line = 0;
+            previous = 0;
+            continue;
+        }
         if (const Glyph* g = glyph(cp)) {
             if (auto k = kerning_.find(pairKey(previous, cp)); k != kerning_.end()) line += k->second;
             line += g->advance;
@@ -146,14 +163,18 @@ float Font::measure(std::string_view s, float size) const {
     return std::max(widest, line) * size;
 }
 
-void Font::layout(std::string_view s, float size, TextAlign align, std::vector<PlacedGlyph>& out, Vec2& blockSize) const {
+void Font::layout(std::string_view s, float size, TextAlign align, std::vector<PlacedGlyph>& out,
+                  Vec2& blockSize) const {
     blockSize = {0, 0};
     if (!ok() || s.empty()) return;
     // Split into lines first so each can be aligned by its own width.
     std::vector<std::string_view> lines;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= s.size(); ++i)
-        if (i == s.size() || s[i] == '\n') { lines.push_back(s.substr(start, i - start)); start = i + 1; }
+        if (i == s.size() || s[i] == '\n') {
+            lines.push_back(s.substr(start, i - start));
+            start = i + 1;
+        }
     float widest = 0;
     for (auto line : lines) widest = std::max(widest, measure(line, size));
     blockSize = {widest, (lines.size() - 1) * lineHeight_ * size + size};
@@ -168,7 +189,8 @@ void Font::layout(std::string_view s, float size, TextAlign align, std::vector<P
             if (!g) continue;
             if (auto k = kerning_.find(pairKey(previous, cp)); k != kerning_.end()) pen += k->second * size;
             if (g->uv1.x > g->uv0.x)
-                out.push_back({Vec2(pen, baseline) + g->offset0 * size, Vec2(pen, baseline) + g->offset1 * size, g->uv0, g->uv1});
+                out.push_back(
+                    {Vec2(pen, baseline) + g->offset0 * size, Vec2(pen, baseline) + g->offset1 * size, g->uv0, g->uv1});
             pen += g->advance * size;
             previous = cp;
         }
@@ -176,4 +198,4 @@ void Font::layout(std::string_view s, float size, TextAlign align, std::vector<P
     }
 }
 
-}  // namespace platform::render
+}   // namespace platform::render

@@ -14,12 +14,12 @@ namespace platform::render {
 class Font {
 public:
     struct Glyph {
-        Vec2 uv0, uv1;        // atlas corners
-        Vec2 offset0, offset1;  // quad corners from the pen on the baseline, in font heights, y down
-        float advance = 0;    // in font heights
+        Vec2 uv0, uv1;   // atlas corners
+        Vec2 offset0, offset1;   // quad corners from the pen on the baseline, in font heights, y down
+        float advance = 0;   // in font heights
     };
     struct PlacedGlyph {
-        Vec2 p0, p1;          // quad corners, y down, in the units of `size`
+        Vec2 p0, p1;   // quad corners, y down, in the units of `size`
         Vec2 uv0, uv1;
     };
 
@@ -42,7 +42,8 @@ public:
     float measure(std::string_view utf8, float size) const;
     // Glyph quads of `utf8` at `size`, lines split at '\n', aligned inside a block whose top-left
     // is the origin; `blockSize` receives the block's extent.
-    void layout(std::string_view utf8, float size, TextAlign align, std::vector<PlacedGlyph>& out, Vec2& blockSize) const;
+    void layout(std::string_view utf8, float size, TextAlign align, std::vector<PlacedGlyph>& out,
+                Vec2& blockSize) const;
 
 private:
     Font() = default;
@@ -60,4 +61,4 @@ private:
 // Decodes the next code point of `s` at `i` (advancing it); malformed bytes read as U+FFFD.
 char32_t nextCodepoint(std::string_view s, std::size_t& i);
 
-}  // namespace platform::render
+}   // namespace platform::render

@@ -32,8 +32,10 @@ public:
 
     Result<void> open(int width, int height) {
         // Mesa picks the surfaceless platform from the environment when asked for the default display.
-        auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        if (getPlatformDisplay) display_ = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        auto getPlatformDisplay =
+            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        if (getPlatformDisplay)
+            display_ = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
         if (display_ == EGL_NO_DISPLAY) {
             setenv("EGL_PLATFORM", "surfaceless", 0);
             display_ = eglGetDisplay(EGL_DEFAULT_DISPLAY);
@@ -46,12 +48,24 @@ public:
         }
         if (!eglBindAPI(EGL_OPENGL_ES_API)) return fail(eglErrorText("offscreen rendering: no OpenGL ES in EGL"));
         // No window will ever be made: the default surface type (window) would match nothing here.
-        const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_DONT_CARE, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
-                                        EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_NONE};
+        const EGLint configAttribs[] = {EGL_SURFACE_TYPE,
+                                        EGL_DONT_CARE,
+                                        EGL_RENDERABLE_TYPE,
+                                        EGL_OPENGL_ES3_BIT,
+                                        EGL_RED_SIZE,
+                                        8,
+                                        EGL_GREEN_SIZE,
+                                        8,
+                                        EGL_BLUE_SIZE,
+                                        8,
+                                        EGL_ALPHA_SIZE,
+                                        8,
+                                        EGL_NONE};
         EGLConfig config = nullptr;
         EGLint count = 0;
         if (!eglChooseConfig(display_, configAttribs, &config, 1, &count) || count == 0) {
-            const EGLint anyEs3[] = {EGL_SURFACE_TYPE, EGL_DONT_CARE, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_NONE};
+            const EGLint anyEs3[] = {EGL_SURFACE_TYPE, EGL_DONT_CARE, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT,
+                                     EGL_NONE};
             if (!eglChooseConfig(display_, anyEs3, &config, 1, &count) || count == 0)
                 return fail(eglErrorText("offscreen rendering: no OpenGL ES 3 configuration"));
         }
@@ -62,7 +76,8 @@ public:
             return fail(eglErrorText("offscreen rendering: the context cannot be made current without a surface"));
         resize(width, height);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-            return fail("offscreen rendering: the " + std::to_string(width_) + "x" + std::to_string(height_) + " target is incomplete");
+            return fail("offscreen rendering: the " + std::to_string(width_) + "x" + std::to_string(height_) +
+                        " target is incomplete");
         return {};
     }
 
@@ -133,7 +148,9 @@ public:
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                    SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-        if (!window_) return fail(std::string("window: cannot open a ") + std::to_string(width) + "x" + std::to_string(height) + " window: " + SDL_GetError());
+        if (!window_)
+            return fail(std::string("window: cannot open a ") + std::to_string(width) + "x" + std::to_string(height) +
+                        " window: " + SDL_GetError());
         context_ = SDL_GL_CreateContext(window_);
         if (!context_) return fail(std::string("window: no OpenGL ES 3.0 context: ") + SDL_GetError());
         SDL_GL_MakeCurrent(window_, context_);
@@ -156,12 +173,21 @@ public:
             if (e.type == SDL_QUIT) open_ = false;
             if (e.type == SDL_WINDOWEVENT) {
                 switch (e.window.event) {
-                    case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST: focused_ = false; break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        focused_ = true;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        focused_ = false;
+                        break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    case SDL_WINDOWEVENT_RESIZED: updateSize(); break;
-                    case SDL_WINDOWEVENT_CLOSE: open_ = false; break;
-                    default: break;
+                    case SDL_WINDOWEVENT_RESIZED:
+                        updateSize();
+                        break;
+                    case SDL_WINDOWEVENT_CLOSE:
+                        open_ = false;
+                        break;
+                    default:
+                        break;
                 }
             }
             if (handler) handler(&e);
@@ -184,7 +210,7 @@ private:
     int width_ = 0, height_ = 0;
 };
 
-}  // namespace
+}   // namespace
 
 Result<std::unique_ptr<GlContext>> makeHeadlessContext(int width, int height) {
     auto context = std::make_unique<HeadlessContext>();
@@ -198,4 +224,4 @@ Result<std::unique_ptr<GlContext>> makeWindowContext(const std::string& title, i
     return std::unique_ptr<GlContext>(std::move(context));
 }
 
-}  // namespace platform::render
+}   // namespace platform::render

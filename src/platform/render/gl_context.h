@@ -39,4 +39,4 @@ Result<std::unique_ptr<GlContext>> makeHeadlessContext(int width, int height);
 // A resizable SDL window with an OpenGL ES 3.0 context, vsync on where the driver allows it.
 Result<std::unique_ptr<GlContext>> makeWindowContext(const std::string& title, int width, int height);
 
-}  // namespace platform::render
+}   // namespace platform::render

@@ -19,7 +19,10 @@ struct Builder {
         return static_cast<std::uint32_t>(m.positions.size() - 1);
     }
     void triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) { m.indices.insert(m.indices.end(), {a, b, c}); }
-    void quad(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) { triangle(a, b, c); triangle(a, c, d); }
+    void quad(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+        triangle(a, b, c);
+        triangle(a, c, d);
+    }
     void beginSubmesh() { m.submeshStarts.push_back(static_cast<std::uint32_t>(m.indices.size())); }
 
     // A flat face with outward normal n; corners counter-clockwise seen from outside.
@@ -53,11 +56,14 @@ struct Builder {
             std::uint32_t first = static_cast<std::uint32_t>(m.positions.size());
             for (int i = 0; i <= segments; ++i) {
                 float a = 2 * kPi * i / segments;
-                vertex({std::sin(a) * r, y, std::cos(a) * r}, n, {0.5f + 0.5f * std::sin(a), 0.5f + 0.5f * std::cos(a)});
+                vertex({std::sin(a) * r, y, std::cos(a) * r}, n,
+                       {0.5f + 0.5f * std::sin(a), 0.5f + 0.5f * std::cos(a)});
             }
             for (int i = 0; i < segments; ++i) {
-                if (n.y > 0) triangle(centre, first + i, first + i + 1);
-                else triangle(centre, first + i + 1, first + i);
+                if (n.y > 0)
+                    triangle(centre, first + i, first + i + 1);
+                else
+                    triangle(centre, first + i + 1, first + i);
             }
         };
         if (bottomCap) cap(y0, radius, -kUp);
@@ -127,8 +133,10 @@ MeshData diamond() {
     const float tableR = 0.26f, girdleR = 0.5f;
     for (int i = 0; i < n; ++i) {
         float a0 = 2 * kPi * i / n, a1 = 2 * kPi * (i + 1) / n;
-        Vec3 t0{std::sin(a0) * tableR, tableY, std::cos(a0) * tableR}, t1{std::sin(a1) * tableR, tableY, std::cos(a1) * tableR};
-        Vec3 g0{std::sin(a0) * girdleR, girdleY, std::cos(a0) * girdleR}, g1{std::sin(a1) * girdleR, girdleY, std::cos(a1) * girdleR};
+        Vec3 t0{std::sin(a0) * tableR, tableY, std::cos(a0) * tableR},
+            t1{std::sin(a1) * tableR, tableY, std::cos(a1) * tableR};
+        Vec3 g0{std::sin(a0) * girdleR, girdleY, std::cos(a0) * girdleR},
+            g1{std::sin(a1) * girdleR, girdleY, std::cos(a1) * girdleR};
         b.flatTriangle({0, tableY, 0}, t0, t1);
         b.flatTriangle(t0, g0, g1);
         b.flatTriangle(t0, g1, t1);
@@ -144,7 +152,8 @@ struct Library {
     std::uint64_t version = 1;
     std::vector<MeshData> builtins;
     Library() {
-        for (int i = 0; i < static_cast<int>(BuiltinMesh::Count); ++i) builtins.push_back(makeBuiltinMesh(static_cast<BuiltinMesh>(i)));
+        for (int i = 0; i < static_cast<int>(BuiltinMesh::Count); ++i)
+            builtins.push_back(makeBuiltinMesh(static_cast<BuiltinMesh>(i)));
     }
 };
 Library& library() {
@@ -152,7 +161,7 @@ Library& library() {
     return lib;
 }
 
-}  // namespace
+}   // namespace
 
 std::pair<std::uint32_t, std::uint32_t> MeshData::submeshRange(int i) const {
     const auto total = static_cast<std::uint32_t>(indices.size());
@@ -166,19 +175,29 @@ std::pair<std::uint32_t, std::uint32_t> MeshData::submeshRange(int i) const {
 std::string validateMesh(const MeshData& mesh) {
     const std::size_t n = mesh.positions.size();
     if (n == 0) return "the mesh has no vertices";
-    if (mesh.normals.size() != n) return "the mesh has " + std::to_string(mesh.normals.size()) + " normals for " + std::to_string(n) + " vertices";
-    if (!mesh.uvs.empty() && mesh.uvs.size() != n) return "the mesh has " + std::to_string(mesh.uvs.size()) + " uvs for " + std::to_string(n) + " vertices";
-    if (!mesh.colors.empty() && mesh.colors.size() != n) return "the mesh has " + std::to_string(mesh.colors.size()) + " colours for " + std::to_string(n) + " vertices";
-    if (mesh.indices.size() % 3 != 0) return "the triangle list has " + std::to_string(mesh.indices.size()) + " indices, not a multiple of 3";
+    if (mesh.normals.size() != n)
+        return "the mesh has " + std::to_string(mesh.normals.size()) + " normals for " + std::to_string(n) +
+               " vertices";
+    if (!mesh.uvs.empty() && mesh.uvs.size() != n)
+        return "the mesh has " + std::to_string(mesh.uvs.size()) + " uvs for " + std::to_string(n) + " vertices";
+    if (!mesh.colors.empty() && mesh.colors.size() != n)
+        return "the mesh has " + std::to_string(mesh.colors.size()) + " colours for " + std::to_string(n) + " vertices";
+    if (mesh.indices.size() % 3 != 0)
+        return "the triangle list has " + std::to_string(mesh.indices.size()) + " indices, not a multiple of 3";
     for (std::size_t i = 0; i < mesh.indices.size(); ++i)
-        if (mesh.indices[i] >= n) return "triangle index " + std::to_string(i) + " is " + std::to_string(mesh.indices[i]) + ", past the last vertex " + std::to_string(n - 1);
+        if (mesh.indices[i] >= n)
+            return "triangle index " + std::to_string(i) + " is " + std::to_string(mesh.indices[i]) +
+                   ", past the last vertex " + std::to_string(n - 1);
     for (std::size_t i = 0; i < n; ++i) {
         const Vec3& p = mesh.positions[i];
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return "vertex " + std::to_string(i) + " is not a finite position";
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            return "vertex " + std::to_string(i) + " is not a finite position";
     }
     for (std::size_t i = 0; i < mesh.submeshStarts.size(); ++i)
-        if (mesh.submeshStarts[i] > mesh.indices.size() || mesh.submeshStarts[i] % 3 != 0 || (i > 0 && mesh.submeshStarts[i] < mesh.submeshStarts[i - 1]))
-            return "sub-mesh " + std::to_string(i) + " starts at index " + std::to_string(mesh.submeshStarts[i]) + ", not at a triangle in order";
+        if (mesh.submeshStarts[i] > mesh.indices.size() || mesh.submeshStarts[i] % 3 != 0 ||
+            (i > 0 && mesh.submeshStarts[i] < mesh.submeshStarts[i - 1]))
+            return "sub-mesh " + std::to_string(i) + " starts at index " + std::to_string(mesh.submeshStarts[i]) +
+                   ", not at a triangle in order";
     return {};
 }
 
@@ -188,7 +207,9 @@ void computeNormals(MeshData& mesh) {
         std::uint32_t a = mesh.indices[i], b = mesh.indices[i + 1], c = mesh.indices[i + 2];
         if (a >= mesh.positions.size() || b >= mesh.positions.size() || c >= mesh.positions.size()) continue;
         Vec3 n = glm::cross(mesh.positions[b] - mesh.positions[a], mesh.positions[c] - mesh.positions[a]);
-        mesh.normals[a] += n; mesh.normals[b] += n; mesh.normals[c] += n;
+        mesh.normals[a] += n;
+        mesh.normals[b] += n;
+        mesh.normals[c] += n;
     }
     for (Vec3& n : mesh.normals) {
         n = normalizedOrZero(n);
@@ -198,9 +219,12 @@ void computeNormals(MeshData& mesh) {
 
 MeshData makeBuiltinMesh(BuiltinMesh kind) {
     switch (kind) {
-        case BuiltinMesh::Box: return box();
-        case BuiltinMesh::Plane: return plane();
-        case BuiltinMesh::Quad: return quad();
+        case BuiltinMesh::Box:
+            return box();
+        case BuiltinMesh::Plane:
+            return plane();
+        case BuiltinMesh::Quad:
+            return quad();
         case BuiltinMesh::Sphere: {
             Builder b;
             b.sphereBand({0, 0, 0}, 0.5f, 0, kPi, 14, 9);
@@ -213,7 +237,10 @@ MeshData makeBuiltinMesh(BuiltinMesh kind) {
             b.cylinder(0.25f, -0.25f, 0.25f, 14, false, false);
             b.sphereBand({0, -0.25f, 0}, 0.25f, kPi / 2, kPi, 14, 4);
             // Radius 0.5 overall: scale x and z.
-            for (Vec3& p : b.m.positions) { p.x *= 2; p.z *= 2; }
+            for (Vec3& p : b.m.positions) {
+                p.x *= 2;
+                p.z *= 2;
+            }
             for (Vec3& n : b.m.normals) n = glm::normalize(Vec3{n.x * 0.5f, n.y, n.z * 0.5f});
             b.m.closed = true;
             return std::move(b.m);
@@ -224,15 +251,19 @@ MeshData makeBuiltinMesh(BuiltinMesh kind) {
             b.m.closed = true;
             return std::move(b.m);
         }
-        case BuiltinMesh::Podium: return podium();
-        case BuiltinMesh::Diamond: return diamond();
-        case BuiltinMesh::Count: break;
+        case BuiltinMesh::Podium:
+            return podium();
+        case BuiltinMesh::Diamond:
+            return diamond();
+        case BuiltinMesh::Count:
+            break;
     }
     return box();
 }
 
 BuiltinMesh builtinMeshNamed(std::string_view name) {
-    static constexpr std::string_view names[] = {"box", "plane", "sphere", "capsule", "cylinder", "quad", "podium", "diamond"};
+    static constexpr std::string_view names[] = {"box",      "plane", "sphere", "capsule",
+                                                 "cylinder", "quad",  "podium", "diamond"};
     for (int i = 0; i < static_cast<int>(BuiltinMesh::Count); ++i)
         if (names[i] == name) return static_cast<BuiltinMesh>(i);
     return BuiltinMesh::Count;
@@ -261,4 +292,4 @@ const MeshData* MeshLibrary::find(MeshId id) {
 
 std::uint64_t MeshLibrary::version() { return library().version; }
 
-}  // namespace platform::render
+}   // namespace platform::render

@@ -56,10 +56,10 @@ class MeshLibrary {
 public:
     static MeshId builtin(BuiltinMesh kind) { return static_cast<MeshId>(kind) + 1; }
     static MeshId add(std::shared_ptr<const MeshData> mesh);
-    static void release(MeshId id);                 // built-in ids are never released
-    static const MeshData* find(MeshId id);         // nullptr once released or never added
+    static void release(MeshId id);   // built-in ids are never released
+    static const MeshData* find(MeshId id);   // nullptr once released or never added
     // Bumped whenever a data mesh is added or released: a renderer checks its cache when it changes.
     static std::uint64_t version();
 };
 
-}  // namespace platform::render
+}   // namespace platform::render

@@ -15,33 +15,41 @@ constexpr float kGravity = 9.0f;
 // A repeatable random value in 0..1 for particle `i`, channel `k` of an effect's seed.
 float hash01(std::uint32_t seed, int i, int k) {
     std::uint32_t h = seed * 0x9E3779B1u ^ std::uint32_t(i) * 0x85EBCA77u ^ std::uint32_t(k) * 0xC2B2AE3Du;
-    h ^= h >> 16; h *= 0x7FEB352Du; h ^= h >> 15; h *= 0x846CA68Bu; h ^= h >> 16;
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    h *= 0x846CA68Bu;
+    h ^= h >> 16;
     return (h & 0xFFFFFF) / float(0x1000000);
 }
 
-Mat4 place(Vec3 at, Quat q, Vec3 size) {
-    return glm::scale(glm::translate(Mat4(1.0f), at) * glm::mat4_cast(q), size);
-}
+Mat4 place(Vec3 at, Quat q, Vec3 size) { return glm::scale(glm::translate(Mat4(1.0f), at) * glm::mat4_cast(q), size); }
 
 Quat tumble(std::uint32_t seed, int i, float t, float speed) {
-    Vec3 axis = normalizedOrZero(Vec3{hash01(seed, i, 20) - 0.5f, hash01(seed, i, 21) - 0.5f, hash01(seed, i, 22) - 0.5f});
+    Vec3 axis =
+        normalizedOrZero(Vec3{hash01(seed, i, 20) - 0.5f, hash01(seed, i, 21) - 0.5f, hash01(seed, i, 22) - 0.5f});
     if (axis == Vec3(0)) axis = kUp;
     return glm::angleAxis(t * speed + hash01(seed, i, 23) * 6.28f, axis);
 }
 
 Color lighter(Color c, float k) { return {c.r + (1 - c.r) * k, c.g + (1 - c.g) * k, c.b + (1 - c.b) * k, c.a}; }
-Color withAlpha(Color c, float a) { c.a = a; return c; }
+Color withAlpha(Color c, float a) {
+    c.a = a;
+    return c;
+}
 
 void deathBurst(const ParticleDraw& e, std::vector<Particle>& out) {
     const float t = e.age, s = e.scale;
     // A quick flash, then chunks thrown out and falling, shrinking as they go.
     if (t < 0.25f) {
         float k = t / 0.25f;
-        out.push_back({BuiltinMesh::Sphere, place(e.position + Vec3{0, 0.8f, 0} * s, identityQuat(), Vec3(0.6f + 1.4f * k) * s),
+        out.push_back({BuiltinMesh::Sphere,
+                       place(e.position + Vec3{0, 0.8f, 0} * s, identityQuat(), Vec3(0.6f + 1.4f * k) * s),
                        withAlpha(lighter(e.color, 0.6f), 0.7f * (1 - k)), true});
     }
     for (int i = 0; i < 18; ++i) {
-        float a = 2 * kPi * hash01(e.seed, i, 0), up = 2.5f + 3.5f * hash01(e.seed, i, 1), out_ = 1.2f + 2.4f * hash01(e.seed, i, 2);
+        float a = 2 * kPi * hash01(e.seed, i, 0), up = 2.5f + 3.5f * hash01(e.seed, i, 1),
+              out_ = 1.2f + 2.4f * hash01(e.seed, i, 2);
         Vec3 v{std::cos(a) * out_, up, std::sin(a) * out_};
         Vec3 p = e.position + (Vec3{0, 0.7f, 0} + v * t - Vec3{0, 0.5f * kGravity * t * t, 0}) * s;
         p.y = std::max(p.y, e.position.y + 0.05f * s);
@@ -60,19 +68,23 @@ void join(const ParticleDraw& e, std::vector<Particle>& out) {
         float r = 0.5f + 0.3f * k;
         float h = 0.2f + 1.8f * k * (0.6f + 0.4f * hash01(e.seed, i, 0));
         float size = 0.12f * (1 - k) + 0.02f;
-        out.push_back({BuiltinMesh::Diamond, place(e.position + Vec3{std::cos(a) * r, h, std::sin(a) * r} * s, glm::angleAxis(t * 8, kUp), Vec3(size) * s),
+        out.push_back({BuiltinMesh::Diamond,
+                       place(e.position + Vec3{std::cos(a) * r, h, std::sin(a) * r} * s, glm::angleAxis(t * 8, kUp),
+                             Vec3(size) * s),
                        lighter(e.color, 0.35f), true});
     }
     float ring = 0.4f + 1.2f * k;
     for (int i = 0; i < 20; ++i) {
         float a = 2 * kPi * i / 20;
-        out.push_back({BuiltinMesh::Box, place(e.position + Vec3{std::cos(a) * ring, 0.04f, std::sin(a) * ring} * s, glm::angleAxis(-a, kUp), Vec3{0.05f, 0.03f, 0.22f} * s),
+        out.push_back({BuiltinMesh::Box,
+                       place(e.position + Vec3{std::cos(a) * ring, 0.04f, std::sin(a) * ring} * s,
+                             glm::angleAxis(-a, kUp), Vec3{0.05f, 0.03f, 0.22f} * s),
                        withAlpha(lighter(e.color, 0.5f), 1 - k), true});
     }
 }
 
 void confetti(const ParticleDraw& e, std::vector<Particle>& out) {
-    static const Color palette[] = {{1.0f, 0.27f, 0.35f, 1}, {1.0f, 0.82f, 0.15f, 1}, {0.25f, 0.75f, 1.0f, 1},
+    static const Color palette[] = {{1.0f, 0.27f, 0.35f, 1},  {1.0f, 0.82f, 0.15f, 1}, {0.25f, 0.75f, 1.0f, 1},
                                     {0.35f, 0.90f, 0.45f, 1}, {0.85f, 0.40f, 1.0f, 1}, {1.0f, 0.55f, 0.15f, 1}};
     const float t = e.age, s = e.scale;
     for (int i = 0; i < 70; ++i) {
@@ -84,10 +96,12 @@ void confetti(const ParticleDraw& e, std::vector<Particle>& out) {
         float fall = std::max(0.0f, t - 0.55f);
         float y = up * rise - 0.5f * kGravity * rise * rise - 1.1f * fall;
         float sway = std::sin(t * 5 + i) * 0.3f * std::min(1.0f, fall);
-        Vec3 p = e.position + Vec3{std::cos(a) * spread * rise * 1.5f + sway, 0.3f + y, std::sin(a) * spread * rise * 1.5f} * s;
+        Vec3 p = e.position +
+                 Vec3{std::cos(a) * spread * rise * 1.5f + sway, 0.3f + y, std::sin(a) * spread * rise * 1.5f} * s;
         if (p.y < e.position.y) continue;
         float fade = std::clamp((2.5f - t) / 0.5f, 0.0f, 1.0f);
-        out.push_back({BuiltinMesh::Box, place(p, tumble(e.seed, i, t, 7), Vec3{0.16f, 0.02f, 0.10f} * (s * fade)), palette[i % 6], true});
+        out.push_back({BuiltinMesh::Box, place(p, tumble(e.seed, i, t, 7), Vec3{0.16f, 0.02f, 0.10f} * (s * fade)),
+                       palette[i % 6], true});
     }
 }
 
@@ -97,14 +111,17 @@ void collect(const ParticleDraw& e, std::vector<Particle>& out) {
     for (int i = 0; i < 16; ++i) {
         float a = 2 * kPi * (i + hash01(e.seed, i, 0) * 0.5f) / 16;
         float speed = 1.8f + 1.2f * hash01(e.seed, i, 1);
-        Vec3 p = e.position + Vec3{std::cos(a) * speed * t, 0.4f + 3.0f * t - 2.5f * t * t, std::sin(a) * speed * t} * s;
+        Vec3 p =
+            e.position + Vec3{std::cos(a) * speed * t, 0.4f + 3.0f * t - 2.5f * t * t, std::sin(a) * speed * t} * s;
         float size = 0.14f * (1 - k);
-        out.push_back({i % 2 ? BuiltinMesh::Diamond : BuiltinMesh::Box, place(p, tumble(e.seed, i, t, 10), Vec3(size) * s),
+        out.push_back({i % 2 ? BuiltinMesh::Diamond : BuiltinMesh::Box,
+                       place(p, tumble(e.seed, i, t, 10), Vec3(size) * s),
                        i % 3 == 0 ? Color{1, 1, 1, 1} : lighter(e.color, 0.2f), true});
     }
     if (t < 0.35f) {
         float q = t / 0.35f;
-        out.push_back({BuiltinMesh::Sphere, place(e.position + Vec3{0, 0.5f, 0} * s, identityQuat(), Vec3(0.3f + 0.9f * q) * s),
+        out.push_back({BuiltinMesh::Sphere,
+                       place(e.position + Vec3{0, 0.5f, 0} * s, identityQuat(), Vec3(0.3f + 0.9f * q) * s),
                        withAlpha(lighter(e.color, 0.5f), 0.5f * (1 - q)), true});
     }
 }
@@ -116,7 +133,8 @@ void doorBreak(const ParticleDraw& e, std::vector<Particle>& out) {
     for (int i = 0; i < 24; ++i) {
         float side = hash01(e.seed, i, 0) * 2 - 1;
         Vec3 v{side * 2.5f, 2 + 3 * hash01(e.seed, i, 1), 2.5f + 3 * hash01(e.seed, i, 2)};
-        Vec3 p = e.position + (Vec3{side * 0.5f, 1.0f + hash01(e.seed, i, 3), 0} + v * t - Vec3{0, 0.5f * kGravity * t * t, 0}) * s;
+        Vec3 p = e.position +
+                 (Vec3{side * 0.5f, 1.0f + hash01(e.seed, i, 3), 0} + v * t - Vec3{0, 0.5f * kGravity * t * t, 0}) * s;
         p.y = std::max(p.y, e.position.y + 0.03f * s);
         float fade = std::clamp((1.5f - t) / 0.4f, 0.0f, 1.0f);
         Vec3 size = Vec3{0.08f, 0.05f, 0.25f + 0.2f * hash01(e.seed, i, 4)} * (s * fade);
@@ -127,19 +145,27 @@ void doorBreak(const ParticleDraw& e, std::vector<Particle>& out) {
         float k = std::clamp(t / 1.2f, 0.0f, 1.0f);
         float a = kPi * (i / 7.0f);
         Vec3 p = e.position + Vec3{std::cos(a) * (0.6f + 1.2f * k), 0.3f + 0.5f * k, 0.4f + std::sin(a) * 1.2f * k} * s;
-        out.push_back({BuiltinMesh::Sphere, place(p, identityQuat(), Vec3(0.4f + 0.9f * k) * s), {0.85f, 0.80f, 0.72f, 0.45f * (1 - k)}, false});
+        out.push_back({BuiltinMesh::Sphere,
+                       place(p, identityQuat(), Vec3(0.4f + 0.9f * k) * s),
+                       {0.85f, 0.80f, 0.72f, 0.45f * (1 - k)},
+                       false});
     }
 }
 
-}  // namespace
+}   // namespace
 
 float effectDuration(ParticleEffect effect) {
     switch (effect) {
-        case ParticleEffect::DeathBurst: return 0.9f;
-        case ParticleEffect::Join: return 0.8f;
-        case ParticleEffect::Confetti: return 2.5f;
-        case ParticleEffect::Collect: return 0.7f;
-        case ParticleEffect::DoorBreak: return 1.5f;
+        case ParticleEffect::DeathBurst:
+            return 0.9f;
+        case ParticleEffect::Join:
+            return 0.8f;
+        case ParticleEffect::Confetti:
+            return 2.5f;
+        case ParticleEffect::Collect:
+            return 0.7f;
+        case ParticleEffect::DoorBreak:
+            return 1.5f;
     }
     return 1;
 }
@@ -147,12 +173,22 @@ float effectDuration(ParticleEffect effect) {
 void emitParticles(const ParticleDraw& effect, std::vector<Particle>& out) {
     if (!(effect.age >= 0) || effect.age >= effectDuration(effect.effect)) return;
     switch (effect.effect) {
-        case ParticleEffect::DeathBurst: deathBurst(effect, out); break;
-        case ParticleEffect::Join: join(effect, out); break;
-        case ParticleEffect::Confetti: confetti(effect, out); break;
-        case ParticleEffect::Collect: collect(effect, out); break;
-        case ParticleEffect::DoorBreak: doorBreak(effect, out); break;
+        case ParticleEffect::DeathBurst:
+            deathBurst(effect, out);
+            break;
+        case ParticleEffect::Join:
+            join(effect, out);
+            break;
+        case ParticleEffect::Confetti:
+            confetti(effect, out);
+            break;
+        case ParticleEffect::Collect:
+            collect(effect, out);
+            break;
+        case ParticleEffect::DoorBreak:
+            doorBreak(effect, out);
+            break;
     }
 }
 
-}  // namespace platform::render
+}   // namespace platform::render

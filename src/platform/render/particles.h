@@ -17,4 +17,4 @@ struct Particle {
 // Appends the particles of `effect` at its age; nothing once the age is past its duration.
 void emitParticles(const ParticleDraw& effect, std::vector<Particle>& out);
 
-}  // namespace platform::render
+}   // namespace platform::render

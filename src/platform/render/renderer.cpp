@@ -290,8 +290,12 @@ GLuint link(const char* vs, const char* fs, const char* name, std::string& error
     return p;
 }
 
-void setVec3(GLuint program, const char* name, Vec3 v) { glUniform3f(glGetUniformLocation(program, name), v.x, v.y, v.z); }
-void setColor3(GLuint program, const char* name, Color c) { glUniform3f(glGetUniformLocation(program, name), c.r, c.g, c.b); }
+void setVec3(GLuint program, const char* name, Vec3 v) {
+    glUniform3f(glGetUniformLocation(program, name), v.x, v.y, v.z);
+}
+void setColor3(GLuint program, const char* name, Color c) {
+    glUniform3f(glGetUniformLocation(program, name), c.r, c.g, c.b);
+}
 void setMat4(GLuint program, const char* name, const Mat4& m) {
     glUniformMatrix4fv(glGetUniformLocation(program, name), 1, GL_FALSE, glm::value_ptr(m));
 }
@@ -326,12 +330,18 @@ std::uint64_t batchKey(bool transparent, MeshId mesh, int submesh, TextureId tex
 }
 
 // Where a list of flat vertices is drawn with one texture.
-struct FlatRun { std::size_t first, count; TextureId texture; };
+struct FlatRun {
+    std::size_t first, count;
+    TextureId texture;
+};
 
 struct FlatList {
     std::vector<FlatVertex> vertices;
     std::vector<FlatRun> runs;
-    void clear() { vertices.clear(); runs.clear(); }
+    void clear() {
+        vertices.clear();
+        runs.clear();
+    }
     // A quad centred at `centre` spanned by unit axes `ax` and `ay` (ay points "down" in local p).
     void quad(Vec3 centre, Vec3 ax, Vec3 ay, Vec2 half, float pad, const FlatVertex& style, TextureId texture = 0) {
         if (runs.empty() || runs.back().texture != texture) runs.push_back({vertices.size(), 0, texture});
@@ -369,7 +379,7 @@ FlatVertex flatStyle(FlatMode mode, Color color) {
     return v;
 }
 
-}  // namespace
+}   // namespace
 
 // ---- the renderer's state -----------------------------------------------------------------------
 
@@ -458,7 +468,8 @@ struct Renderer::Impl {
         glBindTexture(GL_TEXTURE_2D, atlasTexture);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         if (font.ok())
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font.atlasWidth(), font.atlasHeight(), 0, GL_RED, GL_UNSIGNED_BYTE, font.atlas().data());
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font.atlasWidth(), font.atlasHeight(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                         font.atlas().data());
         else {
             const std::uint8_t zero = 0;
             glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 1, 1, 0, GL_RED, GL_UNSIGNED_BYTE, &zero);
@@ -527,8 +538,11 @@ struct Renderer::Impl {
         if (MeshLibrary::version() != meshLibraryVersion) {
             meshLibraryVersion = MeshLibrary::version();
             for (auto it = meshes.begin(); it != meshes.end();)
-                if (!MeshLibrary::find(it->first)) { freeMesh(it->second); it = meshes.erase(it); }
-                else ++it;
+                if (!MeshLibrary::find(it->first)) {
+                    freeMesh(it->second);
+                    it = meshes.erase(it);
+                } else
+                    ++it;
         }
         if (auto it = meshes.find(id); it != meshes.end()) return &it->second;
         const MeshData* data = MeshLibrary::find(id);
@@ -561,7 +575,8 @@ struct Renderer::Impl {
             offset += sizes[i] * sizeof(float);
         }
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, data->indices.size() * sizeof(std::uint32_t), data->indices.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, data->indices.size() * sizeof(std::uint32_t), data->indices.data(),
+                     GL_STATIC_DRAW);
         for (int i = 0; i < 10 - 4; ++i) {
             glEnableVertexAttribArray(4 + i);
             glVertexAttribDivisor(4 + i, 1);
@@ -597,8 +612,8 @@ struct Renderer::Impl {
 
     // ---- building the frame ---------------------------------------------------------------------
 
-    void addInstance(MeshId meshId, int submesh, TextureId tex, const Mat4& model, Color color, float dissolve, bool unlit,
-                     bool fog, float seed) {
+    void addInstance(MeshId meshId, int submesh, TextureId tex, const Mat4& model, Color color, float dissolve,
+                     bool unlit, bool fog, float seed) {
         if (dissolve >= 0.999f || color.a <= 0.002f) return;
         bool transparent = color.a < 0.995f;
         batches[batchKey(transparent, meshId, submesh, tex)].push_back(
@@ -617,9 +632,11 @@ struct Renderer::Impl {
         const float seed = std::fmod(std::fabs(c.model[3].x * 3.7f + c.model[3].z * 1.3f), 50.0f);
         for (int i = 0; i < parts.count; ++i) {
             const CharacterPart& part = parts.parts[i];
-            BuiltinMesh shape = part.shape == PartShape::Box ? BuiltinMesh::Box
-                              : part.shape == PartShape::Sphere ? BuiltinMesh::Sphere : BuiltinMesh::Cylinder;
-            addInstance(MeshLibrary::builtin(shape), 0, 0, c.model * part.transform, part.color, c.dissolve, false, true, seed);
+            BuiltinMesh shape = part.shape == PartShape::Box      ? BuiltinMesh::Box
+                                : part.shape == PartShape::Sphere ? BuiltinMesh::Sphere
+                                                                  : BuiltinMesh::Cylinder;
+            addInstance(MeshLibrary::builtin(shape), 0, 0, c.model * part.transform, part.color, c.dissolve, false,
+                        true, seed);
         }
         if (c.blobShadow) {
             Vec3 feet = Vec3(c.model[3]);
@@ -650,13 +667,25 @@ struct Renderer::Impl {
         FlatMode mode = FlatMode::Ellipse;
         FlatVertex s = flatStyle(mode, sp.color);
         switch (sp.shape) {
-            case SpriteShape::Disc: break;
-            case SpriteShape::Ring: s.mode = float(FlatMode::Ring); s.ring = 0.28f; break;
-            case SpriteShape::RoundedSquare: s.mode = float(FlatMode::RoundedRect); s.radius = std::min(half.x, half.y) * 0.35f; break;
-            case SpriteShape::Diamond: s.mode = float(FlatMode::Gem); break;
-            case SpriteShape::Texture: s.mode = float(FlatMode::Texture); break;
+            case SpriteShape::Disc:
+                break;
+            case SpriteShape::Ring:
+                s.mode = float(FlatMode::Ring);
+                s.ring = 0.28f;
+                break;
+            case SpriteShape::RoundedSquare:
+                s.mode = float(FlatMode::RoundedRect);
+                s.radius = std::min(half.x, half.y) * 0.35f;
+                break;
+            case SpriteShape::Diamond:
+                s.mode = float(FlatMode::Gem);
+                break;
+            case SpriteShape::Texture:
+                s.mode = float(FlatMode::Texture);
+                break;
         }
-        world.quad(sp.position, ax, ay, half, 0.02f * std::max(half.x, half.y), s, sp.shape == SpriteShape::Texture ? sp.texture : 0);
+        world.quad(sp.position, ax, ay, half, 0.02f * std::max(half.x, half.y), s,
+                   sp.shape == SpriteShape::Texture ? sp.texture : 0);
     }
 
     void addUi(const UiDraw& d) {
@@ -674,9 +703,14 @@ struct Renderer::Impl {
             case UiKind::Image: {
                 FlatMode mode = FlatMode::RoundedRect;
                 TextureId tex = 0;
-                if (d.sprite == UiSprite::Circle) mode = FlatMode::Ellipse;
-                else if (d.sprite == UiSprite::Diamond) mode = FlatMode::Gem;
-                else if (d.sprite == UiSprite::Texture) { mode = FlatMode::Texture; tex = d.texture; }
+                if (d.sprite == UiSprite::Circle)
+                    mode = FlatMode::Ellipse;
+                else if (d.sprite == UiSprite::Diamond)
+                    mode = FlatMode::Gem;
+                else if (d.sprite == UiSprite::Texture) {
+                    mode = FlatMode::Texture;
+                    tex = d.texture;
+                }
                 if (d.dropShadow && d.color.a > 0.01f) shadowUnder(mode, d.cornerRadius);
                 FlatVertex s = flatStyle(mode, d.color);
                 s.radius = d.cornerRadius;
@@ -719,11 +753,15 @@ struct Renderer::Impl {
                 glyphs.clear();
                 Vec2 block;
                 font.layout(d.text, size, d.align, glyphs, block);
-                float x = d.align == TextAlign::Left ? d.x : d.align == TextAlign::Right ? d.x + d.width - block.x : d.x + (d.width - block.x) / 2;
+                float x = d.align == TextAlign::Left    ? d.x
+                          : d.align == TextAlign::Right ? d.x + d.width - block.x
+                                                        : d.x + (d.width - block.x) / 2;
                 float y = d.y + (d.height - block.y) / 2;
                 FlatVertex s = flatStyle(FlatMode::Text, d.color);
                 s.color2 = d.outlineColor;
-                s.outline = d.outline > 0 && d.outlineColor.a > 0 ? std::clamp(d.outline / size * font.distancePerHeight(), 0.0f, 0.42f) : 0;
+                s.outline = d.outline > 0 && d.outlineColor.a > 0
+                                ? std::clamp(d.outline / size * font.distancePerHeight(), 0.0f, 0.42f)
+                                : 0;
                 for (const auto& g : glyphs) ui.glyph({x, y, 0}, kRight, kUp, g.p0, g.p1, g.uv0, g.uv1, s);
                 break;
             }
@@ -737,22 +775,35 @@ struct Renderer::Impl {
         std::size_t offset = 0;
         for (auto& [key, list] : batches) {
             const bool isTransparent = (key >> 63) != 0;
-            if (list.empty() || isTransparent != transparent) { offset += list.size(); continue; }
+            if (list.empty() || isTransparent != transparent) {
+                offset += list.size();
+                continue;
+            }
             MeshId id = static_cast<MeshId>((key >> 32) & 0xFFFFFF);
             int submesh = static_cast<int>((key >> 24) & 0xFF);
             TextureId tex = static_cast<TextureId>(key & 0xFFFFFF);
             const GpuMesh* m = mesh(id);
-            if (!m || m->ranges.empty()) { offset += list.size(); continue; }
+            if (!m || m->ranges.empty()) {
+                offset += list.size();
+                continue;
+            }
             auto range = m->ranges[std::min<std::size_t>(submesh, m->ranges.size() - 1)];
-            if (range.second == 0) { offset += list.size(); continue; }
-            if (m->closed) glEnable(GL_CULL_FACE); else glDisable(GL_CULL_FACE);
+            if (range.second == 0) {
+                offset += list.size();
+                continue;
+            }
+            if (m->closed)
+                glEnable(GL_CULL_FACE);
+            else
+                glDisable(GL_CULL_FACE);
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, texture(tex));
             glBindVertexArray(m->vao);
             glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
             const std::size_t base = offset * sizeof(Instance);
             for (int c = 0; c < 4; ++c)
-                glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + c * 16));
+                glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                      reinterpret_cast<void*>(base + c * 16));
             glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + 64));
             glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + 80));
             glDrawElementsInstanced(GL_TRIANGLES, range.second, GL_UNSIGNED_INT,
@@ -785,7 +836,9 @@ struct Renderer::Impl {
 
     void draw(const Frame& f, int w, int h) {
         const auto buildStart = std::chrono::steady_clock::now();
-        for (auto& [key, list] : batches) list.clear();   // keeps each batch's storage for the next frame   // keeps nothing: a map of vectors is cheap to rebuild next to the GPU work
+        for (auto& [key, list] : batches)
+            list.clear();   // keeps each batch's storage for the next frame   // keeps nothing: a map of vectors is
+                            // cheap to rebuild next to the GPU work
         shadows.clear();
         world.clear();
         ui.clear();
@@ -797,8 +850,8 @@ struct Renderer::Impl {
         Mat4 camWorld = glm::translate(Mat4(1.0f), cam.position) * glm::mat4_cast(cam.rotation);
         Mat4 view = glm::scale(Mat4(1.0f), Vec3(1, 1, -1)) * glm::inverse(camWorld);
         float fov = std::clamp(cam.fieldOfView, 1.0f, 179.0f);
-        Mat4 proj = glm::perspective(glm::radians(fov), float(w) / float(std::max(1, h)), std::max(0.01f, cam.nearPlane),
-                                     std::max(cam.nearPlane + 1.0f, cam.farPlane));
+        Mat4 proj = glm::perspective(glm::radians(fov), float(w) / float(std::max(1, h)),
+                                     std::max(0.01f, cam.nearPlane), std::max(cam.nearPlane + 1.0f, cam.farPlane));
         viewProj = proj * view;
         cameraPosition = cam.position;
         cameraRight = cam.rotation * kRight;
@@ -808,15 +861,18 @@ struct Renderer::Impl {
         const Environment& env = f.env;
         if (env.ground.a > 0) {
             float extent = std::max(200.0f, env.fogEnd * 3);
-            Mat4 ground = glm::scale(glm::translate(Mat4(1.0f), {cam.position.x, env.groundHeight, cam.position.z}), Vec3(extent, 1, extent));
+            Mat4 ground = glm::scale(glm::translate(Mat4(1.0f), {cam.position.x, env.groundHeight, cam.position.z}),
+                                     Vec3(extent, 1, extent));
             addInstance(MeshLibrary::builtin(BuiltinMesh::Plane), 0, 0, ground, env.ground, 0, false, true, 0);
         }
         for (const MeshDraw& m : f.meshes)
-            addInstance(m.mesh, m.submesh, m.texture, m.model, m.color, m.dissolve, m.unlit, m.receivesFog, float(m.mesh % 17));
+            addInstance(m.mesh, m.submesh, m.texture, m.model, m.color, m.dissolve, m.unlit, m.receivesFog,
+                        float(m.mesh % 17));
         for (const CharacterDraw& c : f.characters) addCharacter(c);
         particles.clear();
         for (const ParticleDraw& p : f.particles) emitParticles(p, particles);
-        for (const Particle& p : particles) addInstance(MeshLibrary::builtin(p.shape), 0, 0, p.model, p.color, 0, p.glow, true, 0);
+        for (const Particle& p : particles)
+            addInstance(MeshLibrary::builtin(p.shape), 0, 0, p.model, p.color, 0, p.glow, true, 0);
         for (const BlobShadowDraw& s : f.shadows) addShadow(s.position, s.radius, s.strength);
         for (const SpriteDraw& s : f.sprites) addSprite(s);
         for (const WorldTextDraw& t : f.texts) addWorldText(t);
@@ -828,7 +884,8 @@ struct Renderer::Impl {
             stats->instances += static_cast<int>(list.size());
         }
         stats->characters = static_cast<int>(f.characters.size());
-        stats->buildMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - buildStart).count();
+        stats->buildMilliseconds =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - buildStart).count();
 
         glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo ? msaaFbo : context.framebuffer());
         glViewport(0, 0, w, h);
@@ -879,7 +936,8 @@ struct Renderer::Impl {
         glUniform1i(glGetUniformLocation(flatProgram, "uAtlas"), 1);
         setVec3(flatProgram, "uCamPos", cam.position);
         setColor3(flatProgram, "uFogColor", env.fog);
-        glUniform2f(glGetUniformLocation(flatProgram, "uFog"), env.fogStart, std::max(env.fogStart + 0.01f, env.fogEnd));
+        glUniform2f(glGetUniformLocation(flatProgram, "uFog"), env.fogStart,
+                    std::max(env.fogStart + 0.01f, env.fogEnd));
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(-1, -4);
         drawFlat(shadows, viewProj, true);
@@ -918,7 +976,8 @@ void Renderer::draw(const Frame& frame, int width, int height) {
     auto start = std::chrono::steady_clock::now();
     stats_ = {};
     impl_->draw(frame, std::max(1, width), std::max(1, height));
-    stats_.cpuMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    stats_.cpuMilliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 std::vector<std::uint8_t> Renderer::readPixels(int& width, int& height) const {
@@ -965,4 +1024,4 @@ Result<void> writePng(const std::filesystem::path& file, int width, int height, 
     return {};
 }
 
-}  // namespace platform::render
+}   // namespace platform::render

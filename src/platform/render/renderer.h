@@ -14,9 +14,9 @@ namespace platform::render {
 
 struct RenderStats {
     int drawCalls = 0;
-    int instances = 0;       // mesh instances, character parts and particles included
+    int instances = 0;   // mesh instances, character parts and particles included
     int characters = 0;
-    double buildMilliseconds = 0; // posing characters, emitting particles, laying out text, batching
+    double buildMilliseconds = 0;   // posing characters, emitting particles, laying out text, batching
     double cpuMilliseconds = 0;   // the whole draw call, GL submission included (a software GL
                                   // driver rasterises inside it too)
 };
@@ -53,4 +53,4 @@ private:
 // Writes RGBA pixels (top row first) as a PNG.
 Result<void> writePng(const std::filesystem::path& file, int width, int height, const std::vector<std::uint8_t>& rgba);
 
-}  // namespace platform::render
+}   // namespace platform::render

@@ -39,7 +39,7 @@ public:
     virtual void awake() {}
     virtual void onEnable() {}
     virtual void start() {}
-    virtual void update() { wantsUpdate_ = false; }            // not overridden: dropped from the pass
+    virtual void update() { wantsUpdate_ = false; }   // not overridden: dropped from the pass
     virtual void fixedUpdate() { wantsFixedUpdate_ = false; }
     virtual void onTriggerEnter(Collider& other) {}
     virtual void onCollisionEnter(Collision& collision) {}
@@ -54,16 +54,16 @@ private:
     friend class World;
     SceneObject* object_ = nullptr;
     ObjectId id_{};
-    const char* typeName_ = "";      // the registry's copy of the name, which ends in a zero
-    std::uint64_t creation_ = 0;     // creation number in its world: the order of the passes
+    const char* typeName_ = "";   // the registry's copy of the name, which ends in a zero
+    std::uint64_t creation_ = 0;   // creation number in its world: the order of the passes
     bool enabled_ = true;
     bool activeAndEnabled_ = false;
     bool awoken_ = false;
     bool started_ = false;
-    bool removed_ = false;           // removal done or due at the end of this frame's flush
-    bool scheduled_ = false;         // a removal is on its way: later destroy calls do nothing
+    bool removed_ = false;   // removal done or due at the end of this frame's flush
+    bool scheduled_ = false;   // a removal is on its way: later destroy calls do nothing
     bool wantsUpdate_ = true, wantsFixedUpdate_ = true;
-    unsigned sequenceEpoch_ = 0;     // bumped on deactivation: older sequences of this component end
+    unsigned sequenceEpoch_ = 0;   // bumped on deactivation: older sequences of this component end
 };
 
 // Game code derives from Behaviour. Delayed sequences started here belong to this behaviour.
@@ -73,4 +73,4 @@ public:
     void startSequence(Sequence sequence);
 };
 
-}  // namespace platform
+}   // namespace platform

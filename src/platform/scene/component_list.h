@@ -47,9 +47,9 @@ private:
 
     union {
         Component* one_ = nullptr;   // capacity 1
-        Component** many_;           // capacity above 1
+        Component** many_;   // capacity above 1
     };
     std::uint32_t size_ = 0, capacity_ = 1;
 };
 
-}  // namespace platform
+}   // namespace platform

@@ -8,15 +8,15 @@
 
 namespace platform {
 
-template <class... Args>
-class Event {
+template <class... Args> class Event {
 public:
     using Handler = std::function<void(Args...)>;
 
     // `owner` ties the subscription to a behaviour's life; pass nullptr for plain code (tests, tools).
     int subscribe(Component* owner, Handler handler) {
         int token = ++lastToken_;
-        entries_.push_back({token, owner ? Ref<Component>(owner) : Ref<Component>(), owner != nullptr, std::move(handler)});
+        entries_.push_back(
+            {token, owner ? Ref<Component>(owner) : Ref<Component>(), owner != nullptr, std::move(handler)});
         return token;
     }
     void unsubscribe(int token) {
@@ -47,4 +47,4 @@ private:
     int lastToken_ = 0;
 };
 
-}  // namespace platform
+}   // namespace platform

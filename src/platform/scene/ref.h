@@ -27,25 +27,26 @@ namespace detail {
 struct Slots {
     static inline std::vector<std::uint32_t> generations{0};   // slot 0 is never used
     static inline std::vector<std::uint32_t> freeList;
-    static bool alive(ObjectId id) { return id.generation != 0 && id.index < generations.size() && generations[id.index] == id.generation; }
+    static bool alive(ObjectId id) {
+        return id.generation != 0 && id.index < generations.size() && generations[id.index] == id.generation;
+    }
     static ObjectId allocate();
     static void release(ObjectId id);
 };
 [[noreturn]] void noneDereferenced(const char* what);
-}  // namespace detail
+}   // namespace detail
 
 // A handle that never owns. It tests false, and compares equal to nullptr, once its target has
 // been removed (the end of the frame after destroy, or the end of the stated delay); until then the
 // target is live. Dereferencing none is a checked fault.
-template <class T>
-class Ref {
+template <class T> class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* target) : ptr_(target), id_(target ? target->id() : ObjectId{}) {}
     Ref(T& target) : Ref(&target) {}
-    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    Ref(const Ref<U>& other) : ptr_(other.get()), id_(other.get() ? other.id() : ObjectId{}) {}
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>> Ref(const Ref<U>& other)
+        : ptr_(other.get()), id_(other.get() ? other.id() : ObjectId{}) {}
 
     T* get() const { return detail::Slots::alive(id_) ? ptr_ : nullptr; }
     explicit operator bool() const { return get() != nullptr; }
@@ -68,10 +69,9 @@ private:
     ObjectId id_{};
 };
 
-}  // namespace platform
+}   // namespace platform
 
-template <class T>
-struct std::hash<platform::Ref<T>> {
+template <class T> struct std::hash<platform::Ref<T>> {
     std::size_t operator()(const platform::Ref<T>& r) const noexcept {
         return std::hash<std::uint64_t>()((std::uint64_t(r.id().index) << 32) | r.id().generation);
     }

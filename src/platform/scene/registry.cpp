@@ -50,7 +50,10 @@ void Action::invoke() const {
         if (!type) continue;
         Component* component = nullptr;
         for (auto& c : target->components())
-            if (c->typeName() == call.component && c->enabled() && !c->isRemoved()) { component = c; break; }
+            if (c->typeName() == call.component && c->enabled() && !c->isRemoved()) {
+                component = c;
+                break;
+            }
         if (!component) continue;
         auto op = type->operations.find(call.operation);
         if (op == type->operations.end()) continue;
@@ -102,7 +105,10 @@ void read(const Json& j, Color& v, FieldContext&) {
             unsigned value = 0;
             for (std::size_t i = at; i < at + 2; ++i) {
                 char ch = s[i];
-                int d = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : -1;
+                int d = ch >= '0' && ch <= '9'   ? ch - '0'
+                        : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                        : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                                                 : -1;
                 if (d < 0) fail("a colour \"#rrggbb\"", j);
                 value = value * 16 + static_cast<unsigned>(d);
             }
@@ -138,7 +144,8 @@ void read(const Json& j, Action& v, FieldContext& ctx) {
         for (auto it = c.begin(); it != c.end(); ++it)
             if (it.key() != "target" && it.key() != "component" && it.key() != "call" && it.key() != "args")
                 throw SceneError(at + "unknown key '" + it.key() + "'");
-        if (!c.contains("component") || !c["component"].is_string()) throw SceneError(at + "\"component\" must name a component type");
+        if (!c.contains("component") || !c["component"].is_string())
+            throw SceneError(at + "\"component\" must name a component type");
         if (!c.contains("call") || !c["call"].is_string()) throw SceneError(at + "\"call\" must name an operation");
         BoundCall call;
         call.component = c["component"].get<std::string>();
@@ -147,7 +154,8 @@ void read(const Json& j, Action& v, FieldContext& ctx) {
         const ComponentType* type = Registry::find(call.component);
         if (!type) throw SceneError(at + "unknown component type '" + call.component + "'");
         auto op = type->operationArgs.find(call.operation);
-        if (op == type->operationArgs.end()) throw SceneError(at + call.component + " has no operation '" + call.operation + "'");
+        if (op == type->operationArgs.end())
+            throw SceneError(at + call.component + " has no operation '" + call.operation + "'");
         if (!call.args.is_array() || call.args.size() != op->second.size())
             throw SceneError(at + call.operation + " takes " + std::to_string(op->second.size()) + " argument(s)");
         try {
@@ -172,5 +180,5 @@ void copy(const Action& from, Action& to, FieldContext& ctx) {
     for (std::size_t i = 0; i < from.calls.size(); ++i) copy(from.calls[i].target, to.calls[i].target, ctx);
 }
 
-}  // namespace fieldio
-}  // namespace platform
+}   // namespace fieldio
+}   // namespace platform

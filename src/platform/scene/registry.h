@@ -38,8 +38,7 @@ struct Asset {
     std::string kind, name;
     const void* data = nullptr;
 };
-template <class Tag>
-struct AssetRef {
+template <class Tag> struct AssetRef {
     std::string name;
     const void* data = nullptr;
     explicit operator bool() const { return !name.empty(); }
@@ -63,8 +62,8 @@ struct Action {
 // Maps objects and components of a copied subtree to their copies (for clones) and file ids to
 // objects (for loading).
 struct FieldContext {
-    std::function<SceneObject*(std::string_view id)> objectById;     // loading
-    std::unordered_map<std::uint64_t, SceneObject*> objectCopies;    // clone: original id -> copy
+    std::function<SceneObject*(std::string_view id)> objectById;   // loading
+    std::unordered_map<std::uint64_t, SceneObject*> objectCopies;   // clone: original id -> copy
     std::unordered_map<std::uint64_t, Component*> componentCopies;
     const AssetResolver* assets = nullptr;
 };
@@ -74,9 +73,9 @@ struct ComponentType {
     std::function<std::unique_ptr<Component>()> create;
     void (*load)(Component&, const Json& fields, FieldContext&) = nullptr;
     void (*copy)(const Component& from, Component& to, FieldContext&) = nullptr;
-    std::vector<std::pair<std::string, std::string>> schema;          // field name, type name
+    std::vector<std::pair<std::string, std::string>> schema;   // field name, type name
     std::map<std::string, std::function<void(Component&, const Json& args)>, std::less<>> operations;
-    std::map<std::string, std::vector<std::string>, std::less<>> operationArgs;  // for the schema
+    std::map<std::string, std::vector<std::string>, std::less<>> operationArgs;   // for the schema
     bool wantsUpdate = true, wantsFixedUpdate = true;
 };
 
@@ -101,55 +100,76 @@ namespace fieldio {
 
 [[noreturn]] void fail(const std::string& expected, const Json& got);
 
-inline void read(const Json& j, bool& v, FieldContext&) { if (!j.is_boolean()) fail("true or false", j); v = j.get<bool>(); }
+inline void read(const Json& j, bool& v, FieldContext&) {
+    if (!j.is_boolean()) fail("true or false", j);
+    v = j.get<bool>();
+}
 inline void read(const Json& j, int& v, FieldContext&) {
     if (!j.is_number_integer()) fail("a whole number", j);
     v = j.get<int>();
 }
-inline void read(const Json& j, float& v, FieldContext&) { if (!j.is_number()) fail("a number", j); v = j.get<float>(); }
-inline void read(const Json& j, std::string& v, FieldContext&) { if (!j.is_string()) fail("a text", j); v = j.get<std::string>(); }
+inline void read(const Json& j, float& v, FieldContext&) {
+    if (!j.is_number()) fail("a number", j);
+    v = j.get<float>();
+}
+inline void read(const Json& j, std::string& v, FieldContext&) {
+    if (!j.is_string()) fail("a text", j);
+    v = j.get<std::string>();
+}
 void read(const Json& j, Vec2& v, FieldContext&);
 void read(const Json& j, Vec3& v, FieldContext&);
-void read(const Json& j, Quat& v, FieldContext&);      // [x, y, z, w], or {"euler": [x, y, z]}
-void read(const Json& j, Color& v, FieldContext&);     // [r, g, b, a] or "#rrggbb" / "#rrggbbaa"
+void read(const Json& j, Quat& v, FieldContext&);   // [x, y, z, w], or {"euler": [x, y, z]}
+void read(const Json& j, Color& v, FieldContext&);   // [r, g, b, a] or "#rrggbb" / "#rrggbbaa"
 void read(const Json& j, Action& v, FieldContext& ctx);
-SceneObject* readObject(const Json& j, FieldContext& ctx);      // an object id, or null
-template <class E> requires std::is_enum_v<E>
-void read(const Json& j, E& v, FieldContext& ctx) { int i = 0; read(j, i, ctx); v = static_cast<E>(i); }
-template <class Tag>
-void read(const Json& j, AssetRef<Tag>& v, FieldContext& ctx) {
-    if (j.is_null()) { v = {}; return; }
+SceneObject* readObject(const Json& j, FieldContext& ctx);   // an object id, or null
+template <class E>
+requires std::is_enum_v<E>
+void read(const Json& j, E& v, FieldContext& ctx) {
+    int i = 0;
+    read(j, i, ctx);
+    v = static_cast<E>(i);
+}
+template <class Tag> void read(const Json& j, AssetRef<Tag>& v, FieldContext& ctx) {
+    if (j.is_null()) {
+        v = {};
+        return;
+    }
     if (!j.is_string()) fail("an asset name", j);
     v.name = j.get<std::string>();
     v.data = ctx.assets && *ctx.assets ? (*ctx.assets)(Tag::kind, v.name) : nullptr;
-    if (ctx.assets && *ctx.assets && !v.data) throw SceneError(std::string("no ") + Tag::kind + " named '" + v.name + "'");
+    if (ctx.assets && *ctx.assets && !v.data)
+        throw SceneError(std::string("no ") + Tag::kind + " named '" + v.name + "'");
 }
-template <class T>
-void read(const Json& j, Ref<T>& v, FieldContext& ctx) {
+template <class T> void read(const Json& j, Ref<T>& v, FieldContext& ctx) {
     SceneObject* o = readObject(j, ctx);
-    if (!o) { v = nullptr; return; }
-    if constexpr (std::is_same_v<T, SceneObject>) v = o;
+    if (!o) {
+        v = nullptr;
+        return;
+    }
+    if constexpr (std::is_same_v<T, SceneObject>)
+        v = o;
     else {
         T* c = o->template getComponent<T>();
         if (!c) throw SceneError("object '" + j.get<std::string>() + "' has no " + std::string(Registry::nameOf<T>()));
         v = c;
     }
 }
-template <class T>
-void read(const Json& j, std::vector<T>& v, FieldContext& ctx) {
+template <class T> void read(const Json& j, std::vector<T>& v, FieldContext& ctx) {
     if (!j.is_array()) fail("a list", j);
     v.clear();
     v.resize(j.size());
     for (std::size_t i = 0; i < j.size(); ++i) {
-        try { read(j[i], v[i], ctx); }
-        catch (const SceneError& e) { throw SceneError("item " + std::to_string(i) + ": " + e.what()); }
+        try {
+            read(j[i], v[i], ctx);
+        } catch (const SceneError& e) {
+            throw SceneError("item " + std::to_string(i) + ": " + e.what());
+        }
     }
 }
 
 // Copying: references into the copied subtree point at the copy; everything else is copied as is.
 template <class T> void copy(const T& from, T& to, FieldContext&) { to = from; }
-template <class T>
-void copy(const Ref<T>& from, Ref<T>& to, FieldContext& ctx) {
+template <class T> void copy(const Ref<T>& from, Ref<T>& to, FieldContext& ctx) {
     to = from;
     T* target = from.get();
     if (!target) return;
@@ -160,31 +180,56 @@ void copy(const Ref<T>& from, Ref<T>& to, FieldContext& ctx) {
         if (auto it = ctx.componentCopies.find(key); it != ctx.componentCopies.end()) to = static_cast<T*>(it->second);
     }
 }
-template <class T>
-void copy(const std::vector<T>& from, std::vector<T>& to, FieldContext& ctx) {
+template <class T> void copy(const std::vector<T>& from, std::vector<T>& to, FieldContext& ctx) {
     to.resize(from.size());
     for (std::size_t i = 0; i < from.size(); ++i) copy(from[i], to[i], ctx);
 }
 void copy(const Action& from, Action& to, FieldContext& ctx);
 
-template <class T> struct TypeName { static std::string get() { return "value"; } };
-template <> struct TypeName<bool> { static std::string get() { return "bool"; } };
-template <> struct TypeName<int> { static std::string get() { return "int"; } };
-template <> struct TypeName<float> { static std::string get() { return "float"; } };
-template <> struct TypeName<std::string> { static std::string get() { return "text"; } };
-template <> struct TypeName<Vec2> { static std::string get() { return "vec2"; } };
-template <> struct TypeName<Vec3> { static std::string get() { return "vec3"; } };
-template <> struct TypeName<Quat> { static std::string get() { return "rotation"; } };
-template <> struct TypeName<Color> { static std::string get() { return "colour"; } };
-template <> struct TypeName<Action> { static std::string get() { return "action"; } };
+template <class T> struct TypeName {
+    static std::string get() { return "value"; }
+};
+template <> struct TypeName<bool> {
+    static std::string get() { return "bool"; }
+};
+template <> struct TypeName<int> {
+    static std::string get() { return "int"; }
+};
+template <> struct TypeName<float> {
+    static std::string get() { return "float"; }
+};
+template <> struct TypeName<std::string> {
+    static std::string get() { return "text"; }
+};
+template <> struct TypeName<Vec2> {
+    static std::string get() { return "vec2"; }
+};
+template <> struct TypeName<Vec3> {
+    static std::string get() { return "vec3"; }
+};
+template <> struct TypeName<Quat> {
+    static std::string get() { return "rotation"; }
+};
+template <> struct TypeName<Color> {
+    static std::string get() { return "colour"; }
+};
+template <> struct TypeName<Action> {
+    static std::string get() { return "action"; }
+};
 template <class T> struct TypeName<Ref<T>> {
     static std::string get() {
-        if constexpr (std::is_same_v<T, SceneObject>) return "object";
-        else return "ref " + std::string(Registry::nameOf<T>());
+        if constexpr (std::is_same_v<T, SceneObject>)
+            return "object";
+        else
+            return "ref " + std::string(Registry::nameOf<T>());
     }
 };
-template <class T> struct TypeName<std::vector<T>> { static std::string get() { return "list of " + TypeName<T>::get(); } };
-template <class Tag> struct TypeName<AssetRef<Tag>> { static std::string get() { return std::string(Tag::kind); } };
+template <class T> struct TypeName<std::vector<T>> {
+    static std::string get() { return "list of " + TypeName<T>::get(); }
+};
+template <class Tag> struct TypeName<AssetRef<Tag>> {
+    static std::string get() { return std::string(Tag::kind); }
+};
 
 // Operation arguments come from the scene file as JSON constants.
 template <class T> T argument(const Json& j, FieldContext& ctx) {
@@ -193,7 +238,7 @@ template <class T> T argument(const Json& j, FieldContext& ctx) {
     return v;
 }
 
-}  // namespace fieldio
+}   // namespace fieldio
 
 // ---- visitors over a type's field list ------------------------------------------------------
 struct FieldLoader {
@@ -204,8 +249,11 @@ struct FieldLoader {
         seen.push_back(name);
         auto it = fields.find(name);
         if (it == fields.end()) return;
-        try { fieldio::read(*it, member, ctx); }
-        catch (const SceneError& e) { throw SceneError("field '" + std::string(name) + "': " + e.what()); }
+        try {
+            fieldio::read(*it, member, ctx);
+        } catch (const SceneError& e) {
+            throw SceneError("field '" + std::string(name) + "': " + e.what());
+        }
     }
 };
 struct FieldAddressCollector {
@@ -222,10 +270,11 @@ struct FieldCopier {
 };
 struct FieldSchema {
     std::vector<std::pair<std::string, std::string>>& out;
-    template <class T> void operator()(std::string_view name, T&) { out.emplace_back(std::string(name), fieldio::TypeName<T>::get()); }
+    template <class T> void operator()(std::string_view name, T&) {
+        out.emplace_back(std::string(name), fieldio::TypeName<T>::get());
+    }
 };
-template <class T>
-struct OperationCollector {
+template <class T> struct OperationCollector {
     ComponentType& type;
     template <class R, class... Args> void operator()(std::string_view name, R (T::*fn)(Args...)) {
         type.operations[std::string(name)] = [fn](Component& c, const Json& args) {
@@ -242,16 +291,21 @@ struct OperationCollector {
     }
 };
 
-template <class T> concept HasFields = requires(T& t, FieldLoader& v) { t.fields(v); };
-template <class T> concept HasOperations = requires(OperationCollector<T>& v) { T::operations(v); };
+template <class T>
+concept HasFields = requires(T& t, FieldLoader& v) {
+    t.fields(v);
+};
+template <class T>
+concept HasOperations = requires(OperationCollector<T>& v) {
+    T::operations(v);
+};
 
 namespace detail {
 // Two types under one name would make scene files ambiguous: a build fault, stopped at start-up.
 [[noreturn]] void duplicateComponentName(const char* name);
-}
+}   // namespace detail
 
-template <class T>
-bool Registry::registerType(const char* name) {
+template <class T> bool Registry::registerType(const char* name) {
     ComponentType type;
     type.name = name;
     type.create = [] { return std::make_unique<T>(); };
@@ -290,8 +344,8 @@ bool Registry::registerType(const char* name) {
     return true;
 }
 
-}  // namespace platform
+}   // namespace platform
 
 // Registers a component type under its own name; put it in the type's .cpp file.
-#define RUNNER_COMPONENT(Type) \
+#define RUNNER_COMPONENT(Type)                                                                                         \
     [[maybe_unused]] static const bool runnerRegistered_##Type = ::platform::Registry::registerType<Type>(#Type)

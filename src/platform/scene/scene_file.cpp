@@ -54,35 +54,44 @@ struct Builder {
         throw SceneError(fileName + ": " + (where.empty() ? "" : where + ": ") + what);
     }
 
-    SceneObject& build(const Json& desc, SceneObject* parent, Scope& scope, const std::string& parentPath, std::size_t index) {
+    SceneObject& build(const Json& desc, SceneObject* parent, Scope& scope, const std::string& parentPath,
+                       std::size_t index) {
         std::string path = parentPath.empty() ? "" : parentPath + "/";
-        if (!desc.is_object()) fail("", "object " + std::to_string(index) + " under '" + parentPath + "' is not a JSON object");
+        if (!desc.is_object())
+            fail("", "object " + std::to_string(index) + " under '" + parentPath + "' is not a JSON object");
         std::string name = desc.contains("name") && desc["name"].is_string() ? desc["name"].get<std::string>()
-                           : desc.contains("id") && desc["id"].is_string() ? desc["id"].get<std::string>() : "object" + std::to_string(index);
+                           : desc.contains("id") && desc["id"].is_string()   ? desc["id"].get<std::string>()
+                                                                             : "object" + std::to_string(index);
         path += name;
         std::string where = "object '" + path + "'";
-        static const char* const known[] = {"id", "name", "tag", "active", "position", "rotation", "scale", "components", "children", "prefab"};
+        static const char* const known[] = {"id",       "name",  "tag",        "active",   "position",
+                                            "rotation", "scale", "components", "children", "prefab"};
         for (auto it = desc.begin(); it != desc.end(); ++it) {
             bool ok = false;
             for (const char* k : known) ok = ok || it.key() == k;
             if (!ok) fail(where, "unknown key '" + it.key() + "'");
         }
         for (const char* key : {"id", "name", "tag"})
-            if (desc.contains(key) && !desc[key].is_string()) fail(where, std::string("\"") + key + "\" must be a string");
+            if (desc.contains(key) && !desc[key].is_string())
+                fail(where, std::string("\"") + key + "\" must be a string");
 
         SceneObject* made = nullptr;
         Scope* componentScope = &scope;
         if (desc.contains("prefab")) {
             if (!desc["prefab"].is_string()) fail(where, "\"prefab\" must name a prefab file");
             std::string prefab = desc["prefab"].get<std::string>();
-            for (auto& p : prefabStack) if (p == prefab) fail(where, "prefab '" + prefab + "' contains itself");
+            for (auto& p : prefabStack)
+                if (p == prefab) fail(where, "prefab '" + prefab + "' contains itself");
             std::filesystem::path dir = options.prefabDir.empty() ? assetDir() / "prefabs" : options.prefabDir;
             std::filesystem::path file = dir / (prefab + ".json");
             std::ifstream in(file);
             if (!in) fail(where, "prefab '" + prefab + "' not found (" + file.string() + ")");
             auto doc = std::make_unique<Json>();
-            try { *doc = Json::parse(in, nullptr, true, true); }
-            catch (const Json::exception& e) { fail(where, "prefab '" + prefab + "' is not valid JSON: " + e.what()); }
+            try {
+                *doc = Json::parse(in, nullptr, true, true);
+            } catch (const Json::exception& e) {
+                fail(where, "prefab '" + prefab + "' is not valid JSON: " + e.what());
+            }
             if (!doc->is_object() || !doc->contains("object")) fail(where, "prefab '" + prefab + "' has no \"object\"");
             auto inner = std::make_unique<Scope>();
             inner->outer = &scope;
@@ -111,14 +120,32 @@ struct Builder {
         }
         FieldContext ctx;
         try {
-            if (desc.contains("tag")) { std::string t; fieldio::read(desc["tag"], t, ctx); o.setTag(t); }
-            if (desc.contains("active")) { bool a = true; fieldio::read(desc["active"], a, ctx); o.setActive(a); }
-            if (desc.contains("position")) { Vec3 p; fieldio::read(desc["position"], p, ctx); o.setLocalPosition(p); }
-            if (desc.contains("rotation")) { Quat q; fieldio::read(desc["rotation"], q, ctx); o.setLocalRotation(q); }
+            if (desc.contains("tag")) {
+                std::string t;
+                fieldio::read(desc["tag"], t, ctx);
+                o.setTag(t);
+            }
+            if (desc.contains("active")) {
+                bool a = true;
+                fieldio::read(desc["active"], a, ctx);
+                o.setActive(a);
+            }
+            if (desc.contains("position")) {
+                Vec3 p;
+                fieldio::read(desc["position"], p, ctx);
+                o.setLocalPosition(p);
+            }
+            if (desc.contains("rotation")) {
+                Quat q;
+                fieldio::read(desc["rotation"], q, ctx);
+                o.setLocalRotation(q);
+            }
             if (desc.contains("scale")) {
                 Vec3 s;
-                if (desc["scale"].is_number()) s = Vec3(desc["scale"].get<float>());
-                else fieldio::read(desc["scale"], s, ctx);
+                if (desc["scale"].is_number())
+                    s = Vec3(desc["scale"].get<float>());
+                else
+                    fieldio::read(desc["scale"], s, ctx);
                 o.setLocalScale(s);
             }
         } catch (const SceneError& e) {
@@ -134,12 +161,17 @@ struct Builder {
                 std::string type = c["type"].get<std::string>();
                 std::string cwhere = where + ", component '" + type + "'";
                 for (auto it = c.begin(); it != c.end(); ++it)
-                    if (it.key() != "type" && it.key() != "fields" && it.key() != "enabled") fail(cwhere, "unknown key '" + it.key() + "'");
+                    if (it.key() != "type" && it.key() != "fields" && it.key() != "enabled")
+                        fail(cwhere, "unknown key '" + it.key() + "'");
                 const ComponentType* ct = Registry::find(type);
                 if (!ct) fail(cwhere, "unknown component type");
                 Component* target = nullptr;
                 if (desc.contains("prefab"))   // override the prefab root's component of that type
-                    for (auto& existing : o.components()) if (existing->typeName() == type) { target = existing; break; }
+                    for (auto& existing : o.components())
+                        if (existing->typeName() == type) {
+                            target = existing;
+                            break;
+                        }
                 if (!target) target = &world.attachByFactory(o, ct->create(), ct->name);
                 if (c.contains("enabled")) {
                     if (!c["enabled"].is_boolean()) fail(cwhere, "\"enabled\" must be true or false");
@@ -166,32 +198,39 @@ struct Builder {
             ctx.assets = options.assets;
             Scope* scope = p.scope;
             ctx.objectById = [scope](std::string_view id) -> SceneObject* {
-                for (Scope* s = scope; s; s = s->outer) if (SceneObject* o = s->find(id)) return o;
+                for (Scope* s = scope; s; s = s->outer)
+                    if (SceneObject* o = s->find(id)) return o;
                 return nullptr;
             };
             const ComponentType* type = Registry::find(p.component->typeName());
-            try { type->load(*p.component, *p.fields, ctx); }
-            catch (const SceneError& e) { throw SceneError(p.where + ", " + e.what()); }
+            try {
+                type->load(*p.component, *p.fields, ctx);
+            } catch (const SceneError& e) {
+                throw SceneError(p.where + ", " + e.what());
+            }
         }
     }
 };
 
-}  // namespace
+}   // namespace
 
-SceneLoadResult loadSceneJson(World& world, const Json& document, const std::string& fileName, const SceneLoadOptions& options) {
+SceneLoadResult loadSceneJson(World& world, const Json& document, const std::string& fileName,
+                              const SceneLoadOptions& options) {
     SceneLoadResult result;
     Builder b{world, options, fileName, {}, {}, {}, {}};
     try {
         if (!document.is_object() || !document.contains("objects") || !document["objects"].is_array())
             throw SceneError(fileName + ": expected {\"objects\": [...]}");
         for (auto it = document.begin(); it != document.end(); ++it)
-            if (it.key() != "objects" && it.key() != "comment") throw SceneError(fileName + ": unknown key '" + it.key() + "'");
+            if (it.key() != "objects" && it.key() != "comment")
+                throw SceneError(fileName + ": unknown key '" + it.key() + "'");
         auto scope = std::make_unique<Scope>();
         Scope& top = *scope;
         b.scopes.push_back(std::move(scope));
         const Json& objects = document["objects"];
         std::string parentPath = options.parent ? world.pathOf(*options.parent) : "";
-        for (std::size_t i = 0; i < objects.size(); ++i) result.roots.push_back(&b.build(objects[i], options.parent, top, parentPath, i));
+        for (std::size_t i = 0; i < objects.size(); ++i)
+            result.roots.push_back(&b.build(objects[i], options.parent, top, parentPath, i));
         b.loadFields();
     } catch (const SceneError& e) {
         for (SceneObject* r : result.roots) world.discard(*r);
@@ -202,7 +241,8 @@ SceneLoadResult loadSceneJson(World& world, const Json& document, const std::str
         return result;
     }
     if (options.construct)
-        for (SceneObject* r : result.roots) if (!r->constructedFlag()) world.finishConstruction(*r);
+        for (SceneObject* r : result.roots)
+            if (!r->constructedFlag()) world.finishConstruction(*r);
     return result;
 }
 
@@ -210,8 +250,11 @@ SceneLoadResult loadSceneFile(World& world, const std::filesystem::path& file, c
     std::ifstream in(file);
     if (!in) return {{}, file.string() + ": cannot be read"};
     Json doc;
-    try { doc = Json::parse(in, nullptr, true, true); }
-    catch (const Json::exception& e) { return {{}, file.string() + ": not valid JSON: " + e.what()}; }
+    try {
+        doc = Json::parse(in, nullptr, true, true);
+    } catch (const Json::exception& e) {
+        return {{}, file.string() + ": not valid JSON: " + e.what()};
+    }
     return loadSceneJson(world, doc, file.string(), options);
 }
 
@@ -219,8 +262,11 @@ std::string checkSceneFile(const std::filesystem::path& file, const AssetResolve
     std::ifstream in(file);
     if (!in) return file.string() + ": cannot be read";
     Json doc;
-    try { doc = Json::parse(in, nullptr, true, true); }
-    catch (const Json::exception& e) { return file.string() + ": not valid JSON: " + e.what(); }
+    try {
+        doc = Json::parse(in, nullptr, true, true);
+    } catch (const Json::exception& e) {
+        return file.string() + ": not valid JSON: " + e.what();
+    }
     World scratch;
     SceneLoadOptions options;
     options.construct = false;
@@ -232,4 +278,4 @@ std::string checkSceneFile(const std::filesystem::path& file, const AssetResolve
     return loadSceneJson(scratch, doc, file.string(), options).error;
 }
 
-}  // namespace platform
+}   // namespace platform

@@ -3,8 +3,8 @@
 //
 //   { "objects": [ { "id": "commonLevel", "name": "commonLevel", "active": true, "tag": "",
 //                    "position": [0, 0, 0], "rotation": {"euler": [0, 90, 0]}, "scale": [1, 1, 1],
-//                    "components": [ {"type": "LevelLoader", "fields": {"loadingScreen": "loading", "totalLevels": 3}} ],
-//                    "children": [ ... ] },
+//                    "components": [ {"type": "LevelLoader", "fields": {"loadingScreen": "loading", "totalLevels": 3}}
+//                    ], "children": [ ... ] },
 //                  { "prefab": "leader", "id": "leader1", "position": [1, 0, 0],
 //                    "components": [ {"type": "TheLeader", "fields": {"isPlayer": true}} ] } ] }
 //
@@ -23,25 +23,26 @@
 namespace platform {
 
 struct SceneLoadOptions {
-    SceneObject* parent = nullptr;          // roots go under this object, or the scene root
-    bool construct = true;                  // false: build only, run no lifecycle call (validation)
-    const AssetResolver* assets = nullptr;  // sound clips, sprites, materials by name
-    std::filesystem::path prefabDir;        // default: <asset dir>/prefabs
+    SceneObject* parent = nullptr;   // roots go under this object, or the scene root
+    bool construct = true;   // false: build only, run no lifecycle call (validation)
+    const AssetResolver* assets = nullptr;   // sound clips, sprites, materials by name
+    std::filesystem::path prefabDir;   // default: <asset dir>/prefabs
 };
 
 struct SceneLoadResult {
     std::vector<SceneObject*> roots;
-    std::string error;                       // one line naming file, object, component and field
+    std::string error;   // one line naming file, object, component and field
     bool ok() const { return error.empty(); }
 };
 
 // Loads every object of the file into `world`. On any error nothing is added to the world.
 SceneLoadResult loadSceneFile(World& world, const std::filesystem::path& file, const SceneLoadOptions& options = {});
-SceneLoadResult loadSceneJson(World& world, const Json& document, const std::string& fileName, const SceneLoadOptions& options = {});
+SceneLoadResult loadSceneJson(World& world, const Json& document, const std::string& fileName,
+                              const SceneLoadOptions& options = {});
 
 // Parses and builds the file in a scratch world, running nothing: "" when it is sound, else the error.
 std::string checkSceneFile(const std::filesystem::path& file, const AssetResolver* assets = nullptr);
 
 std::filesystem::path assetDir();   // RUNNER_ASSET_DIR, or $RUNNER_ASSETS when set
 
-}  // namespace platform
+}   // namespace platform

@@ -32,11 +32,13 @@ Result<void> SceneManager::readBuild(const std::filesystem::path& buildFile) {
     Json doc = Json::parse(in, nullptr, false);
     if (doc.is_discarded()) return fail(buildFile.string() + ": not valid JSON");
     if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array() || doc["scenes"].empty())
-        return fail(buildFile.string() + ": expected {\"scenes\": [\"loader.json\", ...]} with at least the loader scene");
+        return fail(buildFile.string() +
+                    ": expected {\"scenes\": [\"loader.json\", ...]} with at least the loader scene");
     std::vector<std::filesystem::path> scenes;
     for (std::size_t i = 0; i < doc["scenes"].size(); ++i) {
         const Json& entry = doc["scenes"][i];
-        if (!entry.is_string()) return fail(buildFile.string() + ": scenes[" + std::to_string(i) + "]: expected a file name");
+        if (!entry.is_string())
+            return fail(buildFile.string() + ": scenes[" + std::to_string(i) + "]: expected a file name");
         std::filesystem::path file = buildFile.parent_path() / entry.get<std::string>();
         if (!std::filesystem::is_regular_file(file))
             return fail(buildFile.string() + ": scenes[" + std::to_string(i) + "]: no scene file " + file.string());
@@ -76,7 +78,8 @@ Result<void> SceneManager::applyPendingLoad(World& world, const AssetResolver* a
 }
 
 Result<void> SceneManager::loadNow(World& world, int buildIndex, const AssetResolver* assets) {
-    if (buildIndex < 0 || buildIndex >= sceneCount()) return fail("build index " + std::to_string(buildIndex) + " names no scene");
+    if (buildIndex < 0 || buildIndex >= sceneCount())
+        return fail("build index " + std::to_string(buildIndex) + " names no scene");
     const std::filesystem::path& file = scenePath(buildIndex);
     // Check first, so a bad file leaves the running scene untouched.
     if (std::string error = checkSceneFile(file, assets); !error.empty()) return fail(error);
@@ -90,4 +93,4 @@ Result<void> SceneManager::loadNow(World& world, int buildIndex, const AssetReso
     return {};
 }
 
-}  // namespace platform
+}   // namespace platform

@@ -55,4 +55,4 @@ private:
     SceneManager* previous_ = nullptr;
 };
 
-}  // namespace platform
+}   // namespace platform

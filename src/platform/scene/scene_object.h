@@ -48,17 +48,17 @@ public:
     std::uint64_t transformVersion() const { return transformVersion_; }
     std::uint64_t descendantsVersion() const { return descendantsVersion_; }
 
-    Vec3 position() const;                 // world
+    Vec3 position() const;   // world
     void setPosition(Vec3 world);
-    Quat rotation() const;                 // world
+    Quat rotation() const;   // world
     void setRotation(Quat world);
     Vec3 lossyScale() const;
     Mat4 localToWorld() const;
     Vec3 right() const { return rotation() * kRight; }
     Vec3 up() const { return rotation() * kUp; }
     Vec3 forward() const { return rotation() * kForward; }
-    void translateLocal(Vec3 delta) { setPosition(position() + rotation() * delta); }  // along own axes
-    void rotateAroundUp(float degrees);    // about the object's own up axis
+    void translateLocal(Vec3 delta) { setPosition(position() + rotation() * delta); }   // along own axes
+    void rotateAroundUp(float degrees);   // about the object's own up axis
 
     // --- hierarchy ---
     SceneObject* parent() const { return parent_; }
@@ -75,21 +75,25 @@ public:
 
     // --- components ---
     template <class T> T* getComponent() const {
-        for (Component* c : components_) if (!c->isRemoved() && typeMatches<T>(*c)) return static_cast<T*>(c);
+        for (Component* c : components_)
+            if (!c->isRemoved() && typeMatches<T>(*c)) return static_cast<T*>(c);
         return nullptr;
     }
     template <class T> T* getComponentInParent() const {
-        for (const SceneObject* o = this; o; o = o->parent_) if (T* t = o->getComponent<T>()) return t;
+        for (const SceneObject* o = this; o; o = o->parent_)
+            if (T* t = o->getComponent<T>()) return t;
         return nullptr;
     }
     template <class T> T* getComponentInChildren(bool includeInactive = false) const {
         if (!includeInactive && !activeInHierarchy_) return nullptr;
         if (T* t = getComponent<T>()) return t;
-        for (SceneObject* c : children_) if (T* t = c->getComponentInChildren<T>(includeInactive)) return t;
+        for (SceneObject* c : children_)
+            if (T* t = c->getComponentInChildren<T>(includeInactive)) return t;
         return nullptr;
     }
     template <class T> void getComponents(std::vector<T*>& out) const {
-        for (Component* c : components_) if (!c->isRemoved() && typeMatches<T>(*c)) out.push_back(static_cast<T*>(c));
+        for (Component* c : components_)
+            if (!c->isRemoved() && typeMatches<T>(*c)) out.push_back(static_cast<T*>(c));
     }
     const ComponentList& components() const { return components_; }
     World& world() const { return *world_; }
@@ -112,11 +116,13 @@ private:
         static const std::string& none = interned("");
         return none;
     }
-    void transformChanged();          // this object's placement or parent changed
-    void descendantsChanged();        // something below this object changed
+    void transformChanged();   // this object's placement or parent changed
+    void descendantsChanged();   // something below this object changed
     template <class T> static bool typeMatches(const Component& c) {
-        if constexpr (std::is_same_v<T, Component>) return true;
-        else return dynamic_cast<const T*>(&c) != nullptr;
+        if constexpr (std::is_same_v<T, Component>)
+            return true;
+        else
+            return dynamic_cast<const T*>(&c) != nullptr;
     }
 
     World* world_ = nullptr;
@@ -125,10 +131,10 @@ private:
     const std::string* tag_ = &empty();
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
-    bool constructed_ = false;       // false while a loader or a clone is still filling it in
+    bool constructed_ = false;   // false while a loader or a clone is still filling it in
     bool removed_ = false;
-    bool scheduled_ = false;         // a removal is on its way: later destroy calls do nothing
-    bool keepAlive_ = false;         // root kept across scene loads
+    bool scheduled_ = false;   // a removal is on its way: later destroy calls do nothing
+    bool keepAlive_ = false;   // root kept across scene loads
     Vec3 localPosition_{0};
     Quat localRotation_ = identityQuat();
     Vec3 localScale_{1};
@@ -138,4 +144,4 @@ private:
     ComponentList components_;
 };
 
-}  // namespace platform
+}   // namespace platform

@@ -11,8 +11,8 @@ namespace platform {
 class Sequence {
 public:
     struct promise_type {
-        double wakeTime = 0;     // resume once game time reaches this ...
-        long wakeFrame = 0;      // ... and the frame count exceeds this
+        double wakeTime = 0;   // resume once game time reaches this ...
+        long wakeFrame = 0;   // ... and the frame count exceeds this
         Sequence get_return_object() { return Sequence(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }   // started by startSequence
         std::suspend_always final_suspend() noexcept { return {}; }
@@ -25,21 +25,27 @@ public:
     explicit Sequence(Handle h) : handle_(h) {}
     Sequence(Sequence&& o) noexcept : handle_(std::exchange(o.handle_, {})) {}
     Sequence& operator=(Sequence&& o) noexcept {
-        if (this != &o) { reset(); handle_ = std::exchange(o.handle_, {}); }
+        if (this != &o) {
+            reset();
+            handle_ = std::exchange(o.handle_, {});
+        }
         return *this;
     }
     ~Sequence() { reset(); }
     Handle release() { return std::exchange(handle_, {}); }
 
 private:
-    void reset() { if (handle_) handle_.destroy(); handle_ = {}; }
+    void reset() {
+        if (handle_) handle_.destroy();
+        handle_ = {};
+    }
     Handle handle_{};
 };
 
 namespace detail {
 double gameTime();
 long frameNumber();
-}
+}   // namespace detail
 
 // co_await waitSeconds(2): resumes in the first frame whose game time is at least 2 s later.
 struct waitSeconds {
@@ -63,4 +69,4 @@ struct nextFrame {
     void await_resume() const noexcept {}
 };
 
-}  // namespace platform
+}   // namespace platform

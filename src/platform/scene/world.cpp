@@ -2,10 +2,10 @@
 #include "platform/scene/world.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cxxabi.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <unordered_map>
 
@@ -36,7 +36,8 @@ void detail::noneDereferenced(const char* what) {
     // `what` is a type's mangled name or a plain word; a designer reading this wants the class.
     int status = 1;
     char* readable = abi::__cxa_demangle(what, nullptr, nullptr, &status);
-    std::fprintf(stderr, "fatal: a reference to a removed or missing %s was used\n", status == 0 && readable ? readable : what);
+    std::fprintf(stderr, "fatal: a reference to a removed or missing %s was used\n",
+                 status == 0 && readable ? readable : what);
     std::free(readable);
     std::abort();
 }
@@ -54,7 +55,8 @@ World* gCurrent = nullptr;
 World::World() : previous_(gCurrent) { gCurrent = this; }
 
 World::~World() {
-    for (auto& r : sequences_) if (r.handle) r.handle.destroy();
+    for (auto& r : sequences_)
+        if (r.handle) r.handle.destroy();
     sequences_.clear();
     // Release every slot so refs into this world read as none.
     for (auto& o : owned_) {
@@ -126,7 +128,8 @@ void World::discard(SceneObject& root) {
 
 void World::discardUnconstructed() {
     std::vector<SceneObject*> roots = roots_;
-    for (SceneObject* r : roots) if (!r->constructed_) removeNow(*r);
+    for (SceneObject* r : roots)
+        if (!r->constructed_) removeNow(*r);
     // Unconstructed children of constructed parents (a load under a parent).
     for (auto& o : owned_)
         if (!o->removed_ && !o->constructed_ && o->parent_ && o->parent_->constructed_) removeNow(*o);
@@ -179,8 +182,10 @@ void World::refreshActivity(SceneObject& o, bool parentActive) {
     for (Component* c : comps) {
         if (o.activeInHierarchy_ != now) return;
         if (c->removed_) continue;
-        if (now) componentBecameActive(*c);
-        else componentBecameInactive(*c, true);
+        if (now)
+            componentBecameActive(*c);
+        else
+            componentBecameInactive(*c, true);
     }
     std::vector<SceneObject*> kids = o.children_;
     for (SceneObject* k : kids)
@@ -211,8 +216,10 @@ void Component::setEnabled(bool enabled) {
     if (enabled == enabled_) return;
     enabled_ = enabled;
     if (!object_ || !object_->constructed_ || !object_->activeInHierarchy_ || removed_) return;
-    if (enabled) object_->world_->componentBecameActive(*this);
-    else object_->world_->componentBecameInactive(*this, false);
+    if (enabled)
+        object_->world_->componentBecameActive(*this);
+    else
+        object_->world_->componentBecameInactive(*this, false);
 }
 
 // ---- transform --------------------------------------------------------------------------
@@ -231,7 +238,7 @@ Affine localAffine(Vec3 position, Quat rotation, Vec3 scale) {
     return {glm::mat3(r[0] * scale.x, r[1] * scale.y, r[2] * scale.z), position};
 }
 
-}  // namespace
+}   // namespace
 
 static Affine worldAffine(const SceneObject& o) {
     Affine local = localAffine(o.localPosition(), o.localRotation(), o.localScale());
@@ -251,7 +258,11 @@ const World::Placement& World::placementOf(const SceneObject& object) const {
     int depth = 0;
     bool same = cache.depth > 0;
     for (const SceneObject* o = &object; o; o = o->parent_, ++depth) {
-        if (depth == PlacementCache::kDepth) { same = false; depth = -1; break; }
+        if (depth == PlacementCache::kDepth) {
+            same = false;
+            depth = -1;
+            break;
+        }
         if (!same) continue;
         const PlacementCache::Local& had = cache.locals[depth];
         same = cache.chain[depth] == o && std::memcmp(&had.position, &o->localPosition_, sizeof had.position) == 0 &&
@@ -274,11 +285,15 @@ const World::Placement& World::placementOf(const SceneObject& object) const {
 Vec3 SceneObject::position() const {
     if (!parent_) return localPosition_;
     const World::Placement& p = world_->placementOf(*parent_);
-    return (p.linear[0] * localPosition_.x + p.linear[1] * localPosition_.y) + (p.linear[2] * localPosition_.z + p.translation);
+    return (p.linear[0] * localPosition_.x + p.linear[1] * localPosition_.y) +
+           (p.linear[2] * localPosition_.z + p.translation);
 }
 
 void SceneObject::setPosition(Vec3 world) {
-    if (!parent_) { place(localPosition_, world); return; }
+    if (!parent_) {
+        place(localPosition_, world);
+        return;
+    }
     place(localPosition_, Vec3(glm::inverse(parent_->localToWorld()) * Vec4(world, 1)));
 }
 
@@ -315,7 +330,8 @@ int SceneObject::siblingIndex() const {
 }
 
 bool SceneObject::isChildOf(const SceneObject& ancestor) const {
-    for (const SceneObject* o = parent_; o; o = o->parent_) if (o == &ancestor) return true;
+    for (const SceneObject* o = parent_; o; o = o->parent_)
+        if (o == &ancestor) return true;
     return false;
 }
 
@@ -328,7 +344,7 @@ void World::unlinkFromParent(SceneObject& o) {
 
 namespace {
 std::uint64_t gTransformClock = 0;   // main thread only, like the scene itself
-}  // namespace
+}   // namespace
 
 void SceneObject::transformChanged() {
     transformVersion_ = ++gTransformClock;
@@ -355,7 +371,8 @@ void SceneObject::setParent(SceneObject* newParent, bool keepWorldPosition, bool
         setPosition(worldPos);
         if (keepWorldRotation) setRotation(worldRot);
         Vec3 ps = newParent ? newParent->lossyScale() : Vec3(1);
-        place(localScale_, Vec3(ps.x ? worldScale.x / ps.x : 0, ps.y ? worldScale.y / ps.y : 0, ps.z ? worldScale.z / ps.z : 0));
+        place(localScale_,
+              Vec3(ps.x ? worldScale.x / ps.x : 0, ps.y ? worldScale.y / ps.y : 0, ps.z ? worldScale.z / ps.z : 0));
     }
     if (constructed_) world_->refreshActivity(*this, newParent ? newParent->activeInHierarchy_ : true);
 }
@@ -382,7 +399,8 @@ SceneObject& World::copyUnconstructed(const SceneObject& original, SceneObject* 
     FieldContext ctx;
     std::vector<std::pair<const Component*, Component*>> pairs;
     // Pass 1: the copied hierarchy and its components, with no calls yet.
-    std::function<SceneObject&(const SceneObject&, SceneObject*)> build = [&](const SceneObject& from, SceneObject* under) -> SceneObject& {
+    std::function<SceneObject&(const SceneObject&, SceneObject*)> build = [&](const SceneObject& from,
+                                                                              SceneObject* under) -> SceneObject& {
         SceneObject& to = createUnconstructed("", under);
         to.name_ = from.name_;
         to.tag_ = from.tag_;
@@ -400,7 +418,8 @@ SceneObject& World::copyUnconstructed(const SceneObject& original, SceneObject* 
             ctx.componentCopies[(std::uint64_t(c->id_.index) << 32) | c->id_.generation] = &copy;
             pairs.emplace_back(c, &copy);
         }
-        for (SceneObject* k : from.children_) if (!k->removed_) build(*k, &to);
+        for (SceneObject* k : from.children_)
+            if (!k->removed_) build(*k, &to);
         return to;
     };
     SceneObject& root = build(original, parent);
@@ -429,10 +448,13 @@ void World::removeDueObjects() {
         Doomed d = doomed_[i];
         if (d.due > Time::time + kTimeEpsilon) continue;
         if (!detail::Slots::alive(d.id)) continue;   // gone already
-        if (d.component) removeComponentNow(*static_cast<Component*>(d.target));
-        else removeNow(*static_cast<SceneObject*>(d.target));
+        if (d.component)
+            removeComponentNow(*static_cast<Component*>(d.target));
+        else
+            removeNow(*static_cast<SceneObject*>(d.target));
     }
-    std::erase_if(doomed_, [](const Doomed& d) { return d.due <= Time::time + kTimeEpsilon || !detail::Slots::alive(d.id); });
+    std::erase_if(doomed_,
+                  [](const Doomed& d) { return d.due <= Time::time + kTimeEpsilon || !detail::Slots::alive(d.id); });
     compactLists();
 }
 
@@ -458,7 +480,10 @@ void World::removeNow(SceneObject& object) {
     while (!stack.empty()) {
         SceneObject* o = stack.back();
         stack.pop_back();
-        if (o->activeInHierarchy_) { o->activeInHierarchy_ = false; for (auto& c : o->components_) componentBecameInactive(*c, true); }
+        if (o->activeInHierarchy_) {
+            o->activeInHierarchy_ = false;
+            for (auto& c : o->components_) componentBecameInactive(*c, true);
+        }
         o->removed_ = true;
         for (auto& c : o->components_) {
             c->removed_ = true;
@@ -486,7 +511,7 @@ template <class T> void releaseSpare(std::vector<T>& list) {
     constexpr std::size_t kKeep = 1024;
     if (list.capacity() > kKeep && list.size() < list.capacity() / 4) list.shrink_to_fit();
 }
-}  // namespace
+}   // namespace
 
 void World::compactLists() {
     if (!needsCompaction_) return;
@@ -495,13 +520,17 @@ void World::compactLists() {
     std::erase_if(components_, dead);
     for (TypeIndex& index : typeIndexes_) std::erase_if(index.members, dead);
     std::erase_if(updaters_, [&](const PassEntry& e) { return dead(e.component) || !e.component->wantsUpdate_; });
-    std::erase_if(fixedUpdaters_, [&](const PassEntry& e) { return dead(e.component) || !e.component->wantsFixedUpdate_; });
+    std::erase_if(fixedUpdaters_,
+                  [&](const PassEntry& e) { return dead(e.component) || !e.component->wantsFixedUpdate_; });
     std::erase_if(pendingStarts_, dead);
     releaseSpare(updaters_);
     releaseSpare(fixedUpdaters_);
     releaseSpare(pendingStarts_);
     for (auto& s : sequences_)
-        if (s.handle && !s.owner) { s.handle.destroy(); s.handle = {}; }
+        if (s.handle && !s.owner) {
+            s.handle.destroy();
+            s.handle = {};
+        }
     std::erase_if(sequences_, [](const Running& r) { return !r.handle; });
     std::erase_if(owned_, [&](const auto& o) {
         if (!o->removed_) return false;
@@ -550,7 +579,7 @@ void World::joinPasses() {
     }
     joining_.clear();
     releaseSpare(joining_);
-    merged_.clear();         // the lists as they were before the join: nothing worth keeping
+    merged_.clear();   // the lists as they were before the join: nothing worth keeping
     releaseSpare(merged_);
 }
 
@@ -580,15 +609,16 @@ void World::runUpdates() {
     compactLists();
 }
 
-void Behaviour::startSequence(Sequence sequence) {
-    object().world().startSequence(*this, std::move(sequence));
-}
+void Behaviour::startSequence(Sequence sequence) { object().world().startSequence(*this, std::move(sequence)); }
 
 void World::startSequence(Behaviour& owner, Sequence sequence) {
     Sequence::Handle h = sequence.release();
     if (!h) return;
     h.resume();   // runs up to its first wait
-    if (h.done()) { h.destroy(); return; }
+    if (h.done()) {
+        h.destroy();
+        return;
+    }
     sequences_.push_back({h, Ref<Behaviour>(&owner), owner.sequenceEpoch_});
 }
 
@@ -631,7 +661,10 @@ SceneObject* World::findByPath(std::string_view path) const {
         std::string_view name = path.substr(0, slash);
         found = nullptr;
         for (SceneObject* o : *level)
-            if (!o->removed_ && *o->name_ == name) { found = o; break; }
+            if (!o->removed_ && *o->name_ == name) {
+                found = o;
+                break;
+            }
         if (!found) return nullptr;
         level = &found->children_;
         path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
@@ -645,4 +678,4 @@ std::string World::pathOf(const SceneObject& object) const {
     return p;
 }
 
-}  // namespace platform
+}   // namespace platform

@@ -78,7 +78,8 @@ public:
     }
     template <class T> void findAll(std::vector<T*>& out, bool includeInactive = false) const {
         for (Component* entry : indexOf<T>())
-            if (!entry->removed_ && (includeInactive || entry->activeAndEnabled_)) out.push_back(static_cast<T*>(entry));
+            if (!entry->removed_ && (includeInactive || entry->activeAndEnabled_))
+                out.push_back(static_cast<T*>(entry));
     }
     SceneObject* findByPath(std::string_view path) const;   // "root/child/grandchild" by names
     std::string pathOf(const SceneObject& object) const;
@@ -118,7 +119,11 @@ private:
     };
     struct PlacementCache {
         static constexpr int kDepth = 4;
-        struct Local { Vec3 position; Quat rotation; Vec3 scale; };   // floats only: compared as bytes
+        struct Local {
+            Vec3 position;
+            Quat rotation;
+            Vec3 scale;
+        };   // floats only: compared as bytes
         const SceneObject* chain[kDepth] = {};
         Local locals[kDepth] = {};
         int depth = 0;   // 0: nothing cached; -1: too deep to cache
@@ -126,8 +131,17 @@ private:
     };
     static_assert(sizeof(PlacementCache::Local) == 10 * sizeof(float));
     const Placement& placementOf(const SceneObject& object) const;   // valid until the next call
-    struct Doomed { ObjectId id; double due; bool component; void* target; };
-    struct Running { Sequence::Handle handle; Ref<Behaviour> owner; unsigned epoch; };
+    struct Doomed {
+        ObjectId id;
+        double due;
+        bool component;
+        void* target;
+    };
+    struct Running {
+        Sequence::Handle handle;
+        Ref<Behaviour> owner;
+        unsigned epoch;
+    };
 
     void attach(SceneObject& object, std::unique_ptr<Component> c, std::string_view typeName);
     void refreshActivity(SceneObject& object, bool parentActive);   // runs the calls of a change
@@ -145,8 +159,11 @@ private:
     public:
         void* allocate();
         void release(void* slot) { free_.push_back(slot); }
+
     private:
-        struct alignas(SceneObject) Storage { std::byte bytes[sizeof(SceneObject)]; };
+        struct alignas(SceneObject) Storage {
+            std::byte bytes[sizeof(SceneObject)];
+        };
         static constexpr std::size_t kSlab = 256;
         std::vector<std::unique_ptr<Storage[]>> slabs_;
         std::vector<void*> free_;   // the next slot to use is at the back
@@ -157,13 +174,16 @@ private:
     ObjectPool pool_;   // before owned_: it outlives the objects
     std::vector<std::unique_ptr<SceneObject, PooledDelete>> owned_;   // indexed by nothing; erased on removal
     std::vector<SceneObject*> roots_;
-    std::vector<Component*> components_;                 // creation order, all components
+    std::vector<Component*> components_;   // creation order, all components
     mutable std::deque<TypeIndex> typeIndexes_;
-    mutable PlacementCache placementCache_;          // a deque: indexes never move once built
+    mutable PlacementCache placementCache_;   // a deque: indexes never move once built
     // The per-frame and fixed-step passes hold started components only, ordered by their key:
     // the input readers first, then creation order. A component that never comes to life (the
     // inactive skins and effects of every leader) costs the passes nothing.
-    struct PassEntry { std::uint64_t key; Component* component; };
+    struct PassEntry {
+        std::uint64_t key;
+        Component* component;
+    };
     std::uint64_t passKey(Component& c);
     void joinPasses();
     std::vector<PassEntry> updaters_, fixedUpdaters_, joining_, merged_;
@@ -176,11 +196,8 @@ private:
     World* previous_ = nullptr;
 };
 
-}  // namespace platform
+}   // namespace platform
 
 #include "platform/scene/registry.h"
 
-template <class T>
-std::string_view platform::World::registeredName() {
-    return Registry::nameOf<T>();
-}
+template <class T> std::string_view platform::World::registeredName() { return Registry::nameOf<T>(); }

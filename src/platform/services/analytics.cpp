@@ -25,8 +25,9 @@ void traceStarted(std::string_view level) {
     trace::emit("analytics", {{"event", "started"}, {"level", std::string(level)}});
 }
 void traceFinished(bool completed, float score, std::string_view level) {
-    trace::emit("analytics",
-                {{"event", "finished"}, {"completed", completed}, {"score", scoreValue(score)}, {"level", std::string(level)}});
+    trace::emit(
+        "analytics",
+        {{"event", "finished"}, {"completed", completed}, {"score", scoreValue(score)}, {"level", std::string(level)}});
 }
 
 // "2024-05-01T12:00:00.000Z"
@@ -55,8 +56,11 @@ public:
 
     void levelFinished(bool completed, float score, std::string_view levelName) override {
         traceFinished(completed, score, levelName);
-        nlohmann::ordered_json line{{"event", "finished"}, {"completed", completed}, {"score", scoreValue(score)},
-                                    {"level", std::string(levelName)}, {"time", utcNow()}};
+        nlohmann::ordered_json line{{"event", "finished"},
+                                    {"completed", completed},
+                                    {"score", scoreValue(score)},
+                                    {"level", std::string(levelName)},
+                                    {"time", utcNow()}};
         append(line);
     }
 
@@ -78,7 +82,7 @@ private:
     bool broken_ = false;
 };
 
-}  // namespace
+}   // namespace
 
 std::unique_ptr<Analytics> makeFileAnalytics(const std::filesystem::path& file) {
     return std::make_unique<FileAnalytics>(file);
@@ -96,4 +100,4 @@ void RecordingAnalytics::levelFinished(bool completed, float score, std::string_
 
 std::unique_ptr<RecordingAnalytics> makeRecordingAnalytics() { return std::make_unique<RecordingAnalytics>(); }
 
-}  // namespace platform
+}   // namespace platform

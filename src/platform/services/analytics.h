@@ -23,10 +23,10 @@ public:
 std::unique_ptr<Analytics> makeFileAnalytics(const std::filesystem::path& file);
 
 struct AnalyticsEvent {
-    std::string event;  // "started" or "finished"
+    std::string event;   // "started" or "finished"
     std::string level;
-    bool completed = false;  // finished only
-    float score = 0;         // finished only
+    bool completed = false;   // finished only
+    float score = 0;   // finished only
     friend bool operator==(const AnalyticsEvent&, const AnalyticsEvent&) = default;
 };
 
@@ -42,4 +42,4 @@ private:
 };
 std::unique_ptr<RecordingAnalytics> makeRecordingAnalytics();
 
-}  // namespace platform
+}   // namespace platform

@@ -24,10 +24,12 @@ void traceSound(const AudioClip& clip) { trace::emit("sound", {{"clip", clip.nam
 ClipCatalogue::Entry ClipCatalogue::load(std::string_view name) {
     Entry entry{{std::string(name), soundDir_ / (std::string(name) + ".wav")}};
     std::error_code ec;
-    if (!isPlainClipName(name)) log::warning("audio: \"" + std::string(name) + "\" is not a clip name; no sound");
+    if (!isPlainClipName(name))
+        log::warning("audio: \"" + std::string(name) + "\" is not a clip name; no sound");
     else if (!fs::is_regular_file(entry.clip.file, ec))
         log::warning("audio: no clip " + entry.clip.file.string() + "; \"" + std::string(name) + "\" stays silent");
-    else entry.known = loadSamples(entry);
+    else
+        entry.known = loadSamples(entry);
     return entry;
 }
 
@@ -40,8 +42,8 @@ public:
     int playingCount() const override { return 0; }
 };
 
-}  // namespace
+}   // namespace
 
 std::unique_ptr<Audio> makeNullAudio(const fs::path& assetDir) { return std::make_unique<NullAudio>(assetDir); }
 
-}  // namespace platform
+}   // namespace platform

@@ -9,7 +9,7 @@ namespace platform {
 
 // A clip known to an Audio backend; it lives as long as that backend. Game code holds const AudioClip*.
 struct AudioClip {
-    std::string name;             // "coin" for assets/sounds/coin.wav
+    std::string name;   // "coin" for assets/sounds/coin.wav
     std::filesystem::path file;
 };
 
@@ -32,4 +32,4 @@ std::unique_ptr<Audio> makeMixerAudio(const std::filesystem::path& assetDir = {}
 // Knows the clips in the folder, plays nothing (the trace still records each play).
 std::unique_ptr<Audio> makeNullAudio(const std::filesystem::path& assetDir = {});
 
-}  // namespace platform
+}   // namespace platform

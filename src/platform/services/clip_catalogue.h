@@ -50,5 +50,4 @@ private:
     std::filesystem::path soundDir_;
 };
 
-
-}  // namespace platform
+}   // namespace platform

@@ -18,17 +18,19 @@ fs::path homeDir() {
     if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
     return fs::current_path();
 }
-}  // namespace
+}   // namespace
 
 fs::path userDataDir() {
     fs::path dir;
     // XDG base directories ignore a relative value.
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && fs::path(xdg).is_absolute()) dir = fs::path(xdg) / "runner";
-    else dir = homeDir() / ".local" / "share" / "runner";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && fs::path(xdg).is_absolute())
+        dir = fs::path(xdg) / "runner";
+    else
+        dir = homeDir() / ".local" / "share" / "runner";
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) log::warning("data directory: cannot create " + dir.string() + " (" + ec.message() + ")");
     return dir;
 }
 
-}  // namespace platform
+}   // namespace platform

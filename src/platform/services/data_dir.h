@@ -9,4 +9,4 @@ namespace platform {
 // write there then fall back on their own (the progress store keeps to memory).
 std::filesystem::path userDataDir();
 
-}  // namespace platform
+}   // namespace platform

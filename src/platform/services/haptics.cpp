@@ -10,9 +10,12 @@ namespace platform {
 
 const char* hapticKindName(HapticKind kind) {
     switch (kind) {
-        case HapticKind::Light: return "light";
-        case HapticKind::Soft: return "soft";
-        case HapticKind::Heavy: return "heavy";
+        case HapticKind::Light:
+            return "light";
+        case HapticKind::Soft:
+            return "soft";
+        case HapticKind::Heavy:
+            return "heavy";
     }
     return "unknown";
 }
@@ -26,7 +29,7 @@ public:
     void play(HapticKind kind, bool, bool, int) override { traceHaptic(kind); }
 };
 
-}  // namespace
+}   // namespace
 
 std::unique_ptr<Haptics> makeNullHaptics() { return std::make_unique<NullHaptics>(); }
 
@@ -36,4 +39,4 @@ void RecordingHaptics::play(HapticKind kind, bool fallbackVibrate, bool rumble, 
 }
 std::unique_ptr<RecordingHaptics> makeRecordingHaptics() { return std::make_unique<RecordingHaptics>(); }
 
-}  // namespace platform
+}   // namespace platform

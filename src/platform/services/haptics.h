@@ -7,7 +7,7 @@ namespace platform {
 
 enum class HapticKind { Light, Soft, Heavy };
 
-const char* hapticKindName(HapticKind kind);  // "light", "soft", "heavy"
+const char* hapticKindName(HapticKind kind);   // "light", "soft", "heavy"
 // Emits trace "haptic" with {"strength": ...}; every backend calls it for each impulse.
 void traceHaptic(HapticKind kind);
 
@@ -45,4 +45,4 @@ private:
 };
 std::unique_ptr<RecordingHaptics> makeRecordingHaptics();
 
-}  // namespace platform
+}   // namespace platform

@@ -14,19 +14,19 @@ namespace platform {
 enum class TouchPhase { Began, Moved, Stationary, Ended };
 struct Touch {
     int fingerId;
-    Vec2 position;  // window pixels, y down
+    Vec2 position;   // window pixels, y down
     TouchPhase phase;
 };
 
-struct InputState {                 // this frame's input, sampled once at the start of the frame
-    bool pointerPressed = false;    // primary pointer (mouse button or first touch) went down this frame
-    bool pointerHeld = false;       // down from the press frame up to the frame before the release
+struct InputState {   // this frame's input, sampled once at the start of the frame
+    bool pointerPressed = false;   // primary pointer (mouse button or first touch) went down this frame
+    bool pointerHeld = false;   // down from the press frame up to the frame before the release
     bool pointerReleased = false;   // went up this frame (pressed and released may both be set)
-    Vec2 pointer{0, 0};             // primary pointer position in window pixels
-    std::vector<Touch> touches;     // in the order the fingers went down; an ended touch is listed once
-    std::vector<int> keysDown;      // key codes that went down this frame: uppercase ASCII ('N')
-    bool mouseIsFinger = true;      // desktop window / headless: the mouse counts as the finger
-    bool keyDown(int key) const;    // a lowercase letter asks for its uppercase code
+    Vec2 pointer{0, 0};   // primary pointer position in window pixels
+    std::vector<Touch> touches;   // in the order the fingers went down; an ended touch is listed once
+    std::vector<int> keysDown;   // key codes that went down this frame: uppercase ASCII ('N')
+    bool mouseIsFinger = true;   // desktop window / headless: the mouse counts as the finger
+    bool keyDown(int key) const;   // a lowercase letter asks for its uppercase code
 };
 
 class InputSource {
@@ -63,4 +63,4 @@ public:
 };
 std::unique_ptr<SdlInput> makeSdlInput(int windowWidth, int windowHeight);
 
-}  // namespace platform
+}   // namespace platform

@@ -12,7 +12,7 @@ bool InputState::keyDown(int key) const {
 
 void InputBuilder::primaryDown(Primary source, Vec2 position) {
     pointer_ = position;
-    if (primary_ != Primary::None) return;  // the other source already holds the pointer
+    if (primary_ != Primary::None) return;   // the other source already holds the pointer
     primary_ = source;
     pressed_ = true;
 }
@@ -30,7 +30,7 @@ void InputBuilder::pointerDown(Vec2 position) {
 }
 
 void InputBuilder::pointerMove(Vec2 position) {
-    if (primary_ != Primary::Touch) pointer_ = position;  // a hovering mouse moves the pointer too
+    if (primary_ != Primary::Touch) pointer_ = position;   // a hovering mouse moves the pointer too
 }
 
 void InputBuilder::pointerUp(std::optional<Vec2> position) {
@@ -44,7 +44,7 @@ InputBuilder::TrackedTouch* InputBuilder::liveTouch(int fingerId) {
 }
 
 void InputBuilder::touchDown(int fingerId, Vec2 position) {
-    if (liveTouch(fingerId)) {  // its lift was lost: carry on with it
+    if (liveTouch(fingerId)) {   // its lift was lost: carry on with it
         touchMove(fingerId, position);
         return;
     }
@@ -99,4 +99,4 @@ void InputBuilder::finishFrame(InputState& out) {
     keys_.clear();
 }
 
-}  // namespace platform
+}   // namespace platform

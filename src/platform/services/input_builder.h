@@ -18,7 +18,7 @@ public:
     void touchDown(int fingerId, Vec2 position);
     void touchMove(int fingerId, Vec2 position);
     void touchUp(int fingerId, std::optional<Vec2> position);
-    void keyDown(int key);  // uppercase ASCII; lowercase letters are converted
+    void keyDown(int key);   // uppercase ASCII; lowercase letters are converted
     void setMouseIsFinger(bool value) { mouseIsFinger_ = value; }
 
     // Writes this frame's state and starts the next frame.
@@ -44,4 +44,4 @@ private:
     bool mouseIsFinger_ = true;
 };
 
-}  // namespace platform
+}   // namespace platform

@@ -71,19 +71,22 @@ std::optional<OpenProblem> checkIntegrity(sqlite3* db) {
 // Our schema, or an empty database that is ours to fill. Sets `fresh` for the latter.
 std::optional<OpenProblem> checkSchema(sqlite3* db, bool& fresh) {
     Statement tables;
-    int rc = prepare(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
-                     tables);
+    int rc = prepare(
+        db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'", tables);
     if (rc != SQLITE_OK) return problemOf(db, rc, "reading its schema");
     bool hasProgress = false;
     std::string otherTable;
     while ((rc = sqlite3_step(tables.stmt)) == SQLITE_ROW) {
         std::string name = columnText(tables.stmt, 0);
-        if (name == "progress") hasProgress = true;
-        else if (otherTable.empty()) otherTable = name;
+        if (name == "progress")
+            hasProgress = true;
+        else if (otherTable.empty())
+            otherTable = name;
     }
     if (rc != SQLITE_DONE) return problemOf(db, rc, "reading its schema");
     if (!hasProgress) {
-        if (!otherTable.empty()) return OpenProblem{"wrong schema: no table \"progress\" but a table \"" + otherTable + "\""};
+        if (!otherTable.empty())
+            return OpenProblem{"wrong schema: no table \"progress\" but a table \"" + otherTable + "\""};
         fresh = true;
         return std::nullopt;
     }
@@ -106,8 +109,7 @@ std::optional<OpenProblem> checkSchema(sqlite3* db, bool& fresh) {
 }
 
 // Stored progress is outside input: every row must be a text key with a 32-bit integer value.
-template <class Map>
-std::optional<OpenProblem> loadValues(sqlite3* db, Map& values) {
+template <class Map> std::optional<OpenProblem> loadValues(sqlite3* db, Map& values) {
     Statement rows;
     int rc = prepare(db, "SELECT key, value FROM progress", rows);
     if (rc != SQLITE_OK) return problemOf(db, rc, "reading its values");
@@ -158,7 +160,7 @@ std::optional<fs::path> moveAside(const fs::path& file, std::string& why) {
     return std::nullopt;
 }
 
-}  // namespace
+}   // namespace
 
 struct ProgressStore::Database {
     fs::path file;
@@ -171,8 +173,7 @@ struct ProgressStore::Database {
     }
 
     // Opens and checks `file`, filling `values`. On a problem the connection is closed again.
-    template <class Map>
-    std::optional<OpenProblem> open(Map& values) {
+    template <class Map> std::optional<OpenProblem> open(Map& values) {
         int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         std::optional<OpenProblem> problem;
         if (rc != SQLITE_OK) problem = problemOf(db, rc, "opening it");
@@ -191,8 +192,8 @@ struct ProgressStore::Database {
             problem = problemOf(db, rc, "setting it up");
         if (!problem && fresh && (rc = sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr)) != SQLITE_OK)
             problem = problemOf(db, rc, "creating its table");
-        if (!problem && (rc = sqlite3_prepare_v3(db, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert, nullptr)) !=
-                            SQLITE_OK)
+        if (!problem &&
+            (rc = sqlite3_prepare_v3(db, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert, nullptr)) != SQLITE_OK)
             problem = problemOf(db, rc, "preparing its writes");
         if (problem) {
             sqlite3_finalize(upsert);
@@ -216,7 +217,8 @@ struct ProgressStore::Database {
             sqlite3_clear_bindings(upsert);
             if (rc != SQLITE_DONE) return rollBack("writing \"" + std::string(key) + "\"");
         }
-        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return rollBack("committing the update");
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return rollBack("committing the update");
         return {};
     }
 
@@ -236,7 +238,7 @@ struct ProgressStore::Database {
 
 namespace {
 std::uint64_t gLastRevision = 0;   // main thread only
-}  // namespace
+}   // namespace
 
 ProgressStore::ProgressStore(std::unique_ptr<Database> database)
     : database_(std::move(database)), revision_(++gLastRevision) {}
@@ -302,8 +304,10 @@ Result<void> ProgressStore::setMany(std::span<const std::pair<std::string_view, 
     }
     for (const auto& [key, value] : writes) {
         auto it = values_.find(key);
-        if (it == values_.end()) values_.emplace(std::string(key), value);
-        else it->second = value;
+        if (it == values_.end())
+            values_.emplace(std::string(key), value);
+        else
+            it->second = value;
     }
     revision_ = ++gLastRevision;
     return {};
@@ -315,4 +319,4 @@ std::vector<std::pair<std::string, int>> ProgressStore::entries() const {
     return sorted;
 }
 
-}  // namespace platform
+}   // namespace platform

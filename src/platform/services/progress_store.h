@@ -27,13 +27,13 @@ public:
     // file. If even a fresh file cannot be made (unwritable dir), or the file is locked by another
     // process, falls back to an in-memory store and says so on stderr.
     static std::unique_ptr<ProgressStore> openFile(const std::filesystem::path& file);
-    static std::unique_ptr<ProgressStore> inMemory();  // test backend, same semantics, no file
+    static std::unique_ptr<ProgressStore> inMemory();   // test backend, same semantics, no file
 
     ~ProgressStore();
     ProgressStore(const ProgressStore&) = delete;
     ProgressStore& operator=(const ProgressStore&) = delete;
 
-    int getInt(std::string_view key, int defaultValue = 0) const;  // from memory; absent -> default
+    int getInt(std::string_view key, int defaultValue = 0) const;   // from memory; absent -> default
     bool hasKey(std::string_view key) const;
     // Changes with every committed write (a refused one leaves it as it was), so a value read once
     // can be kept until it changes. Revisions come from one process-wide count and never repeat:
@@ -50,17 +50,17 @@ public:
         return setMany(std::span<const std::pair<std::string_view, int>>(writes.begin(), writes.size()));
     }
 
-    std::vector<std::pair<std::string, int>> entries() const;  // sorted by key, for tests and tools
-    bool isPersistent() const { return database_ != nullptr; }  // false: in memory only
+    std::vector<std::pair<std::string, int>> entries() const;   // sorted by key, for tests and tools
+    bool isPersistent() const { return database_ != nullptr; }   // false: in memory only
 
 private:
-    struct Database;  // the SQLite connection and its prepared statements
+    struct Database;   // the SQLite connection and its prepared statements
 
     explicit ProgressStore(std::unique_ptr<Database> database);
 
-    std::unique_ptr<Database> database_;  // null for the in-memory store
+    std::unique_ptr<Database> database_;   // null for the in-memory store
     std::unordered_map<std::string, int, TextHash, std::equal_to<>> values_;
     std::uint64_t revision_;
 };
 
-}  // namespace platform
+}   // namespace platform

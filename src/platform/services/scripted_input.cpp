@@ -21,16 +21,18 @@ struct ScriptEvent {
     std::optional<Vec2> position;
     int finger = 0;
     int key = 0;
-    std::string path;  // click only
+    std::string path;   // click only
 };
 
 // Reads one event; every complaint names the event's index and the field.
 class EventReader {
 public:
-    EventReader(const Json& event, size_t index) : event_(event), where_("input script event [" + std::to_string(index) + "]") {}
+    EventReader(const Json& event, size_t index)
+        : event_(event), where_("input script event [" + std::to_string(index) + "]") {}
 
     Result<ScriptEvent> read() {
-        if (!event_.is_object()) return fail(where_ + ": expected an object such as {\"frame\": 12, \"pointer\": \"down\", ...}");
+        if (!event_.is_object())
+            return fail(where_ + ": expected an object such as {\"frame\": 12, \"pointer\": \"down\", ...}");
         ScriptEvent out;
         if (Result<void> r = readFrame(out); !r) return Failure{r.error()};
 
@@ -38,7 +40,8 @@ public:
         std::string kind;
         for (const char* k : kinds) {
             if (!event_.contains(k)) continue;
-            if (!kind.empty()) return fail(where_ + ": both \"" + kind + "\" and \"" + k + "\"; one event does one thing");
+            if (!kind.empty())
+                return fail(where_ + ": both \"" + kind + "\" and \"" + k + "\"; one event does one thing");
             kind = k;
         }
         if (kind.empty()) return fail(where_ + ": expected one of \"pointer\", \"touch\", \"key\" or \"click\"");
@@ -152,14 +155,30 @@ private:
     void apply(const ScriptEvent& e) {
         using Kind = ScriptEvent::Kind;
         switch (e.kind) {
-            case Kind::PointerDown: builder_.pointerDown(*e.position); break;
-            case Kind::PointerMove: builder_.pointerMove(*e.position); break;
-            case Kind::PointerUp: builder_.pointerUp(e.position); break;
-            case Kind::TouchDown: builder_.touchDown(e.finger, *e.position); break;
-            case Kind::TouchMove: builder_.touchMove(e.finger, *e.position); break;
-            case Kind::TouchUp: builder_.touchUp(e.finger, e.position); break;
-            case Kind::Key: builder_.keyDown(e.key); break;
-            case Kind::Click: click(e); break;
+            case Kind::PointerDown:
+                builder_.pointerDown(*e.position);
+                break;
+            case Kind::PointerMove:
+                builder_.pointerMove(*e.position);
+                break;
+            case Kind::PointerUp:
+                builder_.pointerUp(e.position);
+                break;
+            case Kind::TouchDown:
+                builder_.touchDown(e.finger, *e.position);
+                break;
+            case Kind::TouchMove:
+                builder_.touchMove(e.finger, *e.position);
+                break;
+            case Kind::TouchUp:
+                builder_.touchUp(e.finger, e.position);
+                break;
+            case Kind::Key:
+                builder_.keyDown(e.key);
+                break;
+            case Kind::Click:
+                click(e);
+                break;
         }
     }
 
@@ -181,18 +200,20 @@ private:
     InputBuilder builder_;
 };
 
-}  // namespace
+}   // namespace
 
 Result<std::unique_ptr<InputSource>> makeScriptedInput(std::string_view scriptText, ClickResolver resolveClick) {
     Json script;
     try {
         script = Json::parse(scriptText);
     } catch (const Json::exception& e) {
-        std::string why = e.what();  // "[json.exception.parse_error.101] parse error at line 1, ..."
-        if (size_t end = why.find("] "); why.starts_with("[json.exception") && end != std::string::npos) why.erase(0, end + 2);
+        std::string why = e.what();   // "[json.exception.parse_error.101] parse error at line 1, ..."
+        if (size_t end = why.find("] "); why.starts_with("[json.exception") && end != std::string::npos)
+            why.erase(0, end + 2);
         return fail("input script: not valid JSON (" + why + ")");
     }
-    if (!script.is_array()) return fail("input script: expected a list of events, such as [{\"frame\": 12, \"key\": \"N\"}]");
+    if (!script.is_array())
+        return fail("input script: expected a list of events, such as [{\"frame\": 12, \"key\": \"N\"}]");
 
     std::vector<ScriptEvent> events;
     events.reserve(script.size());
@@ -202,8 +223,9 @@ Result<std::unique_ptr<InputSource>> makeScriptedInput(std::string_view scriptTe
         events.push_back(std::move(event.value()));
     }
     // Frame order; events of one frame keep their order in the list.
-    std::stable_sort(events.begin(), events.end(), [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
     return std::unique_ptr<InputSource>(std::make_unique<ScriptedInput>(std::move(events), std::move(resolveClick)));
 }
 
-}  // namespace platform
+}   // namespace platform

@@ -44,7 +44,7 @@ public:
         Entry* entry = open_ ? entryOf(clip) : nullptr;
         if (!entry || !chunk(*entry)) return;
         int channel = Mix_GroupAvailable(-1);
-        if (channel < 0) {  // all busy: grow rather than cut a sounding clip
+        if (channel < 0) {   // all busy: grow rather than cut a sounding clip
             channels_ = Mix_AllocateChannels(channels_ * 2);
             channel = Mix_GroupAvailable(-1);
         }
@@ -59,7 +59,7 @@ private:
     static Mix_Chunk* chunk(const Entry& entry) { return static_cast<Mix_Chunk*>(entry.samples); }
 
     bool loadSamples(Entry& entry) override {
-        if (!open_) return true;  // silent: the clip is known, there is nothing to decode it for
+        if (!open_) return true;   // silent: the clip is known, there is nothing to decode it for
         Mix_Chunk* samples = Mix_LoadWAV(entry.clip.file.c_str());
         entry.samples = samples;
         if (!entry.samples)
@@ -73,8 +73,8 @@ private:
     int channels_ = 0;
 };
 
-}  // namespace
+}   // namespace
 
 std::unique_ptr<Audio> makeMixerAudio(const fs::path& assetDir) { return std::make_unique<MixerAudio>(assetDir); }
 
-}  // namespace platform
+}   // namespace platform

@@ -17,9 +17,12 @@ struct Impulse {
 };
 Impulse impulseOf(HapticKind kind) {
     switch (kind) {
-        case HapticKind::Light: return {0.3f, 20};
-        case HapticKind::Soft: return {0.5f, 30};
-        case HapticKind::Heavy: return {1.0f, 50};
+        case HapticKind::Light:
+            return {0.3f, 20};
+        case HapticKind::Soft:
+            return {0.5f, 30};
+        case HapticKind::Heavy:
+            return {1.0f, 50};
     }
     return {0, 0};
 }
@@ -56,8 +59,8 @@ private:
     SDL_Haptic* device_ = nullptr;
 };
 
-}  // namespace
+}   // namespace
 
 std::unique_ptr<Haptics> makeSdlHaptics() { return std::make_unique<SdlHaptics>(); }
 
-}  // namespace platform
+}   // namespace platform

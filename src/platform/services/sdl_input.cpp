@@ -16,7 +16,7 @@ public:
     SdlEventInput(int width, int height) {
         setWindowSize(width, height);
 #ifdef __ANDROID__
-        builder_.setMouseIsFinger(false);  // a phone: the touch test decides
+        builder_.setMouseIsFinger(false);   // a phone: the touch test decides
 #else
         builder_.setMouseIsFinger(true);   // a desktop window is played with the mouse
 #endif
@@ -42,7 +42,8 @@ public:
                 if (e.motion.which != SDL_TOUCH_MOUSEID) builder_.pointerMove(Vec2(e.motion.x, e.motion.y));
                 break;
             case SDL_FINGERDOWN:
-                if (e.tfinger.touchId != SDL_MOUSE_TOUCHID) builder_.touchDown(fingerIdOf(e.tfinger.fingerId, true), pixels(e));
+                if (e.tfinger.touchId != SDL_MOUSE_TOUCHID)
+                    builder_.touchDown(fingerIdOf(e.tfinger.fingerId, true), pixels(e));
                 break;
             case SDL_FINGERMOTION:
                 if (e.tfinger.touchId != SDL_MOUSE_TOUCHID)
@@ -57,12 +58,14 @@ public:
                 break;
             case SDL_KEYDOWN:
                 // Printable keys have their ASCII code as key code; the game asks for letters only.
-                if (!e.key.repeat && e.key.keysym.sym > 0x20 && e.key.keysym.sym < 0x7f) builder_.keyDown(e.key.keysym.sym);
+                if (!e.key.repeat && e.key.keysym.sym > 0x20 && e.key.keysym.sym < 0x7f)
+                    builder_.keyDown(e.key.keysym.sym);
                 break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) setWindowSize(e.window.data1, e.window.data2);
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 
@@ -95,10 +98,10 @@ private:
     int width_ = 1, height_ = 1;
 };
 
-}  // namespace
+}   // namespace
 
 std::unique_ptr<SdlInput> makeSdlInput(int windowWidth, int windowHeight) {
     return std::make_unique<SdlEventInput>(windowWidth, windowHeight);
 }
 
-}  // namespace platform
+}   // namespace platform

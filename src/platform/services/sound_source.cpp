@@ -17,4 +17,4 @@ void SoundSource::playOneShot(const AudioClip& clip, float volumeScale) {
     Engine::current().audio().playOneShot(clip, volume * volumeScale);
 }
 
-}  // namespace platform
+}   // namespace platform

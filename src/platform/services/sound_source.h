@@ -5,7 +5,9 @@
 
 namespace platform {
 
-struct SoundClipAsset { static constexpr const char* kind = "sound"; };
+struct SoundClipAsset {
+    static constexpr const char* kind = "sound";
+};
 // A field or argument naming a clip of assets/sounds ("pickup" for pickup.wav).
 using SoundClipRef = AssetRef<SoundClipAsset>;
 
@@ -20,4 +22,4 @@ public:
     void playOneShot(const AudioClip& clip, float volumeScale = 1);
 };
 
-}  // namespace platform
+}   // namespace platform

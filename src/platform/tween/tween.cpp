@@ -57,7 +57,7 @@ struct ShakeRandom {
 
 Tweens* gCurrentTweens = nullptr;
 
-}  // namespace
+}   // namespace
 
 struct Tweens::Impl {
     std::vector<Tween> running;
@@ -69,7 +69,8 @@ struct Tweens::Impl {
         // Both lists are in id order (ids only grow and lists are appended to and filtered), so a
         // thousand leaders each replacing its turn every frame cost a search each, not a scan.
         for (auto* list : {&added, &running}) {
-            auto it = std::lower_bound(list->begin(), list->end(), id, [](const Tween& t, std::uint64_t v) { return t.id < v; });
+            auto it = std::lower_bound(list->begin(), list->end(), id,
+                                       [](const Tween& t, std::uint64_t v) { return t.id < v; });
             if (it != list->end() && it->id == id) return it->done ? nullptr : &*it;
         }
         return nullptr;
@@ -85,11 +86,21 @@ struct Tweens::Impl {
     static void begin(Tween& t, SceneObject& o) {
         t.started = true;
         switch (t.property) {
-            case Property::position: t.from = o.position(); break;
-            case Property::localPosition: t.from = o.localPosition(); break;
-            case Property::localScale: t.from = o.localScale(); break;
-            case Property::rotation: t.fromRotation = o.rotation(); break;
-            case Property::localRotation: t.fromRotation = o.localRotation(); break;
+            case Property::position:
+                t.from = o.position();
+                break;
+            case Property::localPosition:
+                t.from = o.localPosition();
+                break;
+            case Property::localScale:
+                t.from = o.localScale();
+                break;
+            case Property::rotation:
+                t.fromRotation = o.rotation();
+                break;
+            case Property::localRotation:
+                t.fromRotation = o.localRotation();
+                break;
             case Property::lookAt: {
                 t.fromRotation = o.rotation();
                 Vec3 towards = t.to - o.position();
@@ -120,12 +131,22 @@ struct Tweens::Impl {
     static void apply(Tween& t, SceneObject& o, float progress) {
         float e = easeOutQuad(progress);
         switch (t.property) {
-            case Property::position: o.setPosition(t.from + (t.to - t.from) * e); break;
-            case Property::localPosition: o.setLocalPosition(t.from + (t.to - t.from) * e); break;
-            case Property::localScale: o.setLocalScale(t.from + (t.to - t.from) * e); break;
+            case Property::position:
+                o.setPosition(t.from + (t.to - t.from) * e);
+                break;
+            case Property::localPosition:
+                o.setLocalPosition(t.from + (t.to - t.from) * e);
+                break;
+            case Property::localScale:
+                o.setLocalScale(t.from + (t.to - t.from) * e);
+                break;
             case Property::rotation:
-            case Property::lookAt: o.setRotation(glm::normalize(glm::slerp(t.fromRotation, t.toRotation, e))); break;
-            case Property::localRotation: o.setLocalRotation(glm::normalize(glm::slerp(t.fromRotation, t.toRotation, e))); break;
+            case Property::lookAt:
+                o.setRotation(glm::normalize(glm::slerp(t.fromRotation, t.toRotation, e)));
+                break;
+            case Property::localRotation:
+                o.setLocalRotation(glm::normalize(glm::slerp(t.fromRotation, t.toRotation, e)));
+                break;
             case Property::shakeScale: {
                 // Linear between the offsets: the shake's own rhythm is its easing.
                 float f = progress * static_cast<float>(t.offsets.size());
@@ -144,7 +165,10 @@ struct Tweens::Impl {
             Tween& t = running[i];
             if (t.done || t.paused) continue;
             SceneObject* o = t.target.get();
-            if (!o) { t.done = true; continue; }   // target removed: dropped, no action
+            if (!o) {
+                t.done = true;
+                continue;
+            }   // target removed: dropped, no action
             t.elapsed += dt;
             if (t.elapsed < t.delay) continue;
             if (!t.started) begin(t, *o);
@@ -209,7 +233,7 @@ Handle startTween(SceneObject& target, Property property, float duration) {
 }
 Tween* find(const Handle& h) { return h.id() ? Tweens::current().impl().find(h.id()) : nullptr; }
 
-}  // namespace
+}   // namespace
 
 Handle& Handle::onComplete(std::function<void()> action) {
     if (Tween* t = find(*this)) t->complete = std::move(action);
@@ -221,7 +245,10 @@ Handle& Handle::setDelay(float seconds) {
 }
 bool Handle::isActive() const { return find(*this) != nullptr; }
 void Handle::kill() {
-    if (Tween* t = find(*this)) { t->done = true; t->complete = nullptr; }
+    if (Tween* t = find(*this)) {
+        t->done = true;
+        t->complete = nullptr;
+    }
 }
 
 Handle move(SceneObject& target, Vec3 worldTarget, float duration) {
@@ -273,10 +300,11 @@ namespace {
 SceneTween* sceneTween(SceneObject& target, std::string_view id) {
     std::vector<SceneTween*> all;
     target.getComponents(all);
-    for (auto* t : all) if (t->tweenId == id) return t;
+    for (auto* t : all)
+        if (t->tweenId == id) return t;
     return nullptr;
 }
-}  // namespace
+}   // namespace
 
 bool playById(SceneObject& target, std::string_view id) {
     SceneTween* t = sceneTween(target, id);
@@ -289,7 +317,7 @@ bool restartById(SceneObject& target, std::string_view id) {
     return true;
 }
 
-}  // namespace tween
+}   // namespace tween
 
 // ---- SceneTween ------------------------------------------------------------------------
 void SceneTween::start() {
@@ -312,9 +340,15 @@ void SceneTween::restart() {
     if (captured_) {
         SceneObject& o = object();
         switch (kind) {
-            case Kind::move: o.setLocalPosition(startPosition_); break;
-            case Kind::scale: o.setLocalScale(startScale_); break;
-            case Kind::rotate: o.setLocalRotation(startRotation_); break;
+            case Kind::move:
+                o.setLocalPosition(startPosition_);
+                break;
+            case Kind::scale:
+                o.setLocalScale(startScale_);
+                break;
+            case Kind::rotate:
+                o.setLocalRotation(startRotation_);
+                break;
         }
     }
     launch(true);
@@ -348,8 +382,10 @@ void SceneTween::launch(bool) {
             break;
     }
     Ref<SceneTween> self = this;
-    t.complete = [self] { if (SceneTween* s = self.get()) s->finished_ = true; };
+    t.complete = [self] {
+        if (SceneTween* s = self.get()) s->finished_ = true;
+    };
     handle_ = Tweens::current().impl().start(std::move(t));
 }
 
-}  // namespace platform
+}   // namespace platform

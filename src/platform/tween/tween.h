@@ -31,7 +31,7 @@ public:
     Handle& onComplete(std::function<void()> action);
     Handle& setDelay(float seconds);
     bool isActive() const;   // still running or paused
-    void kill();             // stops it where it is, without the completion action
+    void kill();   // stops it where it is, without the completion action
     std::uint64_t id() const { return id_; }
 
 private:
@@ -50,8 +50,8 @@ Handle rotate(SceneObject& target, Quat to, float duration);
 // Shakes the local scale around its value at the start: `vibrato` random offsets over the
 // duration, each of up to `strength` on every axis, successive directions turned by up to
 // `randomness` degrees, shrinking to nothing toward the end when `fadeOut`. Ends on the start scale.
-Handle shakeScale(SceneObject& target, float duration, float strength, int vibrato = 10,
-                  float randomness = 90, bool fadeOut = true);
+Handle shakeScale(SceneObject& target, float duration, float strength, int vibrato = 10, float randomness = 90,
+                  bool fadeOut = true);
 // Pauses every tween running on the object, where it stands. Returns how many were paused.
 int pauseAll(SceneObject& target);
 // Resumes every paused tween of the object.
@@ -65,7 +65,7 @@ bool playById(SceneObject& target, std::string_view id);
 // Puts the object back to the tween's start value and plays it again from the beginning.
 bool restartById(SceneObject& target, std::string_view id);
 
-}  // namespace tween
+}   // namespace tween
 
 // The running tweens. The engine owns one and advances it once a frame; the innermost live
 // instance is current. Code that tweens with no instance made gets a process-wide one that only
@@ -112,12 +112,17 @@ public:
     bool relative = false;
 
     template <class V> void fields(V& v) {
-        v("id", tweenId); v("kind", kind); v("to", to); v("duration", duration); v("delay", delay);
-        v("autoplay", autoplay); v("relative", relative);
+        v("id", tweenId);
+        v("kind", kind);
+        v("to", to);
+        v("duration", duration);
+        v("delay", delay);
+        v("autoplay", autoplay);
+        v("relative", relative);
     }
 
     void start() override;
-    bool play();      // plays from where it stands; false if it already finished
+    bool play();   // plays from where it stands; false if it already finished
     void restart();   // back to the start value, then plays
 
 private:
@@ -128,4 +133,4 @@ private:
     Quat startRotation_ = identityQuat();
 };
 
-}  // namespace platform
+}   // namespace platform

@@ -29,13 +29,16 @@ float scaleOf(const SceneObject& o) {
 
 render::TextAlign toRender(Align a) {
     switch (a) {
-        case Align::Left: return render::TextAlign::Left;
-        case Align::Right: return render::TextAlign::Right;
-        default: return render::TextAlign::Center;
+        case Align::Left:
+            return render::TextAlign::Left;
+        case Align::Right:
+            return render::TextAlign::Right;
+        default:
+            return render::TextAlign::Center;
     }
 }
 
-}  // namespace
+}   // namespace
 
 float Canvas::scale() const { return referenceWidth > 0 ? float(Screen::width) / referenceWidth : 1.0f; }
 
@@ -60,7 +63,10 @@ void Text::draw(std::vector<render::UiDraw>& out) const {
     Rect r = rect();
     render::UiDraw d;
     d.kind = render::UiKind::Text;
-    d.x = r.x; d.y = r.y; d.width = r.width; d.height = r.height;
+    d.x = r.x;
+    d.y = r.y;
+    d.width = r.width;
+    d.height = r.height;
     d.text = text;
     d.fontSize = fontSize * scaleOf(object());
     d.color = color;
@@ -76,13 +82,18 @@ void Image::draw(std::vector<render::UiDraw>& out) const {
     Rect r = rect();
     render::UiDraw d;
     d.kind = render::UiKind::Image;
-    d.x = r.x; d.y = r.y; d.width = r.width; d.height = r.height;
+    d.x = r.x;
+    d.y = r.y;
+    d.width = r.width;
+    d.height = r.height;
     d.color = color;
     d.cornerRadius = cornerRadius * scaleOf(object());
     d.dropShadow = dropShadow;
     d.fill = fillAmount_;
-    if (sprite == "circle") d.sprite = render::UiSprite::Circle;
-    else if (sprite == "diamond") d.sprite = render::UiSprite::Diamond;
+    if (sprite == "circle")
+        d.sprite = render::UiSprite::Circle;
+    else if (sprite == "diamond")
+        d.sprite = render::UiSprite::Diamond;
     out.push_back(std::move(d));
 }
 
@@ -97,7 +108,10 @@ void Slider::draw(std::vector<render::UiDraw>& out) const {
     Rect r = rect();
     render::UiDraw d;
     d.kind = render::UiKind::Slider;
-    d.x = r.x; d.y = r.y; d.width = r.width; d.height = r.height;
+    d.x = r.x;
+    d.y = r.y;
+    d.width = r.width;
+    d.height = r.height;
     d.color = trackColor;
     d.fillColor = fillImage ? fillImage->color : fillColor;
     d.handleColor = handleColor;
@@ -110,8 +124,7 @@ void Slider::draw(std::vector<render::UiDraw>& out) const {
 namespace {
 
 // Visible widgets in draw order: canvases by sort order, then hierarchy order (depth first).
-template <class Fn>
-void forEachVisible(Fn&& fn) {
+template <class Fn> void forEachVisible(Fn&& fn) {
     std::vector<Canvas*> canvases;
     World::current().findAll(canvases);
     // Nested canvases draw with their outer canvas.
@@ -119,7 +132,8 @@ void forEachVisible(Fn&& fn) {
         SceneObject* p = c->object().parent();
         return p && p->getComponentInParent<Canvas>();
     });
-    std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
     std::vector<Widget*> widgets;
     auto walk = [&](auto& self, SceneObject& o) -> void {
         if (!o.activeInHierarchy()) return;
@@ -132,7 +146,7 @@ void forEachVisible(Fn&& fn) {
     for (Canvas* c : canvases) walk(walk, c->object());
 }
 
-}  // namespace
+}   // namespace
 
 void collectDraws(std::vector<render::UiDraw>& out) {
     forEachVisible([&](const Widget& w) { w.draw(out); });
@@ -168,4 +182,4 @@ void EventSystem::process(bool pressed, bool released, Vec2 pointer) {
     }
 }
 
-}  // namespace platform::ui
+}   // namespace platform::ui

@@ -17,7 +17,9 @@
 #include "platform/scene/event.h"
 #include "platform/scene/registry.h"
 
-namespace platform::render { struct UiDraw; }
+namespace platform::render {
+struct UiDraw;
+}
 
 namespace platform::ui {
 
@@ -33,9 +35,12 @@ enum class Align { Left, Center, Right };
 class Canvas : public Behaviour {
 public:
     float referenceWidth = 540;   // layout pixels across the screen
-    int sortOrder = 0;            // canvases with a higher order draw on top
-    template <class V> void fields(V& v) { v("referenceWidth", referenceWidth); v("sortOrder", sortOrder); }
-    float scale() const;          // window pixels per layout pixel
+    int sortOrder = 0;   // canvases with a higher order draw on top
+    template <class V> void fields(V& v) {
+        v("referenceWidth", referenceWidth);
+        v("sortOrder", sortOrder);
+    }
+    float scale() const;   // window pixels per layout pixel
 };
 
 class Widget : public Behaviour {
@@ -45,11 +50,14 @@ public:
     Vec2 size{100, 100};
     bool raycastTarget = false;   // takes the pointer: counts for the pointer-over-widget test
     template <class V> void widgetFields(V& v) {
-        v("anchor", anchor); v("offset", offset); v("size", size); v("raycastTarget", raycastTarget);
+        v("anchor", anchor);
+        v("offset", offset);
+        v("size", size);
+        v("raycastTarget", raycastTarget);
     }
     template <class V> void fields(V& v) { widgetFields(v); }
-    Rect rect() const;            // window pixels, as laid out now
-    bool visible() const;         // enabled, active, and under a canvas
+    Rect rect() const;   // window pixels, as laid out now
+    bool visible() const;   // enabled, active, and under a canvas
     // Appends what this widget shows. Plain widgets show nothing: they only group and place.
     virtual void draw(std::vector<render::UiDraw>& out) const {}
 };
@@ -64,8 +72,12 @@ public:
     float outline = 2;
     template <class V> void fields(V& v) {
         widgetFields(v);
-        v("text", text); v("fontSize", fontSize); v("color", color); v("align", align);
-        v("outlineColor", outlineColor); v("outline", outline);
+        v("text", text);
+        v("fontSize", fontSize);
+        v("color", color);
+        v("align", align);
+        v("outlineColor", outlineColor);
+        v("outline", outline);
     }
     void setText(std::string value) { text = std::move(value); }
     void setColor(Color c) { color = c; }
@@ -75,18 +87,21 @@ public:
 class Image : public Widget {
 public:
     Color color{1, 1, 1, 1};
-    std::string sprite;           // "" plain, "circle", "diamond", or a texture in assets/sprites
+    std::string sprite;   // "" plain, "circle", "diamond", or a texture in assets/sprites
     float cornerRadius = 0;
     bool dropShadow = false;
     template <class V> void fields(V& v) {
         widgetFields(v);
-        v("color", color); v("sprite", sprite); v("fillAmount", fillAmount_); v("cornerRadius", cornerRadius);
+        v("color", color);
+        v("sprite", sprite);
+        v("fillAmount", fillAmount_);
+        v("cornerRadius", cornerRadius);
         v("dropShadow", dropShadow);
     }
     void setColor(Color c) { color = c; }
     void setSprite(std::string name) { sprite = std::move(name); }
     float fillAmount() const { return fillAmount_; }
-    void setFillAmount(float f);  // clamped to 0..1
+    void setFillAmount(float f);   // clamped to 0..1
     void draw(std::vector<render::UiDraw>& out) const override;
 
 private:
@@ -105,8 +120,13 @@ public:
     Ref<Image> fillImage;
     template <class V> void fields(V& v) {
         widgetFields(v);
-        v("minValue", minValue); v("maxValue", maxValue); v("value", value_);
-        v("trackColor", trackColor); v("fillColor", fillColor); v("handleColor", handleColor); v("handle", handle);
+        v("minValue", minValue);
+        v("maxValue", maxValue);
+        v("value", value_);
+        v("trackColor", trackColor);
+        v("fillColor", fillColor);
+        v("handleColor", handleColor);
+        v("handle", handle);
         v("fillImage", fillImage);
     }
     float value() const { return value_; }
@@ -125,8 +145,14 @@ public:
     Action onClick;
     bool interactable = true;
     Button() { raycastTarget = true; }
-    template <class V> void fields(V& v) { widgetFields(v); v("onClick", onClick); v("interactable", interactable); }
-    void click() const { if (interactable) onClick.invoke(); }
+    template <class V> void fields(V& v) {
+        widgetFields(v);
+        v("onClick", onClick);
+        v("interactable", interactable);
+    }
+    void click() const {
+        if (interactable) onClick.invoke();
+    }
 };
 
 // Routes the pointer to buttons and answers the pointer-over-widget test. One per engine.
@@ -145,4 +171,4 @@ private:
 // Every visible widget of every canvas, in draw order.
 void collectDraws(std::vector<render::UiDraw>& out);
 
-}  // namespace platform::ui
+}   // namespace platform::ui

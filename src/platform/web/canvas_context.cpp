@@ -11,7 +11,8 @@ namespace {
 
 class WebGlCanvas final : public CanvasContext {
 public:
-    WebGlCanvas(std::string selector, float maxPixelRatio) : selector_(std::move(selector)), maxPixelRatio_(maxPixelRatio) {}
+    WebGlCanvas(std::string selector, float maxPixelRatio)
+        : selector_(std::move(selector)), maxPixelRatio_(maxPixelRatio) {}
     ~WebGlCanvas() override {
         if (context_ > 0) emscripten_webgl_destroy_context(context_);
     }
@@ -65,7 +66,7 @@ private:
     int width_ = 0, height_ = 0;
 };
 
-}  // namespace
+}   // namespace
 
 Result<std::unique_ptr<CanvasContext>> makeCanvasContext(const std::string& selector, float maxPixelRatio) {
     auto context = std::make_unique<WebGlCanvas>(selector, maxPixelRatio);
@@ -73,4 +74,4 @@ Result<std::unique_ptr<CanvasContext>> makeCanvasContext(const std::string& sele
     return std::unique_ptr<CanvasContext>(std::move(context));
 }
 
-}  // namespace platform::web
+}   // namespace platform::web

@@ -34,10 +34,15 @@ public:
     }
 
     void levelFinished(bool completed, float score, std::string_view levelName) override {
-        trace::emit("analytics",
-                    {{"event", "finished"}, {"completed", completed}, {"score", scoreValue(score)}, {"level", std::string(levelName)}});
-        write({{"event", "finished"}, {"completed", completed}, {"score", scoreValue(score)},
-               {"level", std::string(levelName)}, {"time", isoNow()}});
+        trace::emit("analytics", {{"event", "finished"},
+                                  {"completed", completed},
+                                  {"score", scoreValue(score)},
+                                  {"level", std::string(levelName)}});
+        write({{"event", "finished"},
+               {"completed", completed},
+               {"score", scoreValue(score)},
+               {"level", std::string(levelName)},
+               {"time", isoNow()}});
     }
 
 private:
@@ -46,8 +51,8 @@ private:
     }
 };
 
-}  // namespace
+}   // namespace
 
 std::unique_ptr<Analytics> makeConsoleAnalytics() { return std::make_unique<ConsoleAnalytics>(); }
 
-}  // namespace platform::web
+}   // namespace platform::web

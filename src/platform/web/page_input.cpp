@@ -74,7 +74,7 @@ private:
             } else if (int id = input.fingerIdOf(t.identifier, false); id >= 0) {
                 if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
                     input.builder_.touchMove(id, at);
-                } else {  // end or cancel
+                } else {   // end or cancel
                     input.builder_.touchUp(id, at);
                     input.releaseFinger(t.identifier);
                 }
@@ -85,7 +85,7 @@ private:
 
     static EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* self) {
         auto& input = *static_cast<PageInput*>(self);
-        double left = 0, top = 0;  // window-level events: measure from the canvas ourselves
+        double left = 0, top = 0;   // window-level events: measure from the canvas ourselves
         input.canvasOrigin(left, top);
         const Vec2 at = input.toPixels(e->clientX - left, e->clientY - top);
         switch (type) {
@@ -95,8 +95,11 @@ private:
             case EMSCRIPTEN_EVENT_MOUSEUP:
                 if (e->button == 0) input.builder_.pointerUp(at);
                 return EM_FALSE;
-            case EMSCRIPTEN_EVENT_MOUSEMOVE: input.builder_.pointerMove(at); return EM_FALSE;
-            default: return EM_FALSE;
+            case EMSCRIPTEN_EVENT_MOUSEMOVE:
+                input.builder_.pointerMove(at);
+                return EM_FALSE;
+            default:
+                return EM_FALSE;
         }
     }
 
@@ -123,14 +126,18 @@ private:
     }
 
     void canvasOrigin(double& left, double& top) const {
-        left = EM_ASM_DOUBLE({
-            const c = document.querySelector(UTF8ToString($0));
-            return c ? c.getBoundingClientRect().left : 0;
-        }, selector_.c_str());
-        top = EM_ASM_DOUBLE({
-            const c = document.querySelector(UTF8ToString($0));
-            return c ? c.getBoundingClientRect().top : 0;
-        }, selector_.c_str());
+        left = EM_ASM_DOUBLE(
+            {
+                const c = document.querySelector(UTF8ToString($0));
+                return c ? c.getBoundingClientRect().left : 0;
+            },
+            selector_.c_str());
+        top = EM_ASM_DOUBLE(
+            {
+                const c = document.querySelector(UTF8ToString($0));
+                return c ? c.getBoundingClientRect().top : 0;
+            },
+            selector_.c_str());
     }
 
     // The browser's touch identifiers can be any number; the game sees small ids, the lowest free
@@ -159,10 +166,10 @@ private:
     InputBuilder builder_;
 };
 
-}  // namespace
+}   // namespace
 
 std::unique_ptr<InputSource> makePageInput(const std::string& selector, const CanvasContext& context) {
     return std::make_unique<PageInput>(selector, context);
 }
 
-}  // namespace platform::web
+}   // namespace platform::web

@@ -15,7 +15,7 @@ std::function<void(bool)>& readyCallback() {
     static std::function<void(bool)> callback;
     return callback;
 }
-}  // namespace
+}   // namespace
 
 extern "C" EMSCRIPTEN_KEEPALIVE void runner_web_persistent_ready(int persistent) {
     auto callback = std::move(readyCallback());
@@ -25,31 +25,41 @@ extern "C" EMSCRIPTEN_KEEPALIVE void runner_web_persistent_ready(int persistent)
 
 EM_JS(void, runner_idbfs_mount, (const char* dirText), {
     const dir = UTF8ToString(dirText);
-    const flush = {started: 0, finished: 0, failed: 0, busy: false, pending: false, scheduled: false};
-    const run = () => {
+    const flush = {started : 0, finished : 0, failed : 0, busy : false, pending : false, scheduled : false};
+    const run = () = > {
         flush.scheduled = false;
-        if (flush.busy) { flush.pending = true; return; }
+        if (flush.busy) {
+            flush.pending = true;
+            return;
+        }
         flush.busy = true;
         flush.started++;
-        FS.syncfs(false, (error) => {
-            flush.busy = false;
-            flush.finished++;
-            if (error) {
-                flush.failed++;
-                console.warn('[warning] progress: cannot be saved in this browser (' + error + ')');
-            }
-            if (flush.pending) { flush.pending = false; flush.request(); }
-        });
+        FS.syncfs(
+            false, (error) = > {
+                flush.busy = false;
+                flush.finished++;
+                if (error) {
+                    flush.failed++;
+                    console.warn('[warning] progress: cannot be saved in this browser (' + error + ')');
+                }
+                if (flush.pending) {
+                    flush.pending = false;
+                    flush.request();
+                }
+            });
     };
-    flush.request = () => {
-        if (!flush.scheduled) { flush.scheduled = true; setTimeout(run, 0); }
+    flush.request = () = > {
+        if (!flush.scheduled) {
+            flush.scheduled = true;
+            setTimeout(run, 0);
+        }
     };
     Module.runnerFlush = flush;
 
     let mounted = false;
     try {
         FS.mkdirTree(dir);
-        if (typeof indexedDB !== 'undefined' && indexedDB) {
+        if (typeof indexedDB != = 'undefined' && indexedDB) {
             FS.mount(IDBFS, {}, dir);
             mounted = true;
         }
@@ -57,17 +67,19 @@ EM_JS(void, runner_idbfs_mount, (const char* dirText), {
         console.warn('[warning] progress: no IndexedDB here (' + e + '); progress lasts for this visit only');
     }
     if (!mounted) {
-        flush.request = () => {};
-        setTimeout(() => _runner_web_persistent_ready(0), 0);
+        flush.request = () = > {};
+        setTimeout(() = > _runner_web_persistent_ready(0), 0);
         return;
     }
-    FS.syncfs(true, (error) => {
-        if (error) {
-            console.warn('[warning] progress: the saved progress cannot be read (' + error + '); progress lasts for this visit only');
-            flush.request = () => {};
-        }
-        _runner_web_persistent_ready(error ? 0 : 1);
-    });
+    FS.syncfs(
+        true, (error) = > {
+            if (error) {
+                console.warn('[warning] progress: the saved progress cannot be read (' + error +
+                             '); progress lasts for this visit only');
+                flush.request = () = > {};
+            }
+            _runner_web_persistent_ready(error ? 0 : 1);
+        });
 });
 
 EM_JS(void, runner_idbfs_request_flush, (), {
@@ -79,7 +91,7 @@ namespace {
 
 int onCommit(void*) {
     runner_idbfs_request_flush();
-    return 0;  // let the commit go ahead
+    return 0;   // let the commit go ahead
 }
 
 // Every connection opened from now on reports its commits (the store opens one, sometimes after a
@@ -89,7 +101,7 @@ int watchCommits(sqlite3* db, char**, const sqlite3_api_routines*) {
     return SQLITE_OK;
 }
 
-}  // namespace
+}   // namespace
 
 void mountPersistentDir(const std::string& dir, std::function<void(bool persistent)> ready) {
     readyCallback() = std::move(ready);
@@ -112,8 +124,10 @@ FlushState persistentFlushState() {
     state.started = EM_ASM_INT({ return Module.runnerFlush ? Module.runnerFlush.started : 0; });
     state.finished = EM_ASM_INT({ return Module.runnerFlush ? Module.runnerFlush.finished : 0; });
     state.failed = EM_ASM_INT({ return Module.runnerFlush ? Module.runnerFlush.failed : 0; });
-    state.busy = EM_ASM_INT({ return Module.runnerFlush && (Module.runnerFlush.busy || Module.runnerFlush.scheduled) ? 1 : 0; }) != 0;
+    state.busy = EM_ASM_INT({
+                     return Module.runnerFlush && (Module.runnerFlush.busy || Module.runnerFlush.scheduled) ? 1 : 0;
+                 }) != 0;
     return state;
 }
 
-}  // namespace platform::web
+}   // namespace platform::web

@@ -7,8 +7,10 @@
 // Some browsers (desktop ones, some phones) have no vibrate; a page in the background or without a
 // user gesture yet gets false back. Neither is an error: the impulse is simply not felt.
 EM_JS(void, runner_vibrate, (int milliseconds), {
-    if (typeof navigator !== 'undefined' && typeof navigator.vibrate === 'function') {
-        try { navigator.vibrate(milliseconds); } catch (e) {}
+    if (typeof navigator != = 'undefined' && typeof navigator.vibrate == = 'function') {
+        try {
+            navigator.vibrate(milliseconds);
+        } catch (e) {}
     }
 });
 
@@ -18,9 +20,12 @@ namespace {
 // Vibration has no strength, only a length: the kinds differ by length, short enough to read as taps.
 int pulseMilliseconds(HapticKind kind) {
     switch (kind) {
-        case HapticKind::Light: return 10;
-        case HapticKind::Soft: return 20;
-        case HapticKind::Heavy: return 40;
+        case HapticKind::Light:
+            return 10;
+        case HapticKind::Soft:
+            return 20;
+        case HapticKind::Heavy:
+            return 40;
     }
     return 0;
 }
@@ -33,8 +38,8 @@ public:
     }
 };
 
-}  // namespace
+}   // namespace
 
 std::unique_ptr<Haptics> makeVibrationHaptics() { return std::make_unique<VibrationHaptics>(); }
 
-}  // namespace platform::web
+}   // namespace platform::web

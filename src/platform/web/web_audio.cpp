@@ -19,14 +19,20 @@
 EM_JS(void, runner_audio_init, (), {
     if (Module.runnerAudio) return;
     const AudioContextType = window.AudioContext || window.webkitAudioContext;
-    const audio = {context: null, buffers: [], playing: 0};
+    const audio = {context : null, buffers : [], playing : 0};
     if (AudioContextType) {
-        try { audio.context = new AudioContextType(); } catch (e) { audio.context = null; }
+        try {
+            audio.context = new AudioContextType();
+        } catch (e) {
+            audio.context = null;
+        }
     }
     if (audio.context) {
-        const resume = () => { if (audio.context.state !== 'running') audio.context.resume().catch(() => {}); };
-        for (const type of ['touchend', 'pointerup', 'mouseup', 'keydown'])
-            window.addEventListener(type, resume, {capture: true, passive: true});
+        const resume = () = > {
+            if (audio.context.state != = 'running') audio.context.resume().catch(() = > {});
+        };
+        for (const type of['touchend', 'pointerup', 'mouseup', 'keydown'])
+            window.addEventListener(type, resume, {capture : true, passive : true});
     }
     Module.runnerAudio = audio;
 });
@@ -34,22 +40,22 @@ EM_JS(void, runner_audio_init, (), {
 EM_JS(void, runner_audio_decode, (int id, const unsigned char* bytes, int length), {
     const audio = Module.runnerAudio;
     if (!audio || !audio.context) return;
-    const copy = HEAPU8.slice(bytes, bytes + length).buffer;  // decodeAudioData takes the buffer over
+    const copy = HEAPU8.slice(bytes, bytes + length).buffer;   // decodeAudioData takes the buffer over
     audio.context.decodeAudioData(copy).then(
-        (buffer) => { audio.buffers[id] = buffer; },
-        () => { console.warn('[warning] audio: clip ' + id + ' cannot be decoded; it stays silent'); });
+        (buffer) = > { audio.buffers[id] = buffer; },
+        () = > { console.warn('[warning] audio: clip ' + id + ' cannot be decoded; it stays silent'); });
 });
 
 EM_JS(void, runner_audio_play, (int id, float volume), {
     const audio = Module.runnerAudio;
-    if (!audio || !audio.context || !audio.buffers[id] || audio.context.state !== 'running') return;
+    if (!audio || !audio.context || !audio.buffers[id] || audio.context.state != = 'running') return;
     const source = audio.context.createBufferSource();
     source.buffer = audio.buffers[id];
     const gain = audio.context.createGain();
     gain.gain.value = volume;
     source.connect(gain).connect(audio.context.destination);
     audio.playing++;
-    source.onended = () => { audio.playing--; };
+    source.onended = () = > { audio.playing--; };
     source.start();
 });
 
@@ -58,7 +64,6 @@ EM_JS(int, runner_audio_playing, (), { return Module.runnerAudio ? Module.runner
 namespace platform::web {
 namespace fs = std::filesystem;
 namespace {
-
 
 class WebAudio final : public Audio {
 public:
@@ -114,8 +119,8 @@ private:
     int nextId_ = 0;
 };
 
-}  // namespace
+}   // namespace
 
 std::unique_ptr<Audio> makeWebAudio(const fs::path& assetDir) { return std::make_unique<WebAudio>(assetDir); }
 
-}  // namespace platform::web
+}   // namespace platform::web

@@ -61,4 +61,4 @@ struct FlushState {
 };
 FlushState persistentFlushState();
 
-}  // namespace platform::web
+}   // namespace platform::web
