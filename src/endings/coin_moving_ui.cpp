@@ -32,6 +32,7 @@ void CoinMovingUi::update() {
         ProgressStore& store = Engine::current().store();
         store.setInt(shell::keys::kDiamonds, store.getInt(shell::keys::kDiamonds) + 1);
         shell::HapticManager::instance->playTheLightHaptics();
+        onArrived.invoke();
         Engine::current().world().destroy(object());
     }
 }

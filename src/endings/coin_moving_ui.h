@@ -11,11 +11,13 @@ public:
     float delay = 0;
     bool canMove = false;
     bool isDead = false;
+    platform::Action onArrived;   // the scene's reaction to an arrival: the ping each diamond makes
     template <class V> void fields(V& v) {
         v("toTransform", toTransform);
         v("speed", speed);
         v("delay", delay);
         v("canMove", canMove);
+        v("onArrived", onArrived);
     }
     void onEnable() override { startSequence(delayToMove()); }
     void update() override;

@@ -20,7 +20,8 @@ public:
     // separators, no leading dot): nullptr, with one warning per name.
     virtual const AudioClip* clip(std::string_view name) = 0;
     // Plays `clip` once on top of whatever is sounding; every clip plays to its end. volumeScale is
-    // clamped to 0..1. Emits trace "sound" with {"clip": name}.
+    // clamped to 0..1; a clip that is already sounding n - 1 times plays at 1/n of it, so a shower
+    // of one clip does not clip. Emits trace "sound" with {"clip": name}.
     virtual void playOneShot(const AudioClip& clip, float volumeScale = 1) = 0;
     // One-shots sounding right now (0 for a backend that plays nothing).
     virtual int playingCount() const = 0;

@@ -15,6 +15,10 @@ namespace platform {
 bool isPlainClipName(std::string_view name);
 // Emits trace "sound" with {"clip": name}.
 void traceSound(const AudioClip& clip);
+// The volume of a clip started while `copiesSounding` copies of it still sound: the n-th copy at
+// once plays at 1/n. A shower of the same clip (fifty diamonds arriving within a few frames) then
+// stays about as loud as a few, where at full volume each it would clip.
+inline float stackedVolume(float volume, int copiesSounding) { return volume / float(1 + copiesSounding); }
 
 // Finds and keeps clips by name; each name is looked up once, a miss is warned about once.
 class ClipCatalogue : public Audio {

@@ -49,7 +49,8 @@ public:
             channel = Mix_GroupAvailable(-1);
         }
         if (channel < 0) return;
-        Mix_Volume(channel, static_cast<int>(std::clamp(volumeScale, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f));
+        const float volume = stackedVolume(std::clamp(volumeScale, 0.0f, 1.0f), copiesSounding(chunk(*entry)));
+        Mix_Volume(channel, static_cast<int>(volume * MIX_MAX_VOLUME + 0.5f));
         Mix_PlayChannel(channel, chunk(*entry), 0);
     }
 
@@ -57,6 +58,13 @@ public:
 
 private:
     static Mix_Chunk* chunk(const Entry& entry) { return static_cast<Mix_Chunk*>(entry.samples); }
+
+    int copiesSounding(const Mix_Chunk* samples) const {
+        int copies = 0;
+        for (int channel = 0; channel < channels_; ++channel)
+            if (Mix_Playing(channel) && Mix_GetChunk(channel) == samples) ++copies;
+        return copies;
+    }
 
     bool loadSamples(Entry& entry) override {
         if (!open_) return true;   // silent: the clip is known, there is nothing to decode it for
