@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -149,8 +150,19 @@ int runHeadless(const Options& o) {
     return shots.error.empty() ? 0 : failed(shots.error);
 }
 
+// With no display the video layer would fall back to an invisible surface and the game would run
+// unseen until killed; a video driver asked for by name (SDL_VIDEODRIVER) is taken as meant.
+bool hasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+        if (const char* value = std::getenv(name); value && *value) return true;
+    return false;
+}
+
 int runWindow(const Options& o) {
     using Clock = std::chrono::steady_clock;
+    if (!hasDisplay())
+        return failed("no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set); run "
+                      "runner --headless, or name a video driver in SDL_VIDEODRIVER");
     TraceFile trace;
     if (o.traceFile && !trace.open(*o.traceFile)) return failed(o.traceFile->string() + ": cannot be written");
     auto made = render::makeWindowContext("runner", o.width, o.height);

@@ -30,7 +30,7 @@ void CoinMovingUi::update() {
     if (glm::distance(here, target) <= kArrivalDistance && !isDead) {
         isDead = true;
         ProgressStore& store = Engine::current().store();
-        store.setInt(shell::keys::kDiamonds, store.getInt(shell::keys::kDiamonds) + 1);
+        store.setInt(shell::keys::kDiamonds, saturatingAdd(store.getInt(shell::keys::kDiamonds), 1));
         shell::HapticManager::instance->playTheLightHaptics();
         onArrived.invoke();
         Engine::current().world().destroy(object());
@@ -48,7 +48,7 @@ int CoinMovingUi::settleAllInFlight() {
     }
     if (count > 0) {
         ProgressStore& store = Engine::current().store();
-        store.setInt(shell::keys::kDiamonds, store.getInt(shell::keys::kDiamonds) + count);
+        store.setInt(shell::keys::kDiamonds, saturatingAdd(store.getInt(shell::keys::kDiamonds), count));
     }
     return count;
 }

@@ -25,7 +25,7 @@ void DiamondRewardSystem::spawnDiamonds(int amount) {
     nextButton->setActive(false);
     if (amount > kMostFlyingDiamonds) {
         ProgressStore& store = Engine::current().store();
-        store.setInt(keys::kDiamonds, store.getInt(keys::kDiamonds) + amount - kMostFlyingDiamonds);
+        store.setInt(keys::kDiamonds, saturatingAdd(store.getInt(keys::kDiamonds), amount - kMostFlyingDiamonds));
         amount = kMostFlyingDiamonds;
     }
     if (amount < 1) return;

@@ -50,12 +50,14 @@ void LevelingSystem::update() {
 void LevelingSystem::UpdatePlayerProgress() {
     ProgressStore& store = Engine::current().store();
     const int totalLevels = LevelLoader::instance->totalLevels;
-    int sceneIndex = store.getInt(keys::kSceneIndex) + 1;
-    if (sceneIndex > totalLevels) sceneIndex = 1;
-    store.setMany({{keys::kCurrentLevel, store.getInt(keys::kCurrentLevel) + 1},
-                   {keys::kNextLevel, store.getInt(keys::kNextLevel) + 1},
-                   {keys::kColor, store.getInt(keys::kColor) + 1},
-                   {keys::kSceneIndex, sceneIndex}});
+    // A stored index outside the level scenes (0, negative, past the last) starts the campaign
+    // over; the counters stop at INT_MAX rather than overflow.
+    const int sceneIndex = store.getInt(keys::kSceneIndex);
+    const int nextScene = sceneIndex >= 1 && sceneIndex < totalLevels ? sceneIndex + 1 : 1;
+    store.setMany({{keys::kCurrentLevel, saturatingAdd(store.getInt(keys::kCurrentLevel), 1)},
+                   {keys::kNextLevel, saturatingAdd(store.getInt(keys::kNextLevel), 1)},
+                   {keys::kColor, saturatingAdd(store.getInt(keys::kColor), 1)},
+                   {keys::kSceneIndex, nextScene}});
 }
 
 }   // namespace shell

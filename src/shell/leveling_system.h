@@ -25,8 +25,9 @@ public:
     // The first-start values and "start" = 1, in one commit with "start" written last, so a store
     // marked as filled always holds every default.
     void OneTimeInitializier();
-    // "CURRENTLEVEL", "NEXTLEVEL", "COLOR" and "SCENEX" each + 1, "SCENEX" wrapping to 1 above the
-    // loader's totalLevels, all four in one commit so they always move together.
+    // "CURRENTLEVEL", "NEXTLEVEL", "COLOR" and "SCENEX" each + 1 (the counters saturating at INT_MAX),
+    // "SCENEX" wrapping to 1 after the loader's totalLevels and mended to 1 when it was outside
+    // 1..totalLevels; all four in one commit so they always move together.
     void UpdatePlayerProgress();
 };
 

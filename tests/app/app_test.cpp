@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -157,6 +158,24 @@ TEST(CommandLine, BadInputGetsOneClearErrorAndAFailingExit) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
     EXPECT_EQ(runner("--check " + std::string(RUNNER_SOURCE_DIR) + "/assets/scenes/loader.json", dir).exitCode, 0);
+}
+
+// Without a display the window game would run on an invisible surface; it says so at once instead.
+TEST(WindowGame, WithNoDisplayFailsAtOnceAndPointsToHeadless) {
+    auto dir = scratchDir("nodisplay");
+    const std::string errFile = (dir / "stderr.txt").string();
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " +
+                                std::string(RUNNER_BINARY) + " --data-dir " + dir.string() + " --frames 5 2>" + errFile;
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream err(errFile);
+    std::stringstream text;
+    text << err.rdbuf();
+    const std::string message = text.str();
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_NE(message.find("--headless"), std::string::npos) << message;
+    EXPECT_FALSE(std::filesystem::exists(dir / "progress.db"));   // nothing was started
 }
 
 TEST(CommandLine, ListsEveryBehaviourWithItsSceneFields) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <climits>
 #include <functional>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -92,6 +93,7 @@ TEST(ProgressStore, ReadsWritesAndKeepsValuesAcrossReopening) {
 struct DamageCase {
     const char* name;
     std::function<void(const fs::path&)> damage;
+    std::optional<Entries> givenBack = Entries{};   // nullopt: some of what was stored, whatever it can
 };
 
 const DamageCase kDamageCases[] = {
@@ -99,29 +101,16 @@ const DamageCase kDamageCases[] = {
     {"another program's tables", [](const fs::path& f) { runSql(f, "CREATE TABLE settings(name TEXT, value TEXT)"); }},
     {"progress with other columns",
      [](const fs::path& f) { runSql(f, "CREATE TABLE progress(name TEXT PRIMARY KEY, value INTEGER, extra)"); }},
-    {"text value",
+    {"damaged index",
      [](const fs::path& f) {
-         runSql(f, "CREATE TABLE progress(key TEXT PRIMARY KEY, value INTEGER); INSERT INTO progress VALUES('a', 1), "
-                   "('SCENEX', 'two')");
-     }},
-    {"fractional value",
-     [](const fs::path& f) {
-         runSql(
-             f,
-             "CREATE TABLE progress(key TEXT PRIMARY KEY, value INTEGER); INSERT INTO progress VALUES('SCENEX', 1.5)");
-     }},
-    {"value beyond 32 bits",
-     [](const fs::path& f) {
-         runSql(f,
-                "CREATE TABLE progress(key TEXT PRIMARY KEY, value INTEGER); INSERT INTO progress VALUES('DIAMONDS', "
-                "4294967296)");
-     }},
-    {"missing value",
-     [](const fs::path& f) {
-         runSql(
-             f,
-             "CREATE TABLE progress(key TEXT PRIMARY KEY, value INTEGER); INSERT INTO progress VALUES('LEADER', NULL)");
-     }},
+         ASSERT_TRUE(ProgressStore::openFile(f)->setMany({{"CURRENTLEVEL", 7}, {"DIAMONDS", 120}, {"SCENEX", 3}}));
+         // Page 3 holds the key index; the table itself (page 2) stays readable.
+         std::string bytes = readFile(f);
+         ASSERT_GE(bytes.size(), 3u * 4096);
+         std::fill(bytes.begin() + 2 * 4096, bytes.begin() + 3 * 4096, '\x5a');
+         writeFile(f, bytes);
+     },
+     Entries{{"CURRENTLEVEL", 7}, {"DIAMONDS", 120}, {"SCENEX", 3}}},
     {"truncated file",
      [](const fs::path& f) {
          {
@@ -134,7 +123,8 @@ const DamageCase kDamageCases[] = {
          const auto size = fs::file_size(f);
          ASSERT_GT(size, 16384u);
          fs::resize_file(f, size / 2);
-     }},
+     },
+     std::nullopt},
 };
 
 class DamagedStore : public testing::TestWithParam<DamageCase> {};
@@ -152,7 +142,13 @@ TEST_P(DamagedStore, IsMovedAsideAndReplaced) {
     const std::string stderrText = testing::internal::GetCapturedStderr();
 
     EXPECT_TRUE(store->isPersistent());
-    EXPECT_TRUE(store->entries().empty());
+    const Entries givenBack = store->entries();
+    if (GetParam().givenBack) {
+        EXPECT_EQ(givenBack, *GetParam().givenBack);
+    } else {
+        for (const auto& [key, value] : givenBack)
+            EXPECT_EQ(key, "key-" + std::to_string(value) + std::string(40, 'k'));
+    }
     EXPECT_EQ(readFile(dir / "progress.db.damaged-2"), damagedBytes);
     EXPECT_EQ(readFile(dir / "progress.db.damaged-1"), "kept from an earlier time");
     EXPECT_EQ(std::count(stderrText.begin(), stderrText.end(), '\n'), 1) << stderrText;
@@ -161,7 +157,10 @@ TEST_P(DamagedStore, IsMovedAsideAndReplaced) {
     // The fresh store is a working one.
     ASSERT_TRUE(store->setInt("start", 1));
     store.reset();
-    EXPECT_EQ(ProgressStore::openFile(file)->entries(), (Entries{{"start", 1}}));
+    Entries expected = givenBack;
+    expected.emplace_back("start", 1);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ProgressStore::openFile(file)->entries(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedStore, testing::ValuesIn(kDamageCases), [](const auto& info) {
@@ -171,33 +170,221 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedStore, testing::ValuesIn(kDamageCases), [
     return name;
 });
 
-TEST(ProgressStore, AWriteTheFileRefusesChangesNothingAndSaysSo) {
+// One row the game cannot use costs no other key: it is dropped (or kept within 32 bits), the file
+// as it was is copied beside it, and the store is mended so the next start finds nothing wrong.
+TEST(ProgressStore, ARowItCannotUseCostsNoOtherKey) {
+    struct Case {
+        const char* row;
+        Entries expected;
+    };
+    const Case kCases[] = {
+        {"('SCENEX', 'two')", {{"CURRENTLEVEL", 4}, {"DIAMONDS", 9}}},
+        {"('SCENEX', 1.5)", {{"CURRENTLEVEL", 4}, {"DIAMONDS", 9}}},
+        {"('SCENEX', NULL)", {{"CURRENTLEVEL", 4}, {"DIAMONDS", 9}}},
+        {"(x'00ff', 3)", {{"CURRENTLEVEL", 4}, {"DIAMONDS", 9}}},
+        {"('SCENEX', 4294967296)", {{"CURRENTLEVEL", 4}, {"DIAMONDS", 9}, {"SCENEX", INT_MAX}}},
+        {"('SCENEX', -9000000000)", {{"CURRENTLEVEL", 4}, {"DIAMONDS", 9}, {"SCENEX", INT_MIN}}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.row);
+        ScratchDir dir;
+        const fs::path file = dir / "progress.db";
+        runSql(file, std::string("CREATE TABLE progress(key TEXT PRIMARY KEY, value INTEGER); INSERT INTO progress "
+                                 "VALUES('CURRENTLEVEL', 4), ('DIAMONDS', 9), ") +
+                         c.row);
+        const std::string asItWas = readFile(file);
+
+        testing::internal::CaptureStderr();
+        auto store = ProgressStore::openFile(file);
+        const std::string stderrText = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(store->entries(), c.expected);
+        EXPECT_EQ(std::count(stderrText.begin(), stderrText.end(), '\n'), 1) << stderrText;
+        EXPECT_NE(stderrText.find("every other key is kept"), std::string::npos) << stderrText;
+        EXPECT_EQ(readFile(dir / "progress.db.damaged-1"), asItWas);
+
+        store.reset();
+        testing::internal::CaptureStderr();
+        store = ProgressStore::openFile(file);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");   // mended
+        EXPECT_EQ(store->entries(), c.expected);
+        EXPECT_EQ(damagedFiles(dir.path()).size(), 1u);
+    }
+}
+
+// SQLite's own file system with faults switched on and off: a full disk refuses every write, a
+// read-only one opens the store read-only and refuses to create its journal files. Tests run as
+// root here, where a read-only mode on a directory stops nothing.
+struct FaultyMethods {   // a kind of file's own methods, and their faulty twin
+    const sqlite3_io_methods* real = nullptr;
+    sqlite3_io_methods faulty{};
+};
+
+class FaultyDisk {
+public:
+    enum class Fault { None, Full, ReadOnly };
+    FaultyDisk() {
+        real_ = sqlite3_vfs_find(nullptr);
+        vfs_ = *real_;
+        vfs_.zName = "runner-faulty-disk";
+        vfs_.pNext = nullptr;
+        vfs_.xOpen = open;
+        sqlite3_vfs_register(&vfs_, 1);
+    }
+    ~FaultyDisk() {
+        sqlite3_vfs_unregister(&vfs_);
+        fault_ = Fault::None;
+    }
+    void set(Fault fault) { fault_ = fault; }
+
+private:
+    static int open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+        if (fault_ == Fault::ReadOnly) {
+            if (!(flags & SQLITE_OPEN_MAIN_DB)) return SQLITE_CANTOPEN;
+            flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+        }
+        const int rc = real_->xOpen(real_, name, file, flags, outFlags);
+        if (rc != SQLITE_OK || !file->pMethods) return rc;
+        // Each kind of file (store, journal, log) has its own methods: each gets its faulty twin.
+        for (FaultyMethods& twin : twins_) {
+            if (!twin.real) {
+                twin.real = file->pMethods;
+                twin.faulty = *twin.real;
+                twin.faulty.xWrite = write;
+            }
+            if (twin.real == file->pMethods) {
+                file->pMethods = &twin.faulty;
+                break;
+            }
+        }
+        return rc;
+    }
+    static int write(sqlite3_file* file, const void* data, int size, sqlite3_int64 offset) {
+        if (fault_ == Fault::Full) return SQLITE_FULL;
+        if (fault_ == Fault::ReadOnly) return SQLITE_READONLY;
+        for (const FaultyMethods& twin : twins_)
+            if (file->pMethods == &twin.faulty) return twin.real->xWrite(file, data, size, offset);
+        return SQLITE_IOERR_WRITE;
+    }
+
+    static inline sqlite3_vfs* real_ = nullptr;
+    static inline sqlite3_vfs vfs_{};
+    static inline FaultyMethods twins_[8];
+    static inline Fault fault_ = Fault::None;
+};
+
+std::size_t linesOf(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
+
+// A disk that fills (or turns read-only, or is locked by another process) in the middle of play:
+// the game plays on from memory with one line, not one per write, and once the file takes writes
+// again everything is stored, with one more line.
+TEST(ProgressStore, TroubleInPlayKeepsEverythingInMemoryUntilTheFileTakesWritesAgain) {
+    for (FaultyDisk::Fault fault : {FaultyDisk::Fault::Full, FaultyDisk::Fault::ReadOnly, FaultyDisk::Fault::None}) {
+        const bool locked = fault == FaultyDisk::Fault::None;   // another process holds the write lock
+        SCOPED_TRACE(locked ? "locked" : fault == FaultyDisk::Fault::Full ? "full" : "read-only");
+        ScratchDir dir;
+        const fs::path file = dir / "progress.db";
+        FaultyDisk disk;
+        auto store = ProgressStore::openFile(file);
+        ASSERT_TRUE(store->setMany({{"CURRENTLEVEL", 1}, {"SCENEX", 1}, {"DIAMONDS", 0}}));
+        const std::uint64_t revision = store->revision();
+
+        sqlite3* other = nullptr;
+        if (locked) {
+            ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        disk.set(fault);
+        testing::internal::CaptureStderr();
+        Result<void> advanced = store->setMany({{"CURRENTLEVEL", 2}, {"SCENEX", 2}});
+        const int diamonds = locked ? 2 : 31;   // each lock wait is two seconds
+        for (int i = 1; i <= diamonds; ++i) EXPECT_FALSE(store->setInt("DIAMONDS", i));
+        const std::string troubleText = testing::internal::GetCapturedStderr();
+        if (other) {
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        }
+
+        EXPECT_FALSE(advanced);
+        EXPECT_NE(advanced.error().find(file.string()), std::string::npos) << advanced.error();
+        EXPECT_EQ(linesOf(troubleText), 1u) << troubleText;
+        EXPECT_NE(troubleText.find("playing on from memory"), std::string::npos) << troubleText;
+        EXPECT_EQ(store->entries(), (Entries{{"CURRENTLEVEL", 2}, {"DIAMONDS", diamonds}, {"SCENEX", 2}}));
+        EXPECT_NE(store->revision(), revision);   // memory changed: readers look again
+        EXPECT_TRUE(store->hasUnstoredWrites());
+
+        disk.set(FaultyDisk::Fault::None);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(store->setInt("LEADER", 1));
+        const std::string recoveredText = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(linesOf(recoveredText), 1u) << recoveredText;
+        EXPECT_NE(recoveredText.find("takes writes again"), std::string::npos) << recoveredText;
+        EXPECT_FALSE(store->hasUnstoredWrites());
+        store.reset();
+        EXPECT_EQ(ProgressStore::openFile(file)->entries(),
+                  (Entries{{"CURRENTLEVEL", 2}, {"DIAMONDS", diamonds}, {"LEADER", 1}, {"SCENEX", 2}}));
+        EXPECT_TRUE(damagedFiles(dir.path()).empty());
+    }
+}
+
+// A good store on a disk that is full or read-only at start-up is no damaged store: its progress
+// is read and kept, and reaches the file once the file takes writes, at the latest when the
+// store closes.
+TEST(ProgressStore, AFullOrReadOnlyDiskAtStartUpKeepsTheStore) {
+    for (FaultyDisk::Fault fault : {FaultyDisk::Fault::Full, FaultyDisk::Fault::ReadOnly}) {
+        for (bool closeWhileInTrouble : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (fault == FaultyDisk::Fault::Full ? "full" : "read-only")
+                                            << (closeWhileInTrouble ? ", closed in trouble" : ""));
+            ScratchDir dir;
+            const fs::path file = dir / "progress.db";
+            ASSERT_TRUE(ProgressStore::openFile(file)->setMany({{"start", 1}, {"CURRENTLEVEL", 6}, {"SCENEX", 6}}));
+            const std::string good = readFile(file);
+            FaultyDisk disk;
+            disk.set(fault);
+
+            testing::internal::CaptureStderr();
+            auto store = ProgressStore::openFile(file);
+            Result<void> written = store->setInt("CURRENTLEVEL", 7);
+            const std::string stderrText = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(linesOf(stderrText), 1u) << stderrText;
+            EXPECT_EQ(stderrText.find("damaged"), std::string::npos) << stderrText;
+            EXPECT_FALSE(written);
+            EXPECT_EQ(store->entries(), (Entries{{"CURRENTLEVEL", 7}, {"SCENEX", 6}, {"start", 1}}));
+            EXPECT_TRUE(damagedFiles(dir.path()).empty());
+            EXPECT_EQ(readFile(file), good);
+
+            if (closeWhileInTrouble) {
+                store.reset();   // its last try is refused too: the file keeps what it had
+                disk.set(FaultyDisk::Fault::None);
+                EXPECT_EQ(ProgressStore::openFile(file)->entries(),
+                          (Entries{{"CURRENTLEVEL", 6}, {"SCENEX", 6}, {"start", 1}}));
+                continue;
+            }
+            disk.set(FaultyDisk::Fault::None);
+            store.reset();   // the last try gets through
+            EXPECT_EQ(ProgressStore::openFile(file)->entries(),
+                      (Entries{{"CURRENTLEVEL", 7}, {"SCENEX", 6}, {"start", 1}}));
+        }
+    }
+}
+
+// A directory where the store cannot even be created: the game plays from memory, and the store
+// is created with everything once it can be.
+TEST(ProgressStore, AStoreThatCannotBeCreatedYetIsCreatedOnceItCanBe) {
     ScratchDir dir;
     const fs::path file = dir / "progress.db";
-    auto store = ProgressStore::openFile(file);
-    ASSERT_TRUE(store->setMany({{"CURRENTLEVEL", 1}, {"SCENEX", 1}}));
-    const std::uint64_t revision = store->revision();
-
-    // Another process holds the write lock for longer than the store waits.
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    FaultyDisk disk;
+    disk.set(FaultyDisk::Fault::ReadOnly);
     testing::internal::CaptureStderr();
-    Result<void> written = store->setMany({{"CURRENTLEVEL", 2}, {"SCENEX", 2}});
-    const std::string stderrText = testing::internal::GetCapturedStderr();
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
+    auto store = ProgressStore::openFile(file);
+    EXPECT_FALSE(store->setMany({{"start", 1}, {"CURRENTLEVEL", 1}}));
+    EXPECT_FALSE(store->setInt("DIAMONDS", 5));
+    EXPECT_EQ(linesOf(testing::internal::GetCapturedStderr()), 1u);
+    EXPECT_EQ(store->getInt("DIAMONDS"), 5);
 
-    EXPECT_FALSE(written);
-    EXPECT_NE(written.error().find(file.string()), std::string::npos) << written.error();
-    EXPECT_NE(stderrText.find("nothing of this update was stored"), std::string::npos) << stderrText;
-    EXPECT_EQ(store->entries(), (Entries{{"CURRENTLEVEL", 1}, {"SCENEX", 1}}));   // memory still mirrors the file
-    EXPECT_EQ(store->revision(), revision);   // a value kept by revision stays right
-
-    ASSERT_TRUE(store->setInt("SCENEX", 3));   // the lock is gone: writes work again
-    EXPECT_NE(store->revision(), revision);
+    disk.set(FaultyDisk::Fault::None);
+    EXPECT_TRUE(store->setInt("DIAMONDS", 6));
     store.reset();
-    EXPECT_EQ(ProgressStore::openFile(file)->entries(), (Entries{{"CURRENTLEVEL", 1}, {"SCENEX", 3}}));
+    EXPECT_EQ(ProgressStore::openFile(file)->entries(), (Entries{{"CURRENTLEVEL", 1}, {"DIAMONDS", 6}, {"start", 1}}));
 }
 
 // Readers keep a value until the revision changes: every committed write changes it, even one

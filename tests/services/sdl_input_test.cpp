@@ -95,4 +95,34 @@ TEST(SdlInput, TheLeftButtonIsThePointerAndKeysCountOnceAPress) {
     EXPECT_EQ(s.pointer, Vec2(35, 45));
 }
 
+// A click within one frame starts the group and hides the start screen as a touch tap does: the
+// press is held for its frame and the release comes with the next.
+TEST(SdlInput, AClickWithinOneFrameIsATap) {
+    auto input = makeSdlInput(500, 1000);
+    InputState s;
+    auto send = [&](SDL_Event e) { input->handleEvent(&e); };
+
+    send(mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 30, 40));
+    send(mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 31, 41));
+    input->sample(1, s);
+    EXPECT_TRUE(s.pointerPressed && s.pointerHeld);
+    EXPECT_FALSE(s.pointerReleased);
+    EXPECT_EQ(s.pointer, Vec2(30, 40));
+    input->sample(2, s);
+    EXPECT_TRUE(s.pointerReleased && !s.pointerHeld && !s.pointerPressed);
+    EXPECT_EQ(s.pointer, Vec2(31, 41));
+    input->sample(3, s);
+    EXPECT_FALSE(s.pointerPressed || s.pointerHeld || s.pointerReleased);
+
+    // Two clicks in one frame: the first ends before the second begins, nothing is lost.
+    send(mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 1));
+    send(mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 1, 1));
+    send(mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 2, 2));
+    send(mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 2, 2));
+    input->sample(4, s);
+    EXPECT_TRUE(s.pointerPressed && s.pointerHeld);
+    input->sample(5, s);
+    EXPECT_TRUE(s.pointerReleased && !s.pointerHeld);
+}
+
 }   // namespace

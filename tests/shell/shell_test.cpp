@@ -2,6 +2,8 @@
 // level loop, wins and losses, the restart and the reward payout, the development key.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "endings/coin_moving_ui.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
@@ -137,7 +139,9 @@ TEST(CoreLoop, TheSceneIndexWrapsAtTotalLevelsAndTheLevelNumberDoesNot) {
     struct Case {
         int totalLevels, scene, expectedScene;
     };
-    for (Case c : {Case{3, 2, 3}, Case{3, 3, 1}, Case{0, 1, 1}, Case{1, 1, 1}}) {
+    // An index outside 1..totalLevels (a damaged or hand-edited store) is mended to 1.
+    for (Case c : {Case{3, 2, 3}, Case{3, 3, 1}, Case{0, 1, 1}, Case{1, 1, 1}, Case{3, 0, 1}, Case{3, -3, 1},
+                   Case{3, INT_MIN, 1}, Case{3, INT_MAX, 1}}) {
         SCOPED_TRACE(testing::Message() << "total " << c.totalLevels << " scene " << c.scene);
         auto store = ProgressStore::inMemory();
         store->setMany({{"start", 1}, {"CURRENTLEVEL", 9}, {"NEXTLEVEL", 10}, {"COLOR", 8}, {"SCENEX", c.scene}});
@@ -146,6 +150,30 @@ TEST(CoreLoop, TheSceneIndexWrapsAtTotalLevelsAndTheLevelNumberDoesNot) {
         EXPECT_EQ(s.key("SCENEX"), c.expectedScene);
         EXPECT_EQ(s.key("CURRENTLEVEL"), 10);
     }
+}
+
+TEST(CoreLoop, CountersAtTheMostAStoreHoldsStayThere) {
+    auto store = ProgressStore::inMemory();
+    store->setMany({{"start", 1},
+                    {"CURRENTLEVEL", INT_MAX},
+                    {"NEXTLEVEL", INT_MAX},
+                    {"COLOR", INT_MAX - 1},
+                    {"SCENEX", 1},
+                    {"DIAMONDS", INT_MAX - 5}});
+    Shell s(std::move(store));
+    auto& reward = *DiamondRewardSystem::instance;
+    reward.setTheMultiplierFactor(5);
+    for (int i = 0; i < 26; ++i) reward.setTheDiamondsAmount(1);   // 130: 80 paid at once, 50 flying
+    s.win();
+    s.runFor(2.1f);
+    EXPECT_EQ(s.key("CURRENTLEVEL"), INT_MAX);
+    EXPECT_EQ(s.key("NEXTLEVEL"), INT_MAX);
+    EXPECT_EQ(s.key("COLOR"), INT_MAX);
+    EXPECT_EQ(s.key("SCENEX"), 2);
+    ASSERT_TRUE(s.click("commonLevel/WinPanel/NextButton"));
+    EXPECT_EQ(s.key("DIAMONDS"), INT_MAX);
+    s.toLevel();
+    EXPECT_EQ(s.key("DIAMONDS"), INT_MAX);
 }
 
 TEST(CoreLoop, ALossShowsItsPanelAndLeavesTheStoreAsItWas) {

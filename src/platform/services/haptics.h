@@ -14,15 +14,16 @@ void traceHaptic(HapticKind kind);
 // Every play emits trace "haptic" with {"strength": "light"|"soft"|"heavy"} and returns nothing.
 // `fallbackVibrate` (plain vibration where the device has no haptics), `rumble` (game-controller
 // rumble) and `controllerId` (-1: no particular controller) are carried for callers and recorders;
-// the SDL backend plays on the first haptic device whatever they say.
+// the SDL backend never rumbles a game controller whatever they say.
 class Haptics {
 public:
     virtual ~Haptics() = default;
     virtual void play(HapticKind kind, bool fallbackVibrate = false, bool rumble = false, int controllerId = -1) = 0;
 };
 
-// Opens SDL's first haptic device, if any, and plays a short rumble sized to the kind. Without one
-// it does nothing (logged once at debug level).
+// Plays a short rumble sized to the kind on the phone's vibrator (SDL's first haptic device on
+// Android) or, on a desktop, on a haptic mouse only: a desktop's haptic devices are game
+// controllers. Without a device it does nothing (logged once at debug level).
 std::unique_ptr<Haptics> makeSdlHaptics();
 std::unique_ptr<Haptics> makeNullHaptics();
 

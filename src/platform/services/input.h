@@ -55,7 +55,9 @@ Result<std::unique_ptr<InputSource>> makeScriptedInput(std::string_view scriptTe
 // The left mouse button is the pointer; each touch keeps one small finger id while it is down (the
 // lowest free one, as phones number them), its normalised position is scaled by the window size,
 // and the first finger down also drives the primary pointer. Mouse events that SDL makes up from
-// touches (and touches it makes up from the mouse) are ignored, so nothing is counted twice.
+// touches (and touches it makes up from the mouse) are ignored, so nothing is counted twice. A
+// click within one frame is a tap, as a touch tap is: pressed and held in its frame, released in
+// the next.
 class SdlInput : public InputSource {
 public:
     virtual void handleEvent(const void* sdlEvent) = 0;

@@ -15,17 +15,25 @@
 
 namespace platform {
 
-// Every value also lives in memory, so reads are a hash lookup (game code reads keys every frame);
-// writes go to the file first and reach memory only once they are committed, so memory always
-// mirrors what is stored. Main thread only.
+// A + b, kept within int: a counter at INT_MAX stays there instead of overflowing.
+int saturatingAdd(int value, int amount);
+
+// Every value also lives in memory, so reads are a hash lookup (game code reads keys every frame).
+// A write goes to the file first and returns once it is durable; a write the file refuses (disk
+// full, read-only) still reaches memory, so the game plays on, and goes to the file with the next
+// write it takes (or when the store closes). Main thread only.
 class ProgressStore {
 public:
-    // Opens or creates the SQLite store. A file that cannot be opened, is not a database, fails
-    // `PRAGMA quick_check`, has a wrong schema or holds a value that is not a 32-bit integer is
-    // renamed aside to "<file>.damaged-<N>" (first free N; its journal files go with it), one line on
-    // stderr names both paths, and a fresh store is made. Never throws, never loses the damaged
-    // file. If even a fresh file cannot be made (unwritable dir), or the file is locked by another
-    // process, falls back to an in-memory store and says so on stderr.
+    // Opens or creates the SQLite store. Only damage sets a file aside: a file that is not a
+    // database, fails `PRAGMA quick_check` or has a wrong schema is renamed to "<file>.damaged-<N>"
+    // (first free N; its journal files go with it) and a fresh store takes every key it still
+    // gives back. Rows that are not a text key with a 32-bit integer cost no other key: a value that
+    // is not an integer is dropped, one beyond 32 bits kept as the nearest within, and the file as it
+    // was is copied to "<file>.damaged-<N>". A file that can be read but not written (a full or
+    // read-only disk or directory) keeps its progress: the store plays on from memory and writes
+    // through once it can. Each case is one line on stderr. Never throws, never loses a file. A file
+    // another process holds, or one that cannot be read at all, is left as it was and this run's
+    // progress is kept in memory only.
     static std::unique_ptr<ProgressStore> openFile(const std::filesystem::path& file);
     static std::unique_ptr<ProgressStore> inMemory();   // test backend, same semantics, no file
 
@@ -35,13 +43,14 @@ public:
 
     int getInt(std::string_view key, int defaultValue = 0) const;   // from memory; absent -> default
     bool hasKey(std::string_view key) const;
-    // Changes with every committed write (a refused one leaves it as it was), so a value read once
+    // Changes with every write (memory takes even a refused one), so a value read once
     // can be kept until it changes. Revisions come from one process-wide count and never repeat:
     // two stores, or a store and a later one at the same address, never share one.
     std::uint64_t revision() const { return revision_; }
 
-    // Durable when it returns. A write the file refuses (disk full, file gone) is reported on
-    // stderr and comes back as an error; the stored and the in-memory value then stay as they were.
+    // Durable when it returns ok. A write the file refuses is an error that says so; memory takes
+    // it anyway and the file gets it with the next write that gets through. Only the first refusal
+    // of a spell of trouble is a line on stderr, and the write that gets through again is another.
     Result<void> setInt(std::string_view key, int value);
     // Several writes in one transaction: after a crash either all or none are stored. A later write
     // of the same key wins.
@@ -52,6 +61,7 @@ public:
 
     std::vector<std::pair<std::string, int>> entries() const;   // sorted by key, for tests and tools
     bool isPersistent() const { return database_ != nullptr; }   // false: in memory only
+    bool hasUnstoredWrites() const;   // writes in memory that the file has not taken yet
 
 private:
     struct Database;   // the SQLite connection and its prepared statements

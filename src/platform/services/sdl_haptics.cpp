@@ -1,4 +1,5 @@
-// src/platform/services/sdl_haptics.cpp - haptic impulses on SDL's first haptic device.
+// src/platform/services/sdl_haptics.cpp - haptic impulses on the phone's vibrator (or a haptic mouse), never a
+// controller.
 #include <SDL.h>
 
 #include <string>
@@ -35,12 +36,18 @@ public:
             return;
         }
         subsystem_ = true;
-        if (SDL_NumHaptics() > 0) device_ = SDL_HapticOpen(0);
+#ifdef __ANDROID__
+        if (SDL_NumHaptics() > 0) device_ = SDL_HapticOpen(0);   // the phone's own vibrator
+#else
+        // On a desktop SDL's haptic devices are game controllers, and the game rumbles none: a
+        // mouse with force feedback is the only device that may play the impulses.
+        if (SDL_MouseIsHaptic() == SDL_TRUE) device_ = SDL_HapticOpenFromMouse();
+#endif
         if (device_ && SDL_HapticRumbleInit(device_) != 0) {
             SDL_HapticClose(device_);
             device_ = nullptr;
         }
-        if (!device_) log::debug("haptics: no haptic device with rumble; impulses are not felt");
+        if (!device_) log::debug("haptics: no vibrator or haptic mouse; impulses are not felt");
     }
     ~SdlHaptics() override {
         if (device_) SDL_HapticClose(device_);
