@@ -103,6 +103,11 @@ void TheLeader::update() {
     // 2. Chase.
     if (canChase && !isPodiumSpeaker) {
         toObject = isOpponent ? playerToAttack : opponentToAttack;
+        if (const TheLeader* target = toObject ? toObject->getComponent<TheLeader>() : nullptr;
+            target && target->isSeated) {
+            canChase = false;   // its player sat down in the office: it stands where it is
+            toObject = nullptr;
+        }
         if (toObject) {
             const Vec3 target = toObject->position();
             const Vec3 here = object().position();
@@ -180,6 +185,9 @@ void TheLeader::startChasing() {
 void TheLeader::playAnimation(std::string animationName) { myAnimator->play(animationName); }
 
 void TheLeader::sitOnChair() {
+    // Seated is out of every fight: it chases no one, and its rival no longer comes for it.
+    isSeated = true;
+    canChase = false;
     myAnimator->play("Sitting");
     if (ikSolver) ikSolver->setEnabled(false);
     ikEnabled_ = false;

@@ -70,6 +70,7 @@ public:
     bool hasKilledOpponent = false;
     bool canChase = false;
     bool canDissolve = false;
+    bool isSeated = false;   // sits in the office: out of every fight
     platform::Ref<platform::Transform> opponentToAttack;
     platform::Ref<platform::Transform> playerToAttack;
     platform::Ref<platform::Transform> toObject;

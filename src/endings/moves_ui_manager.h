@@ -14,13 +14,22 @@ public:
     static inline platform::Ref<MovesUiManager> instance;
     int availableMoves = 0;
     platform::Ref<platform::ui::Text> movesText;   // kept for the scene; nothing writes it
-    template <class V> void fields(V& v) { v("movesText", movesText); }
+    // The budget the level opens with, so the HUD reads it from the first frame; the start
+    // control may grant it again. 0 leaves every grant to the scene's controls.
+    int startingMoves = 0;
+    template <class V> void fields(V& v) {
+        v("movesText", movesText);
+        v("startingMoves", startingMoves);
+    }
     template <class V> static void operations(V& v) {
         v("increaseTheMovesCount", &MovesUiManager::increaseTheMovesCount);
         v("decreaseTheMoves", &MovesUiManager::decreaseTheMoves);
     }
 
-    void awake() override { instance = this; }
+    void awake() override {
+        instance = this;
+        availableMoves = startingMoves;
+    }
     // Replaces the count (it does not add), and stops the warning.
     void increaseTheMovesCount(int amount);
     void decreaseTheMoves();

@@ -4,6 +4,7 @@
 #include "endings/the_ending_stair_visuals.h"
 #include "movement/traverse_spline.h"
 #include "platform/engine.h"
+#include "shell/core_loop_ui.h"
 
 namespace endings {
 
@@ -27,6 +28,17 @@ void WinLoseCondition::onEnable() {
 }
 
 void WinLoseCondition::onDisable() { movement::TraverseSpline::OnFinish.unsubscribe(finishToken_); }
+
+void WinLoseCondition::update() {
+    // The panel's title says how the level ended: the banner would only crowd it.
+    const shell::CoreLoopUi* loop = shell::CoreLoopUi::instance.get();
+    if (bannerText.empty() || !loop) return;
+    if ((loop->WinPanel && loop->WinPanel->activeInHierarchy()) ||
+        (loop->deathPanel && loop->deathPanel->activeInHierarchy())) {
+        bannerText.clear();
+        showWorldText(object(), bannerText);
+    }
+}
 
 void WinLoseCondition::UpdateBanner() {
     bannerText = bannerFor(_Counter, _Goal);

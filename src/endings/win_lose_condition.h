@@ -20,6 +20,7 @@ public:
     void awake() override;
     void onEnable() override;
     void onDisable() override;
+    void update() override;   // the banner leaves when a panel ends the level
     void UpdateBanner();
     // Reloads the active scene (a murderer zone calls it).
     static void Restart();

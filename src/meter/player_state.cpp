@@ -25,6 +25,12 @@ void PlayerState::awake() {
     toValue = 10;
 }
 
+void PlayerState::onEnable() {
+    finishListener_ = movement::TraverseSpline::OnFinish.subscribe(this, [this] { finishTheRoad(); });
+}
+
+void PlayerState::onDisable() { movement::TraverseSpline::OnFinish.unsubscribe(finishListener_); }
+
 void PlayerState::start() {
     if (slider) sliderListener_ = slider->onValueChanged.subscribe(this, [this](float) { checkForStateChange(); });
     checkForStateChange();
@@ -38,7 +44,27 @@ void PlayerState::start() {
 }
 
 void PlayerState::update() {
-    if (slider) slider->setValue(lerpClamped(slider->value(), toValue, Time::deltaTime * 10));
+    if (!stoppedByLoss_ && shell::CoreLoopUi::instance && shell::CoreLoopUi::instance->hasLost) stopAfterTheLoss();
+    if (!slider) return;
+    const float glided = lerpClamped(slider->value(), toValue, Time::deltaTime * 10);
+    slider->setValue(std::abs(glided - toValue) < kDisplaySnap ? toValue : glided);
+}
+
+// A road finished without any zone's verdict (the runner ran past the stair's zones, or outside
+// them) ends as the last zone, whose threshold is 100, would have ended it: a win, with the
+// multiplier reached so far. The level never stands still at the road's end.
+void PlayerState::finishTheRoad() {
+    if (isDead || hasWon || !hasStartedPlaying) return;
+    if (shell::CoreLoopUi::instance && shell::CoreLoopUi::instance->hasLost) return;
+    triggerWin();
+}
+
+// Whatever lost the level (the meter, the move budget), the runner stops where it is.
+void PlayerState::stopAfterTheLoss() {
+    stoppedByLoss_ = true;
+    if (traverseSpline) traverseSpline->traversalSpeed = 0;
+    if (sideMover) sideMover->lateralSpeed = 0;
+    if (!isDead && !hasWon) playTheAnimaion("Looser");
 }
 
 void PlayerState::updateSliderValue(int amount, bool increase, bool /*isUpgradeItem*/) {
@@ -74,6 +100,8 @@ void PlayerState::checkForStateChange() {
     if (v <= 0 && !isDead) {
         isDead = true;
         playTheAnimaion("Death");
+        // The display empties with the fall: the grade reads "F" at once, not after the glide.
+        if (slider) slider->setValue(0);
         if (traverseSpline) traverseSpline->traversalSpeed = 0;
         if (sideMover) sideMover->lateralSpeed = 0;
         shell::CoreLoopUi::instance->onLoosingGame();

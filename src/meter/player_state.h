@@ -69,8 +69,10 @@ public:
     }
 
     void awake() override;
+    void onEnable() override;
+    void onDisable() override;
     void start() override;
-    void update() override;   // the slider glides toward toValue
+    void update() override;   // the slider glides toward toValue and snaps onto it at the end
 
     // toValue +/- amount, kept within 0..100. isUpgradeItem is not used.
     void updateSliderValue(int amount, bool increase, bool isUpgradeItem);
@@ -81,8 +83,16 @@ public:
     void showTheCharacter(int index);
     void playTheAnimaion(std::string_view animName);
 
+    // Within this distance the gliding display takes the target's value: a lerp alone never
+    // arrives, and the grade and the fill would disagree at the band bounds for good.
+    static constexpr float kDisplaySnap = 0.01f;
+
 private:
+    void finishTheRoad();
+    void stopAfterTheLoss();
     int sliderListener_ = 0;
+    int finishListener_ = 0;
+    bool stoppedByLoss_ = false;
 };
 
 }   // namespace meter

@@ -18,14 +18,16 @@ RUNNER_COMPONENT(StartTheGame);
 RUNNER_COMPONENT(PlayFromAnyScene);
 RUNNER_CLASS_RESET(CoreLoopUi, CoreLoopUi::instance = nullptr);
 
+// The first end of a level is its end: once lost, no win can follow (no progress advance, no
+// completed report), and once won, no loss can open its panel over the win or report again.
 void CoreLoopUi::onWinningGame() {
-    if (hasWon) return;
+    if (hasWon || hasLost) return;
     hasWon = true;
     startSequence(winSequence());
 }
 
 void CoreLoopUi::onLoosingGame() {
-    if (hasLost) return;
+    if (hasLost || hasWon) return;
     hasLost = true;
     startSequence(looseSequence());
 }

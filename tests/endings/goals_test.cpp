@@ -57,7 +57,8 @@ TEST(Greens, TheBannerAtTheRoadsEndPraisesTheGoalOrAsksForAnotherTry) {
         EXPECT_EQ(g.banner->bannerText, "");
         g.runUntil([&] { return g.traverse->atTheLastSplinePoint; }, 3);
         EXPECT_EQ(g.banner->bannerText, c.text);
-        EXPECT_FALSE(g.loop().hasWon);   // the banner neither wins nor loses
+        // The banner decides nothing; the road's end itself ends the run as a win (no zone was met).
+        EXPECT_TRUE(g.loop().hasWon);
         EXPECT_FALSE(g.loop().hasLost);
     }
 }

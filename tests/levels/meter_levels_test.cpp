@@ -3,7 +3,11 @@
 // at meter 0, and a road finished short of the greens goal.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <unistd.h>
@@ -51,15 +55,17 @@ std::string readFile(const std::filesystem::path& file) {
 // A player part-way through the game, whose next level is the build index given.
 struct MeterPlay : TestEngine {
     int diamondsBefore = 0;
-    MeterPlay(int buildIndex, int levelNumber, const char* script) {
+    MeterPlay(int buildIndex, int levelNumber, const char* script)
+        : MeterPlay(buildIndex, levelNumber, readFile(kSource / "tests/levels" / script), 0) {}
+    MeterPlay(int buildIndex, int levelNumber, const std::string& scriptText, int) {
         store->setInt(keys::kStart, 1);
         store->setInt(keys::kCurrentLevel, levelNumber);
         store->setInt(keys::kNextLevel, levelNumber + 1);
         store->setInt(keys::kSceneIndex, buildIndex);
         store->setInt(keys::kDiamonds, 100);
         diamondsBefore = 100;
-        auto made = makeScriptedInput(readFile(kSource / "tests/levels" / script),
-                                      [](std::string_view path) { return ui::EventSystem::widgetCentre(path); });
+        auto made =
+            makeScriptedInput(scriptText, [](std::string_view path) { return ui::EventSystem::widgetCentre(path); });
         if (!made) throw std::runtime_error(made.error());
         engine->setInput(std::move(made.value()));
         input = nullptr;
@@ -75,6 +81,27 @@ struct MeterPlay : TestEngine {
         SceneObject* o = World::current().findByPath(path);
         auto* t = o ? o->getComponent<ui::Text>() : nullptr;
         return t ? t->text : "<none>";
+    }
+    // METER_TRACE=1 prints the runner once a second: handy when tuning a script.
+    bool runTraced(const std::function<bool()>& done, float seconds) {
+        const bool print = std::getenv("METER_TRACE") != nullptr;
+        int n = 0;
+        return runUntil(
+            [&] {
+                if (print && n++ % 60 == 0 && meter::PlayerState::instance && state().traverseSpline)
+                    std::printf("t=%5.1f point=%d x=%.2f meter=%.0f speed=%.1f\n", n / 60.0,
+                                traverse().currentSplinePoint, state().object().localPosition().x, state().toValue,
+                                traverse().traversalSpeed);
+                return done();
+            },
+            seconds);
+    }
+    bool panelShown(const char* path) const { return World::current().findByPath(path)->activeSelf(); }
+    std::vector<std::string> finished() const {
+        std::vector<std::string> out;
+        for (const AnalyticsEvent& e : analytics->events())
+            if (e.event == "finished") out.push_back(std::string(e.completed ? "won " : "lost ") + e.level);
+        return out;
     }
     int reachedStep() const {
         std::vector<endings::TheEndingStair*> steps;
@@ -102,7 +129,7 @@ TEST(MeterLevels, WinHighOnTheStairAndArePaidInFull) {
     for (const Level& level : kLevels) {
         SCOPED_TRACE(level.name);
         MeterPlay p(level.buildIndex, level.number, (std::string(level.name) + ".win.json").c_str());
-        ASSERT_TRUE(p.runUntil([&] { return p.loop().hasWon; }, 30));
+        ASSERT_TRUE(p.runTraced([&] { return p.loop().hasWon; }, 30));
         EXPECT_FALSE(p.loop().hasLost);
         EXPECT_EQ(p.reachedStep(), level.lastStep);
         EXPECT_EQ(p.reward().multiplyer, level.lastStep);
@@ -161,11 +188,15 @@ TEST(MeterLevels, GreensBannerJudgesTheRoadsEnd) {
         ASSERT_NE(banner, nullptr);
         EXPECT_EQ(banner->bannerText, c.banner);
         EXPECT_EQ(p.text("LevelUi/GreensLabel"), std::to_string(endings::WinLoseCondition::_Counter) + "/35");
-        // The last zone ends the run as a win at the road's end; the moves never ran out.
+        // The road's end ends the run as a win, as a last zone would; the moves never ran out.
         p.frames(5);
         EXPECT_TRUE(p.loop().hasWon);
         EXPECT_FALSE(p.loop().hasLost);
         EXPECT_GT(endings::MovesUiManager::instance->returnTheAvailableMoves(), 0);
+        // The banner leaves with the win panel, which has the screen to itself.
+        ASSERT_TRUE(p.runUntil([&] { return p.panelShown("commonLevel/WinPanel"); }, 3));
+        p.frame();
+        EXPECT_EQ(banner->bannerText, "");
     }
 }
 
@@ -173,6 +204,11 @@ TEST(MeterLevels, GreensBannerJudgesTheRoadsEnd) {
 // in the right lane grants more before the two seconds run out. A run down the middle loses there.
 TEST(MeterLevels, MovesRunOutForARunThatMissesTheGreenGate) {
     MeterPlay p(3, 6, "level06.straight.json");
+    // The budget reads its real value from the level's first frame, before the run starts.
+    ASSERT_TRUE(p.runUntil([&] { return World::current().findByPath("LevelUi/MovesLabel") != nullptr; }, 3));
+    p.frame();
+    EXPECT_FALSE(p.state().hasStartedPlaying);
+    EXPECT_EQ(p.text("LevelUi/MovesLabel"), "MOVES 3");
     ASSERT_TRUE(p.runUntil(
         [&] {
             return endings::MovesUiManager::instance &&
@@ -186,6 +222,56 @@ TEST(MeterLevels, MovesRunOutForARunThatMissesTheGreenGate) {
     EXPECT_FALSE(p.state().isDead);   // the meter never reached 0
     EXPECT_LE(endings::MovesUiManager::instance->returnTheAvailableMoves(), 0);
     EXPECT_TRUE(World::current().findByPath("LevelUi/OutOfMoves")->activeSelf());
+    // Lost stays lost: the runner stops where the budget ran out, and the stair never wins it.
+    p.frame();
+    const Vec3 stoppedAt = p.state().object().position();
+    p.runFor(25);
+    EXPECT_EQ(p.state().object().position(), stoppedAt);
+    EXPECT_FALSE(p.loop().hasWon);
+    EXPECT_TRUE(p.panelShown("commonLevel/DeathPanel"));
+    EXPECT_FALSE(p.panelShown("commonLevel/WinPanel"));
+    EXPECT_EQ(p.key(keys::kSceneIndex), 3);
+    EXPECT_EQ(p.finished(), std::vector<std::string>{"lost Level6"});
+}
+
+// A finger that starts the run and then holds the runner at one place across the road: on the left
+// edge, on the right edge, or outside the road after one quick flick (170 px in one frame).
+std::string heldAcross(float flickTo, int moveFrames) {
+    std::string events = R"([{"frame": 40, "click": "LevelUi/StartControl"},
+                             {"frame": 60, "pointer": "down", "x": 270, "y": 700})";
+    for (int i = 1; i <= moveFrames; ++i)
+        events += R"(, {"frame": )" + std::to_string(60 + i) + R"(, "pointer": "move", "x": )" +
+                  std::to_string(270 + (flickTo - 270) * i / moveFrames) + R"(, "y": 700})";
+    return events + "]";
+}
+
+// Wherever the runner crosses the stair, the level ends within moments of the road's end, once.
+TEST(MeterLevels, EveryRunEndsOnceWhereverTheRunnerCrossesTheStair) {
+    struct Run {
+        const char* name;
+        float flickTo;
+        int moveFrames;
+    };
+    const Run runs[] = {
+        {"left edge", 0, 30}, {"right edge", 540, 30}, {"flicked out right", 440, 1}, {"flicked out left", 100, 1}};
+    for (const Level& level : kLevels) {
+        for (const Run& run : runs) {
+            SCOPED_TRACE(std::string(level.name) + ", " + run.name);
+            MeterPlay p(level.buildIndex, level.number, heldAcross(run.flickTo, run.moveFrames), 0);
+            ASSERT_TRUE(p.runUntil([&] { return meter::PlayerState::instance && p.state().hasStartedPlaying; }, 3));
+            if (std::string(run.name).find("out") != std::string::npos) {
+                p.frames(30);
+                EXPECT_GT(std::abs(p.state().object().localPosition().x), 2.6f);   // beyond the 2.5 of the edge
+            }
+            ASSERT_TRUE(p.runUntil(
+                [&] { return p.loop().hasWon || p.loop().hasLost || p.traverse().atTheLastSplinePoint; }, 40));
+            p.frames(3);
+            ASSERT_TRUE(p.loop().hasWon || p.loop().hasLost) << "the runner stands at the road's end";
+            p.runFor(6);
+            EXPECT_NE(p.panelShown("commonLevel/WinPanel"), p.panelShown("commonLevel/DeathPanel"));
+            ASSERT_EQ(p.finished().size(), 1u);
+        }
+    }
 }
 
 }   // namespace

@@ -117,6 +117,38 @@ TEST(AcadmicGrades, GradesTheGlidingDisplayAtTheBounds) {
     EXPECT_EQ(grades.gradeText->color, grades.bestColor);
 }
 
+// The display settles on the meter's value itself, so the grade is the band of the value reached:
+// a glide from above ends in the band below the bound, not a hair over it. A death reads "F" at once.
+TEST(AcadmicGrades, TheSettledDisplayShowsTheBandOfTheMeterValue) {
+    struct Case {
+        std::vector<float> values;   // each one set as the meter's target, then left to settle
+        const char* grade;
+    };
+    const Case cases[] = {{{90}, "A+"}, {{70, 60}, "C+"}, {{25, 20}, "E+"}, {{80}, "A"}, {{40, 60}, "C+"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.grade);
+        Road r;
+        r.traverse->traversalSpeed = 0;   // the runner stays on the road for as long as the case takes
+        auto& grades = r.world->addComponent<meter::AcadmicGrades>(r.world->createObject("Grades"));
+        grades.isStudent = true;
+        grades.slider = r.slider;
+        grades.gradeText = &r.world->addComponent<ui::Text>(r.world->createObject("Grade"));
+        grades.filler = r.fill;
+        for (float v : c.values) {
+            r.state->toValue = v;
+            r.runFor(2);
+        }
+        EXPECT_EQ(r.slider->value(), c.values.back());
+        EXPECT_EQ(grades.gradeText->text, c.grade);
+        if (c.values.back() == 20) {
+            r.state->updateSliderValue(30, false, false);   // the runner dies
+            r.frames(2);
+            EXPECT_TRUE(r.state->isDead);
+            EXPECT_EQ(grades.gradeText->text, "F");
+        }
+    }
+}
+
 TEST(GameplayUiFeedback, ShowsACopyThatShrinksAfterOnePointFourAndIsGoneAtTwo) {
     Road r;
     SceneObject& o = r.world->createObject("Feedback");

@@ -193,6 +193,31 @@ TEST(CoreLoop, ALossShowsItsPanelAndLeavesTheStoreAsItWas) {
     EXPECT_EQ(s.events().back(), started("Level1"));
 }
 
+// The first end of a level is final, whichever comes second and however late: one panel, one
+// report, and the store advanced only by a win that came first.
+TEST(CoreLoop, TheFirstEndIsTheOnlyEnd) {
+    struct Case {
+        bool winFirst;
+        float gap;   // seconds between the two ends
+    };
+    for (Case c : {Case{true, 0}, Case{true, 1}, Case{true, 3}, Case{false, 0}, Case{false, 0.3f}, Case{false, 3}}) {
+        SCOPED_TRACE(std::string(c.winFirst ? "win" : "loss") + " first, then after " + std::to_string(c.gap));
+        Shell s;
+        const auto before = s.store->entries();
+        c.winFirst ? s.win() : s.lose();
+        s.runFor(c.gap);
+        c.winFirst ? s.lose() : s.win();
+        s.runFor(4);
+        EXPECT_EQ(bool(s.findActive("commonLevel/WinPanel")), c.winFirst);
+        EXPECT_EQ(bool(s.findActive("commonLevel/DeathPanel")), !c.winFirst);
+        EXPECT_EQ(s.events(),
+                  (std::vector{started("Level1"), c.winFirst ? finished(true, "Level2") : finished(false, "Level1")}));
+        if (!c.winFirst) {
+            EXPECT_EQ(s.store->entries(), before);
+        }
+        EXPECT_EQ(s.key("CURRENTLEVEL"), c.winFirst ? 2 : 1);
+    }
+}
 TEST(Reward, ThePaidRewardReachesTheStoreInFullAtAnySpeed) {
     struct Case {
         int diamonds, multiplier;
