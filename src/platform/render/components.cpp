@@ -11,6 +11,7 @@
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
+#include "platform/render/scenery.h"
 #include "platform/scene/scene_file.h"
 
 namespace platform::render {
@@ -414,6 +415,9 @@ void collectFrame(const World& world, Frame& frame, const UiCollector& ui) {
     std::vector<WorldText*> texts;
     world.findAll(texts);
     for (const WorldText* t : texts) t->collect(frame);
+    std::vector<PropField*> props;
+    world.findAll(props);
+    for (const PropField* p : props) p->collect(frame);
     if (ui) ui(frame);
 }
 

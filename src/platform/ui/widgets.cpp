@@ -90,6 +90,11 @@ void Image::draw(std::vector<render::UiDraw>& out) const {
     d.cornerRadius = cornerRadius * scaleOf(object());
     d.dropShadow = dropShadow;
     d.fill = fillAmount_;
+    if (fillFades) {
+        const float t = fillAmount_;
+        d.color.a *= t * t * (3 - 2 * t);   // smoothstep: starts and ends gently
+        d.fill = 1;
+    }
     if (sprite == "circle")
         d.sprite = render::UiSprite::Circle;
     else if (sprite == "diamond")

@@ -90,6 +90,7 @@ public:
     std::string sprite;   // "" plain, "circle", "diamond", or a texture in assets/sprites
     float cornerRadius = 0;
     bool dropShadow = false;
+    bool fillFades = false;   // the fill amount eases the whole image in instead of wiping it from the left
     template <class V> void fields(V& v) {
         widgetFields(v);
         v("color", color);
@@ -97,6 +98,7 @@ public:
         v("fillAmount", fillAmount_);
         v("cornerRadius", cornerRadius);
         v("dropShadow", dropShadow);
+        v("fillFades", fillFades);
     }
     void setColor(Color c) { color = c; }
     void setSprite(std::string name) { sprite = std::move(name); }

@@ -1,0 +1,160 @@
+// tests/levels/looks_test.cpp - what the player reads on screen: the counts over the groups through a
+// whole fight, the diamond wallet counting up, and every level's scenery file loading and keeping
+// its props off the road.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "crowd/group_count_labels.h"
+#include "crowd/opponent_range.h"
+#include "movement/player_movement.h"
+#include "platform/core/random.h"
+#include "platform/render/scenery.h"
+#include "platform/ui/widgets.h"
+#include "shell/core_loop_ui.h"
+#include "shell/level_loader.h"
+#include "support/test_engine.h"
+
+using namespace platform;
+
+namespace {
+
+const std::filesystem::path kLevels = std::filesystem::path(RUNNER_SOURCE_DIR) / "tests/levels";
+
+std::string readFile(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct CrowdLevel : TestEngine {
+    CrowdLevel(int sceneIndex, const std::string& script, int diamonds = 0) {
+        if (!script.empty()) {
+            auto in = makeScriptedInput(readFile(kLevels / script),
+                                        [](std::string_view path) { return ui::EventSystem::widgetCentre(path); });
+            if (!in) throw std::runtime_error(in.error());
+            engine->setInput(std::move(in).value());
+        }
+        store->setInt("start", 1);
+        store->setInt("DIAMONDS", diamonds);
+        for (auto [k, v] :
+             {std::pair{"CURRENTLEVEL", sceneIndex}, {"NEXTLEVEL", sceneIndex + 1}, {"SCENEX", sceneIndex}})
+            store->setInt(k, v);
+        start(kLevels / "crowd_build.json");
+        shell::LevelLoader::instance->totalLevels = 3;
+        runUntil([] { return movement::PlayerMovement::instance.get() != nullptr; }, 2);
+        frame();
+    }
+    // The text a count label shows, "" while it is hidden.
+    static std::string shown(const char* name, int which = 0) {
+        std::vector<render::WorldText*> texts;
+        World::current().findAll(texts, true);
+        for (render::WorldText* t : texts)
+            if (t->object().name() == name && which-- == 0) return t->object().activeInHierarchy() ? t->text : "";
+        return "missing";
+    }
+};
+
+}   // namespace
+
+TEST(CountLabels, ReadTheGroupsBeforeDuringAndAfterTheFight) {
+    CrowdLevel play(2, "level03.win.json");   // the third crowd level: one rival group of four
+    auto& group = *movement::PlayerMovement::instance->allCharacters;
+    auto& rivals = *World::current().findFirst<crowd::OpponentRange>()->allCharacters;
+    EXPECT_EQ(CrowdLevel::shown("PlayerCount"), "1");
+    EXPECT_EQ(CrowdLevel::shown("RivalCount"), "4");
+
+    // Every frame of the run the labels say what the holders hold, joins and falls included.
+    int most = 0, fewestRivals = 4;
+    bool fightSeen = false;
+    ASSERT_TRUE(play.runUntil(
+        [&] {
+            const int mine = crowd::GroupCountLabels::standingLeaders(group);
+            const int theirs = crowd::GroupCountLabels::standingLeaders(rivals);
+            EXPECT_EQ(CrowdLevel::shown("PlayerCount"), mine > 0 ? std::to_string(mine) : "");
+            EXPECT_EQ(CrowdLevel::shown("RivalCount"), theirs > 0 ? std::to_string(theirs) : "");
+            most = std::max(most, mine);
+            fewestRivals = std::min(fewestRivals, theirs);
+            fightSeen = fightSeen || (theirs > 0 && theirs < 4);
+            return shell::CoreLoopUi::instance->WinPanel->activeSelf() || ::testing::Test::HasFailure();
+        },
+        60));
+    EXPECT_GT(most, 4);
+    EXPECT_TRUE(fightSeen);
+    EXPECT_EQ(fewestRivals, 0);
+    EXPECT_EQ(CrowdLevel::shown("RivalCount"), "");   // a spent group shows no zero
+}
+
+TEST(Wallet, ShowsTheStoredTotalAndPopsAsEachDiamondArrives) {
+    CrowdLevel play(1, "", 41);
+    auto* label = World::current().findByPath("commonLevel/Hud/Wallet/WalletLabel")->getComponent<ui::Text>();
+    const float size = label->fontSize;
+    EXPECT_EQ(label->text, "41");
+    EXPECT_FLOAT_EQ(label->fontSize, size);   // the first number shown is no arrival
+
+    for (int total = 42; total <= 44; ++total) {   // what a flying diamond does when it arrives
+        play.store->setInt("DIAMONDS", total);
+        play.frame();
+        EXPECT_EQ(label->text, std::to_string(total));
+        EXPECT_GT(label->fontSize, size);
+        play.frames(3);
+    }
+    play.runFor(0.5f);
+    EXPECT_FLOAT_EQ(label->fontSize, size);
+}
+
+TEST(Scenery, EveryLevelsFileLoadsAndKeepsItsPropsOffTheRoad) {
+    for (int n = 1; n <= 6; ++n) {
+        const std::string name = "level0" + std::to_string(n);
+        auto file = render::loadScenery(name);
+        ASSERT_TRUE(file) << file.error();
+        // The crowd levels' straight road, or a bent stand-in for a meter road.
+        std::vector<Vec3> centre = file.value().path;
+        if (centre.empty())
+            for (int i = 0; i <= 60; ++i) centre.push_back({12 * std::sin(i * 0.1f), 0, i * 3.0f});
+        World world;
+        auto& field = world.addComponent<render::PropField>(world.createObject("looks"));
+        Random::seed(7);
+        const auto before = Random::rangeInt(1000000);
+        Random::seed(7);
+        render::layOutScenery(file.value(), centre, 4.6f, field);
+        EXPECT_EQ(Random::rangeInt(1000000), before) << name << ": the layout must not use the game's random numbers";
+        EXPECT_GT(field.props.size(), 40u) << name;
+        for (const auto& p : field.props) {
+            float nearest = 1e9f;
+            for (std::size_t i = 0; i + 1 < centre.size(); ++i)
+                for (float t = 0; t <= 1; t += 0.05f)
+                    nearest = std::min(nearest, glm::distance(Vec3{p.foot.x, 0, p.foot.z},
+                                                              centre[i] + (centre[i + 1] - centre[i]) * t));
+            EXPECT_GE(nearest, 4.5f) << name;
+        }
+    }
+}
+
+TEST(Scenery, RefusesABadFileWithOneLineNamingWhereAndWhat) {
+    struct Case {
+        const char* text;
+        const char* says;
+    } cases[] = {
+        {"{\"sky\": \"blue\"}", "x.json: sky: expected a colour"},
+        {"{\"skye\": \"#ffffff\"}", "x.json: skye: unknown field"},
+        {"{\"rows\": [{\"kind\": \"castle\"}]}", "x.json: rows[0].kind: expected one of"},
+        {"{\"rows\": [{\"kind\": \"tree\", \"spacing\": 0}]}", "x.json: rows[0].spacing: at least 0.5"},
+        {"{\"rows\": [{\"scale\": [2, 1]}]}", "x.json: rows[0].scale: expected 0 < min <= max"},
+        {"{\"path\": [[0, 0, 0]]}", "x.json: path: expected 2 to 4096 points"},
+        {"{\"tint\": {\"Road\": [\"#12345\"]}}", "x.json: tint.Road[0]: expected a colour"},
+        {"{\"fogEnd\": 1e999}", "x.json: not valid JSON"},
+        {"[1, 2", "x.json: not valid JSON"},
+    };
+    for (const Case& c : cases) {
+        auto r = render::parseScenery(c.text, "x.json");
+        ASSERT_FALSE(r) << c.text;
+        EXPECT_EQ(r.error().rfind(c.says, 0), 0u) << r.error();
+        EXPECT_EQ(r.error().find('\n'), std::string::npos);
+    }
+    // A name, never a path out of the scenery folder.
+    for (const char* name : {"../scenes/level01", "/etc/passwd", ""}) EXPECT_FALSE(render::loadScenery(name)) << name;
+    EXPECT_NE(render::loadScenery("nosuchlevel").error().find("nosuchlevel.json: cannot be read"), std::string::npos);
+}
