@@ -1,71 +1,293 @@
-// bench/crowd_frame.cpp - one whole frame of the third crowd level (fixed steps, contacts, every
-// behaviour's per-frame call, the leaders' skin swap and dissolve; no drawing) with a group of
-// 100, 1,000 or 5,000 leaders walking among 200 trigger volumes.
+// bench/crowd_frame.cpp - whole engine frames (fixed step, contacts, every behaviour's per-frame
+// call, tweens, removals; no drawing) of a crowd of leaders:
+//
+// CrowdWorkload/N: the reference crowd workload. N rival-leader prefabs (real TheLeader: skin swap,
+//   chase, dissolve; sphere trigger of radius 0.2 at the prefab's centre) in a square grid of
+//   ceil(sqrt(N)) columns at 0.5 m, centred on one kinematic group object that its fixed step moves
+//   10 m/s along +z. Each leader starts 0.3 m off its slot in x and z and chases the slot at 4 m/s.
+//   200 trigger boxes of 3 x 2 x 1 m: box j at x = (((j * 37) % 11) / 10 - 0.5) * W (W = columns *
+//   0.5), y = 0.5, z = 5 + (j + 0.5) * 410 / 200. An entry sets the leader's skinID to j % 3 (the
+//   stored choice is 5, so the leader keeps it and shows it) and its canDissolve to j % 2 == 1.
+//   Frame 0.02 s = exactly one fixed step; 50 warm-up frames, then the median of 2,000 frames.
+//   Counters: entries (box entries per frame), leaders, steps (fixed steps per frame), allocs (heap
+//   allocations per measured frame), skinChanges and dissolving (leaders, at the end).
+// CrowdLevel/N: the third crowd level played by its win script from the loader, N leaders added to
+//   the group on the level's first frame (rows of 15 at 0.2 m behind it); frame 1/60 s; median frame from then until
+//   the win panel (or the script's end). Counters: joins, deaths, entries (contact begins per frame), won.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <new>
+#include <sstream>
+#include <unordered_set>
+#include <vector>
+
 #include "crowd/crowd_formation.h"
+#include "crowd/the_leader.h"
 #include "movement/player_movement.h"
+#include "platform/core/random.h"
+#include "platform/core/screen.h"
+#include "platform/core/time.h"
 #include "platform/engine.h"
 #include "platform/physics/physics.h"
-#include "platform/services/input_builder.h"
+#include "platform/scene/scene_file.h"
+#include "shell/core_loop_ui.h"
+#include "shell/level_loader.h"
+
+// Every heap allocation of the process is counted, so a frame that allocates shows it.
+namespace {
+std::size_t gAllocations = 0;
+// Out of line, so the compiler does not pair our new with free and warn about it.
+[[gnu::noinline]] void* countedAllocation(std::size_t size, std::size_t align) {
+    ++gAllocations;
+    void* p = align <= alignof(std::max_align_t) ? std::malloc(size ? size : 1)
+                                                 : std::aligned_alloc(align, (size + align - 1) / align * align);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+[[gnu::noinline]] void release(void* p) noexcept { std::free(p); }
+}   // namespace
+void* operator new(std::size_t size) { return countedAllocation(size, 0); }
+void* operator new[](std::size_t size) { return countedAllocation(size, 0); }
+void* operator new(std::size_t size, std::align_val_t a) { return countedAllocation(size, std::size_t(a)); }
+void* operator new[](std::size_t size, std::align_val_t a) { return countedAllocation(size, std::size_t(a)); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t) noexcept { release(p); }
+void operator delete(void* p, std::align_val_t) noexcept { release(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { release(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { release(p); }
 
 using namespace platform;
+using crowd::TheLeader;
 
 namespace {
 
-class HeldPointer : public InputSource {
-public:
-    InputBuilder next;
-    void sample(long, InputState& out) override { next.finishFrame(out); }
-};
+using Clock = std::chrono::steady_clock;
 
-void CrowdFrame(benchmark::State& state) {
-    const int leaders = int(state.range(0));
-    Engine::resetClassWideState();   // every run of this function is a fresh game
+double median(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+EngineServices quietServices() {
     EngineServices s;
     s.store = ProgressStore::inMemory();
-    s.store->setInt("start", 1);
-    s.store->setInt("SCENEX", 3);
-    s.store->setInt("CURRENTLEVEL", 5);
     s.analytics = makeRecordingAnalytics();
     s.haptics = makeRecordingHaptics();
     s.audio = makeNullAudio();
-    auto input = std::make_unique<HeldPointer>();
-    HeldPointer* pointer = input.get();
-    s.input = std::move(input);
-    Engine engine(std::move(s));
-    if (!engine.start(std::filesystem::path(RUNNER_ASSET_DIR) / "../tests/levels/crowd_build.json")) {
-        state.SkipWithError("no build");
-        return;
+    return s;
+}
+
+// The group: its fixed step walks it along +z.
+struct WalkingGroup : Behaviour {
+    Rigidbody* body = nullptr;
+    long steps = 0;
+    void fixedUpdate() override {
+        ++steps;
+        body->setPosition(object().position() + Vec3(0, 0, 10 * Time::fixedDeltaTime));
     }
-    for (int i = 0; i < 30 && !movement::PlayerMovement::instance; ++i) engine.frame(1.0f / 60);
-    engine.frame(1.0f / 60);   // the level's first frame: every behaviour has started
-    auto* group = movement::PlayerMovement::instance.get();
-    if (!group) {
-        state.SkipWithError("level did not load");
-        return;
+};
+
+// A trigger box of the workload: an entering leader takes this box's skin and dissolve.
+struct WorkloadBox : Behaviour {
+    int index = 0;
+    long* entries = nullptr;
+    void onTriggerEnter(Collider& other) override {
+        TheLeader* leader = other.object().getComponent<TheLeader>();
+        if (!leader) return;
+        ++*entries;
+        leader->skinID = index % 3;
+        leader->canDissolve = index % 2 == 1;
     }
-    auto* formation = group->object().getComponent<crowd::CrowdFormation>();
-    // A wide block of leaders behind the group's front, and inert trigger volumes beside the road.
-    for (int i = group->allCharacters->childCount(); i < leaders; ++i)
-        formation->addCrowdToTeam({(i % 8) * 0.45f - 1.6f, 0, -float(i / 8) * 0.45f});
-    World& world = engine.world();
-    for (int i = 0; i < 200; ++i) {
-        SceneObject& volume = world.createObject("volume");
-        volume.setPosition({i % 2 ? -6.0f : 6.0f, 0, float(i) * 1.5f});
-        world.addComponent<BoxCollider>(volume).isTrigger = true;
-    }
-    pointer->next.pointerDown({270, 700});
-    engine.frame(1.0f / 60);
+};
+
+void CrowdWorkload(benchmark::State& state) {
+    const int leaders = int(state.range(0));
+    constexpr int kWarmUp = 50, kMeasured = 2000, kBoxes = 200;
     for (auto _ : state) {
-        engine.frame(1.0f / 60);
-        // Walk the same stretch of road over and over, before the first crowd.
-        if (group->object().position().z > 12) group->rb->setPosition({0, 0, 0});
+        Engine::resetClassWideState();
+        Random::seed(1);
+        Time::time = 0;
+        Time::frameCount = 0;
+        Time::fixedDeltaTime = 0.02f;
+        Engine engine(quietServices());
+        engine.store().setInt("LEADER", 5);   // outside 0..2: every leader keeps the skin it is given
+        World& world = engine.world();
+
+        SceneObject& group = world.createObject("group");
+        Rigidbody& body = world.addComponent<Rigidbody>(group);
+        body.isKinematic = true;
+        body.useGravity = false;
+        WalkingGroup& walker = world.addComponent<WalkingGroup>(group);
+        walker.body = &body;
+
+        const Json prefab = Json::parse(R"({"objects": [{"prefab": "rival_leader", "active": false}]})");
+        SceneLoadOptions options;
+        options.assets = &engine.assets();
+        SceneLoadResult loaded = loadSceneJson(world, prefab, "workload", options);
+        if (!loaded.ok()) {
+            state.SkipWithError(loaded.error.c_str());
+            return;
+        }
+        SceneObject& original = *loaded.roots.front();
+        original.getComponent<TheLeader>()->chaseSpeed = 4;
+        original.getComponent<SphereCollider>()->radius = 0.2f;
+
+        const int columns = int(std::ceil(std::sqrt(double(leaders))));
+        const int rows = (leaders + columns - 1) / columns;
+        const float width = columns * 0.5f;
+        std::vector<TheLeader*> all;
+        for (int i = 0; i < leaders; ++i) {
+            const Vec3 slotAt{(float(i % columns) - (columns - 1) * 0.5f) * 0.5f, 0,
+                              -(float(i / columns) - (rows - 1) * 0.5f) * 0.5f};
+            SceneObject& slot = world.createObject("slot", &group);
+            slot.setLocalPosition(slotAt);
+            SceneObject& leader = world.clone(original, slotAt + Vec3(0.3f, 0, 0.3f), &group);
+            leader.setActive(true);
+            TheLeader& l = *leader.getComponent<TheLeader>();
+            l.setPlayerToAttack(slot);
+            l.startChasing();
+            all.push_back(&l);
+        }
+        long entries = 0;
+        for (int j = 0; j < kBoxes; ++j) {
+            SceneObject& box = world.createObject("box");
+            box.setPosition({((float((j * 37) % 11) / 10) - 0.5f) * width, 0.5f, 5 + (j + 0.5f) * 410.0f / kBoxes});
+            BoxCollider& collider = world.addComponent<BoxCollider>(box);
+            collider.size = {3, 2, 1};
+            collider.isTrigger = true;
+            WorkloadBox& b = world.addComponent<WorkloadBox>(box);
+            b.index = j;
+            b.entries = &entries;
+        }
+
+        for (int f = 0; f < kWarmUp; ++f) engine.frame(0.02f);
+        std::vector<double> times;
+        times.reserve(kMeasured);
+        const long entriesBefore = entries, stepsBefore = walker.steps;
+        const std::size_t allocationsBefore = gAllocations;
+        for (int f = 0; f < kMeasured; ++f) {
+            const auto t0 = Clock::now();
+            engine.frame(0.02f);
+            times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+        }
+        const std::size_t allocations = gAllocations - allocationsBefore;
+        state.SetIterationTime(median(times));
+        state.counters["entries"] = double(entries - entriesBefore) / kMeasured;
+        state.counters["steps"] = double(walker.steps - stepsBefore) / kMeasured;
+        state.counters["allocs"] = double(allocations) / kMeasured;
+        state.counters["leaders"] = double(leaders);
+        int skinChanged = 0, dissolving = 0;
+        for (TheLeader* l : all) {
+            skinChanged += l->skinID != 3;
+            dissolving += l->canDissolve;
+        }
+        state.counters["skinChanges"] = skinChanged;
+        state.counters["dissolving"] = dissolving;
+        state.counters["groupZ"] = group.position().z;
     }
-    state.counters["leaders"] = double(group->allCharacters->childCount());
+}
+
+std::string readFile(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void CrowdLevel(benchmark::State& state) {
+    const int added = int(state.range(0));
+    const std::filesystem::path levels = std::filesystem::path(RUNNER_ASSET_DIR) / "../tests/levels";
+    for (auto _ : state) {
+        Engine::resetClassWideState();
+        Random::seed(1);
+        Time::time = 0;
+        Time::frameCount = 0;
+        Screen::width = 540;
+        Screen::height = 960;
+        EngineServices s = quietServices();
+        auto input = makeScriptedInput(readFile(levels / "level05.win.json"),
+                                       [](std::string_view path) { return ui::EventSystem::widgetCentre(path); });
+        if (!input) {
+            state.SkipWithError(input.error().c_str());
+            return;
+        }
+        s.input = std::move(input).value();
+        s.store->setInt("start", 1);
+        s.store->setInt("CURRENTLEVEL", 3);
+        s.store->setInt("NEXTLEVEL", 4);
+        s.store->setInt("SCENEX", 3);
+        Engine engine(std::move(s));
+        if (!engine.start(levels / "crowd_build.json")) {
+            state.SkipWithError("no build");
+            return;
+        }
+        shell::LevelLoader::instance->totalLevels = 3;
+        for (int i = 0; i < 60 && !movement::PlayerMovement::instance; ++i) engine.frame(1.0f / 60);
+        engine.frame(1.0f / 60);   // the level's first frame: every behaviour has started
+        auto* group = movement::PlayerMovement::instance.get();
+        if (!group) {
+            state.SkipWithError("level did not load");
+            return;
+        }
+        // The added leaders stand behind the group's own in rows of 15 at 0.2 m, 2.8 m wide: the
+        // road is 4 m wide.
+        auto* formation = group->object().getComponent<crowd::CrowdFormation>();
+        constexpr int kColumns = 15;
+        for (int i = 0; i < added; ++i)
+            formation->addCrowdToTeam(group->object().position() +
+                                      Vec3((float(i % kColumns) - 7) * 0.2f, 0, -1 - float(i / kColumns) * 0.2f));
+        // Census: every leader seen, and every death, counted between the timed frames.
+        std::unordered_set<std::uint64_t> seen, dead;
+        std::vector<TheLeader*> census;
+        auto key = [](const TheLeader& l) {
+            return (std::uint64_t(l.object().id().index) << 32) | l.object().id().generation;
+        };
+        auto takeCensus = [&] {
+            census.clear();
+            engine.world().findAll(census, true);
+            for (TheLeader* l : census) {
+                if (!l->isOpponent) seen.insert(key(*l));
+                if (l->hasKilled) dead.insert(key(*l));
+            }
+        };
+        takeCensus();
+        const std::size_t before = seen.size();
+        const std::uint64_t beginsBefore = engine.physics().beginCount();
+        std::vector<double> times;
+        bool won = false;
+        for (int f = 0; f < 60 * 60 && !won; ++f) {
+            const auto t0 = Clock::now();
+            engine.frame(1.0f / 60);
+            times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+            takeCensus();
+            won = shell::CoreLoopUi::instance && shell::CoreLoopUi::instance->WinPanel->activeSelf();
+        }
+        state.SetIterationTime(median(times));
+        state.counters["joins"] = double(seen.size() - before);
+        state.counters["deaths"] = double(dead.size());
+        state.counters["entries"] = double(engine.physics().beginCount() - beginsBefore) / double(times.size());
+        state.counters["frames"] = double(times.size());
+        state.counters["won"] = won;
+    }
 }
 
 }   // namespace
 
-BENCHMARK(CrowdFrame)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(CrowdWorkload)->Arg(100)->Arg(1000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(CrowdLevel)
+    ->Arg(0)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

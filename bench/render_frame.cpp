@@ -1,6 +1,9 @@
-// bench/render_frame.cpp - the renderer's cost per frame with 100 and 1000 characters on a road,
-// and collecting that many characters from a live scene. Draw calls are reported as a counter: they
-// must stay the same whatever the number of characters.
+// bench/render_frame.cpp - two parts of drawing a frame with 100 and 1,000 characters on a road:
+// BM_DrawCrowd: the renderer's whole draw of a prepared frame list, on the headless GL context
+//   (building its batches, counter buildMs, plus submitting every draw; rendererCpuMs is the
+//   renderer's own CPU time). Draw calls are a counter: they must not grow with the characters.
+// BM_CollectCrowd: the scene side only, collecting that many characters of a live world into the
+//   frame list (no GL).
 #include <benchmark/benchmark.h>
 
 #include <glm/gtc/matrix_transform.hpp>

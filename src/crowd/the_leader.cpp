@@ -66,14 +66,24 @@ void TheLeader::swapSkin(bool isRandom) {
     }
     if (count == 0) return;
     const int worn = skinID >= 0 && skinID < count ? skinID : 0;
-    // Exactly one skin active. The worn one is never switched off and on again, so a frame in
-    // which nothing changes costs one comparison per skin. A skin's own calls may change the
-    // list: it is read afresh at every step.
-    const std::vector<SceneObject*>& list = skins.children();
-    for (int i = 0; i < count; ++i)
-        if (i != worn) (std::size_t(i) < list.size() ? *list[std::size_t(i)] : skins.child(i)).setActive(false);
+    // Exactly one skin active. The worn one is never switched off and on again. When no skin was
+    // switched, added or taken away since a swap that left this same skin showing, the skins are
+    // as that swap left them and are not visited at all. The versions are read before the swap,
+    // so a swap whose own calls switch a skin is followed by a full one.
+    const bool unchanged = worn == shownSkin_ && &skins == shownSkins_ &&
+                           skins.childActivityVersion() == shownActivity_ && skins.descendantsVersion() == shownBelow_;
+    if (!unchanged) {
+        shownSkin_ = worn;
+        shownSkins_ = &skins;
+        shownActivity_ = skins.childActivityVersion();
+        shownBelow_ = skins.descendantsVersion();
+        // A skin's own calls may change the list: it is read afresh at every step.
+        const std::vector<SceneObject*>& list = skins.children();
+        for (int i = 0; i < count; ++i)
+            if (i != worn) (std::size_t(i) < list.size() ? *list[std::size_t(i)] : skins.child(i)).setActive(false);
+        skins.child(worn).setActive(true);
+    }
     SceneObject& skin = skins.child(worn);
-    skin.setActive(true);
     // The renderer taken last time stays the first one found while it is alive, sits on the worn
     // skin itself and that skin is showing: components are only ever appended to an object.
     render::CharacterRenderer* renderer = skinnedMeshRenderer.get();

@@ -82,6 +82,10 @@ public:
 private:
     void releaseExplodeFx();
     bool ikEnabled_ = false;
+    // What the last full skin swap found: it leaves this skin alone showing.
+    int shownSkin_ = -1;
+    const platform::SceneObject* shownSkins_ = nullptr;
+    std::uint64_t shownActivity_ = 0, shownBelow_ = 0;
 };
 
 }   // namespace crowd

@@ -106,6 +106,36 @@ TEST(Leader, ShowsSkinZeroForAStoredChoiceItHasNoSkinFor) {
     }
 }
 
+// Frames in which nothing changed leave the skins unvisited; anything that does change them (a skin
+// switched from outside, a skin added, a new choice) is put right in the next frame.
+TEST(Leader, KeepsExactlyTheWornSkinShowingWhateverSwitchesTheOthers) {
+    Crowds t;
+    t.store->setInt("LEADER", 1);
+    SceneObject& holder = t.world.createObject("holder");
+    TheLeader& player = t.leader(holder, false);
+    SceneObject& skins = *player.allSkins;
+    auto shown = [&] {
+        std::vector<int> on;
+        for (int i = 0; i < skins.childCount(); ++i)
+            if (skins.child(i).activeSelf()) on.push_back(i);
+        return on;
+    };
+    t.frames(3);
+    EXPECT_EQ(shown(), std::vector<int>{1});
+    skins.child(2).setActive(true);   // from outside, after a quiet frame
+    t.frame();
+    EXPECT_EQ(shown(), std::vector<int>{1});
+    skins.child(1).setActive(false);
+    t.frame();
+    EXPECT_EQ(shown(), std::vector<int>{1});
+    t.world.createObject("late skin", &skins);   // active, and a child of the skins now
+    t.frame();
+    EXPECT_EQ(shown(), std::vector<int>{1});
+    t.store->setInt("LEADER", 3);
+    t.frame();
+    EXPECT_EQ(shown(), std::vector<int>{3});
+}
+
 TEST(Leader, DiesOnceWhateverKillsItAndCountsForItsLastSecond) {
     Crowds t;
     SceneObject& holder = t.world.createObject("holder");

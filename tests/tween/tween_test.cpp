@@ -137,3 +137,69 @@ TEST(SceneTweens, RegisteredForSceneFilesWithTheirFields) {
 }
 
 }   // namespace
+
+// A chasing leader starts a new 0.2 s turn every frame; the overlapping turns must land exactly
+// as if each were applied in start order, however many of them later turns overwrite.
+TEST(OverlappingTurns, LandExactlyAsEveryTurnAppliedInOrder) {
+    PhysicsTestWorld w;
+    SceneObject& a = w.object("a", {0, 0, 0});
+    SceneObject& b = w.object("b", {2, 0, 0});
+    struct Turn {
+        Quat from, to;
+        float elapsed = 0;
+        bool started = false;
+        Vec3 point;
+    };
+    std::vector<Turn> model[2];   // start order per object: the objects are unrelated
+    Quat modelled[2] = {identityQuat(), identityQuat()};
+    SceneObject* objects[2] = {&a, &b};
+    for (int frame = 0; frame < 40; ++frame) {
+        for (int k = 0; k < 2; ++k) {
+            const float angle = 0.4f * float(frame) + float(k);
+            const Vec3 point = objects[k]->position() + Vec3(std::sin(angle), 0, std::cos(angle));
+            tween::lookAt(*objects[k], point, 0.2f);
+            model[k].push_back({identityQuat(), identityQuat(), 0, false, point});
+        }
+        w.tweens.advance(0.02f);
+        for (int k = 0; k < 2; ++k) {
+            for (Turn& t : model[k]) {
+                if (t.elapsed < 0) continue;   // finished
+                t.elapsed += 0.02f;
+                if (!t.started) {
+                    t.started = true;
+                    t.from = modelled[k];
+                    t.to = lookRotation(t.point - objects[k]->position());
+                }
+                const float left = 0.2f - t.elapsed;
+                const float progress = left <= 1e-5f ? 1 : std::min(1.0f, t.elapsed / 0.2f);
+                modelled[k] = glm::normalize(glm::slerp(t.from, t.to, easeOutQuad(progress)));
+                if (progress >= 1) t.elapsed = -1;
+            }
+            const Quat q = objects[k]->rotation();
+            ASSERT_NEAR(std::abs(glm::dot(q, modelled[k])), 1, 1e-6f) << "object " << k << " frame " << frame;
+        }
+    }
+}
+
+// A tween that begins between two turns of a parent reads the child's world rotation: the older
+// turn must have landed first, although the newer one overwrites it later in the same frame.
+TEST(OverlappingTurns, ABeginInBetweenSeesTheOlderTurnLanded) {
+    PhysicsTestWorld w;
+    SceneObject& parent = w.object("parent", {0, 0, 0});
+    SceneObject& child = w.object("child", {0, 0, 1}, &parent);
+    tween::lookAt(parent, {1, 0, 0}, 0.2f);   // a quarter turn
+    tween::rotate(child, glm::angleAxis(glm::radians(90.0f), Vec3(1, 0, 0)), 1).setDelay(0.03f);
+    tween::lookAt(parent, {-1, 0, 0}, 0.2f);
+    w.tweens.advance(0.02f);   // both turns begin; the child's tween waits
+    const Quat firstTo = lookRotation({1, 0, 0});
+    const Quat afterFirst = glm::normalize(glm::slerp(identityQuat(), firstTo, easeOutQuad(0.1f)));
+    const Quat secondTo = lookRotation({-1, 0, 0});
+    w.tweens.advance(0.02f);   // the first turn lands, the child's tween begins, the second lands
+    const Quat firstNow = glm::normalize(glm::slerp(identityQuat(), firstTo, easeOutQuad(0.2f)));
+    const Quat childTo = glm::angleAxis(glm::radians(90.0f), Vec3(1, 0, 0));
+    const Quat childWorld = glm::normalize(glm::slerp(firstNow, childTo, easeOutQuad(0.01f)));
+    const Quat childLocal = glm::normalize(glm::inverse(firstNow) * childWorld);
+    const Quat parentNow = glm::normalize(glm::slerp(afterFirst, secondTo, easeOutQuad(0.2f)));
+    EXPECT_NEAR(std::abs(glm::dot(parent.rotation(), parentNow)), 1, 1e-6f);
+    EXPECT_NEAR(std::abs(glm::dot(child.localRotation(), childLocal)), 1, 1e-5f);
+}

@@ -179,6 +179,9 @@ struct PhysicsWorld::Impl {
         Vec3 lo, hi;   // world bounds
         std::int32_t body, collider;   // exactly one is >= 0
     };
+    struct Begin {
+        Ref<Collider> a, b;
+    };
     struct Pair {
         std::uint64_t key;
         std::int32_t a, b;   // collider slots, a with the lower serial
@@ -220,6 +223,9 @@ struct PhysicsWorld::Impl {
     std::vector<WorldShape> guestShapes;   // one proxy's shapes in the frame of the other
     std::vector<std::int32_t> guestSlots;
     std::vector<Pair> current, previous;
+    // The step's begins and each call's snapshot of receivers, kept so that a step allocates nothing.
+    std::vector<Begin> begins;
+    std::vector<Ref<Component>> receivers;   // a stack: one call's snapshot above the caller's
 
     explicit Impl(PhysicsWorld& o) : owner(o) { dynamics->setGravity(bt(o.gravity_)); }
     ~Impl() {
@@ -714,10 +720,6 @@ struct PhysicsWorld::Impl {
         }
         std::sort(current.begin(), current.end());
     }
-    struct Begin {
-        Ref<Collider> a, b;
-    };
-
     void collectBegins(std::vector<Begin>& begins) {
         // Both lists are sorted by key: walk them together.
         std::size_t j = 0;
@@ -1018,15 +1020,17 @@ namespace {
 
 // Calls `call` on every enabled component of the object and of the body's object (once each),
 // over a snapshot: calls may add, remove or deactivate anything.
-template <class F> void deliver(Collider& self, Rigidbody* body, F&& call) {
-    std::vector<Ref<Component>> targets;
-    for (Component* c : self.object().components()) targets.emplace_back(c);
+template <class F> void deliver(std::vector<Ref<Component>>& receivers, Collider& self, Rigidbody* body, F&& call) {
+    const std::size_t from = receivers.size();
+    for (Component* c : self.object().components()) receivers.emplace_back(c);
     if (body && &body->object() != &self.object())
-        for (Component* c : body->object().components()) targets.emplace_back(c);
-    for (auto& t : targets) {
-        Component* c = t.get();
+        for (Component* c : body->object().components()) receivers.emplace_back(c);
+    const std::size_t to = receivers.size();
+    for (std::size_t i = from; i < to; ++i) {
+        Component* c = receivers[i].get();
         if (c && c->isActiveAndEnabled() && !dynamic_cast<Collider*>(c) && !dynamic_cast<Rigidbody*>(c)) call(*c);
     }
+    receivers.resize(from);
 }
 
 }   // namespace
@@ -1041,8 +1045,10 @@ void PhysicsWorld::step(float dt) {
     // Dynamic bodies have moved: their colliders' shapes follow before contacts are found.
     if (anyDynamic) m.syncShapes();
     m.findContacts();
-    std::vector<Impl::Begin> begins;
+    std::vector<Impl::Begin>& begins = m.begins;
+    begins.clear();
     m.collectBegins(begins);
+    beginCount_ += begins.size();
     for (auto& begin : begins) {
         // A side that an earlier contact of this step removed or deactivated has no contact.
         if (!begin.a || !begin.b || !begin.a->isActiveAndEnabled() || !begin.b->isActiveAndEnabled()) continue;
@@ -1055,14 +1061,14 @@ void PhysicsWorld::step(float dt) {
             if (!self || !other || !self->isActiveAndEnabled()) break;
             Rigidbody* selfBody = self->attachedBody();
             if (self->isTrigger || other->isTrigger) {
-                deliver(*self, selfBody, [&](Component& c) { c.onTriggerEnter(*other); });
+                deliver(m.receivers, *self, selfBody, [&](Component& c) { c.onTriggerEnter(*other); });
             } else {
                 Collision collision;
                 collision.collider = other;
                 collision.body = other->attachedBody();
                 collision.relativeVelocity = (collision.body ? collision.body->velocity() : Vec3(0)) -
                                              (selfBody ? selfBody->velocity() : Vec3(0));
-                deliver(*self, selfBody, [&](Component& c) { c.onCollisionEnter(collision); });
+                deliver(m.receivers, *self, selfBody, [&](Component& c) { c.onCollisionEnter(collision); });
             }
         }
     }

@@ -188,6 +188,8 @@ public:
     // Inspection for tests and tools: the pairs in contact after the last step.
     std::size_t contactCount() const;
     bool touching(const Collider& a, const Collider& b) const;
+    // Contacts that began since this world was made (each pair once): what a benchmark counts.
+    std::uint64_t beginCount() const { return beginCount_; }
 
     // Called by the components themselves.
     void add(Collider& c);
@@ -201,6 +203,7 @@ public:
 private:
     World& world_;
     Vec3 gravity_{0, -9.81f, 0};
+    std::uint64_t beginCount_ = 0;
     std::unique_ptr<Impl> impl_;
     PhysicsWorld* previous_ = nullptr;
 };

@@ -47,6 +47,9 @@ public:
     // keyed on them never mistakes another object, or a pooled object's new life, for the old one.
     std::uint64_t transformVersion() const { return transformVersion_; }
     std::uint64_t descendantsVersion() const { return descendantsVersion_; }
+    // Changes whenever a child's own active flag does (from the same clock): a holder of skins
+    // can tell that none was switched since it last looked.
+    std::uint64_t childActivityVersion() const { return childActivityVersion_; }
 
     Vec3 position() const;   // world
     void setPosition(Vec3 world);
@@ -139,7 +142,7 @@ private:
     Quat localRotation_ = identityQuat();
     Vec3 localScale_{1};
     SceneObject* parent_ = nullptr;
-    std::uint64_t transformVersion_ = 0, descendantsVersion_ = 0;
+    std::uint64_t transformVersion_ = 0, descendantsVersion_ = 0, childActivityVersion_ = 0;
     std::vector<SceneObject*> children_;
     ComponentList components_;
 };

@@ -162,10 +162,16 @@ void World::attach(SceneObject& object, std::unique_ptr<Component> c, std::strin
     if (object.constructed_ && object.activeInHierarchy_) componentBecameActive(*raw);
 }
 
+namespace {
+std::uint64_t gTransformClock = 0;   // main thread only, like the scene itself; versions never repeat
+std::uint64_t nextPlacementVersion() { return ++gTransformClock; }
+}   // namespace
+
 // ---- activity ---------------------------------------------------------------------------
 void SceneObject::setActive(bool active) {
     if (active == activeSelf_) return;
     activeSelf_ = active;
+    if (parent_) parent_->childActivityVersion_ = nextPlacementVersion();
     if (!constructed_) return;
     world_->refreshActivity(*this, parent_ ? parent_->activeInHierarchy_ : true);
 }
@@ -176,20 +182,30 @@ void World::refreshActivity(SceneObject& o, bool parentActive) {
     if (now == o.activeInHierarchy_) return;
     o.activeInHierarchy_ = now;
     // Calls may restructure the scene: walk snapshots, and stop early if the object changed again.
-    std::vector<Component*> comps;
-    comps.reserve(o.components_.size());
-    for (Component* c : o.components_) comps.push_back(c);
-    for (Component* c : comps) {
-        if (o.activeInHierarchy_ != now) return;
+    // The snapshots share two stacks that calls made inside push onto and pop again, so a skin
+    // switched on and off costs no allocation.
+    const std::size_t componentsFrom = activityComponents_.size();
+    for (Component* c : o.components_) activityComponents_.push_back(c);
+    const std::size_t componentsTo = activityComponents_.size();
+    for (std::size_t i = componentsFrom; i < componentsTo; ++i) {
+        Component* c = activityComponents_[i];
+        if (o.activeInHierarchy_ != now) break;
         if (c->removed_) continue;
         if (now)
             componentBecameActive(*c);
         else
             componentBecameInactive(*c, true);
     }
-    std::vector<SceneObject*> kids = o.children_;
-    for (SceneObject* k : kids)
+    activityComponents_.resize(componentsFrom);
+    if (o.activeInHierarchy_ != now) return;
+    const std::size_t childrenFrom = activityChildren_.size();
+    activityChildren_.insert(activityChildren_.end(), o.children_.begin(), o.children_.end());
+    const std::size_t childrenTo = activityChildren_.size();
+    for (std::size_t i = childrenFrom; i < childrenTo; ++i) {
+        SceneObject* k = activityChildren_[i];
         if (k->parent_ == &o) refreshActivity(*k, o.activeInHierarchy_);
+    }
+    activityChildren_.resize(childrenFrom);
 }
 
 void World::componentBecameActive(Component& c) {
@@ -341,10 +357,6 @@ void World::unlinkFromParent(SceneObject& o) {
     o.transformChanged();   // the old ancestors lose it
     o.parent_ = nullptr;
 }
-
-namespace {
-std::uint64_t gTransformClock = 0;   // main thread only, like the scene itself
-}   // namespace
 
 void SceneObject::transformChanged() {
     transformVersion_ = ++gTransformClock;

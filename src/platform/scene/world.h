@@ -187,6 +187,8 @@ private:
     std::uint64_t passKey(Component& c);
     void joinPasses();
     std::vector<PassEntry> updaters_, fixedUpdaters_, joining_, merged_;
+    std::vector<Component*> activityComponents_;   // refreshActivity's snapshots, a stack
+    std::vector<SceneObject*> activityChildren_;
     std::vector<Component*> pendingStarts_;
     std::uint64_t nextCreation_ = 0;
     std::vector<Doomed> doomed_;

@@ -67,7 +67,10 @@ struct Tweens::Impl {
 
     Tween* find(std::uint64_t id) {
         // Both lists are in id order (ids only grow and lists are appended to and filtered), so a
-        // thousand leaders each replacing its turn every frame cost a search each, not a scan.
+        // thousand leaders each replacing its turn every frame cost a search each, not a scan. The
+        // tween just started, the one asked for most, is the last of its list.
+        for (auto* list : {&added, &running})
+            if (!list->empty() && list->back().id == id) return list->back().done ? nullptr : &list->back();
         for (auto* list : {&added, &running}) {
             auto it = std::lower_bound(list->begin(), list->end(), id,
                                        [](const Tween& t, std::uint64_t v) { return t.id < v; });
@@ -159,7 +162,79 @@ struct Tweens::Impl {
         }
     }
 
+    // Frame times summed in floats fall a hair short of the duration: count that as the end.
+    static float progressAt(const Tween& t, float elapsed) {
+        float left = t.delay + t.duration - elapsed;
+        return left <= 1e-5f * std::max(1.0f, t.duration) || t.duration <= 0
+                   ? 1.0f
+                   : std::min(1.0f, (elapsed - t.delay) / t.duration);
+    }
+    static bool turns(const Tween& t) { return t.property == Property::rotation || t.property == Property::lookAt; }
+
+    // Turns that a later turn of the same object overwrites within this advance, with nothing
+    // reading the object's placement in between, need not be applied: a chasing leader starts a
+    // new 0.2 s turn every frame, and of its ten overlapping turns only the two newest decide
+    // where it faces (the newest begins from where the one before it left the leader). Found
+    // walking back from the end with a table of the objects a later turn writes; anything that
+    // may read a placement (a begin, a move or scale, a completion action) empties the table.
+    std::vector<char> overwritten;
+    struct Written {
+        const SceneObject* object = nullptr;
+        std::uint32_t epoch = 0;
+    };
+    std::vector<Written> writtenLater;   // open addressing; an entry of an older epoch is empty
+    std::uint32_t epoch = 0;
+    Written& slotOf(const SceneObject* o) {
+        const std::size_t mask = writtenLater.size() - 1;
+        std::size_t i = (reinterpret_cast<std::uintptr_t>(o) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;
+        while (writtenLater[i].epoch == epoch && writtenLater[i].object != o) i = (i + 1) & mask;
+        return writtenLater[i];
+    }
+    bool laterWrite(const SceneObject* o) {
+        const Written& w = slotOf(o);
+        return w.epoch == epoch && w.object == o;
+    }
+    void forgetAll() {
+        if (++epoch == 0) {   // wrapped: old stamps could pass for new ones
+            for (Written& w : writtenLater) w.epoch = 0;
+            epoch = 1;
+        }
+    }
+    void findOverwritten(float dt) {
+        overwritten.assign(running.size(), 0);
+        std::size_t size = 64;
+        while (size < 2 * running.size()) size *= 2;
+        if (writtenLater.size() < size) writtenLater.assign(size, Written{});
+        forgetAll();
+        for (std::size_t i = running.size(); i-- > 0;) {
+            const Tween& t = running[i];
+            if (t.done || t.paused || t.elapsed + dt < t.delay) continue;
+            const SceneObject* o = t.target.get();
+            if (!o) continue;
+            if (t.complete && progressAt(t, t.elapsed + dt) >= 1) {
+                // A completion action may kill, pause or start anything: then every tween applies.
+                std::fill(overwritten.begin(), overwritten.end(), 0);
+                return;
+            }
+            if (!t.started || !turns(t)) {
+                forgetAll();
+                continue;
+            }
+            if (laterWrite(o)) {
+                overwritten[i] = 1;
+                continue;
+            }
+            // This turn reads its ancestors' rotations: their earlier turns must land first.
+            for (const SceneObject* p = o->parent(); p; p = p->parent())
+                if (Written& w = slotOf(p); w.epoch == epoch) w.object = nullptr;   // a tombstone keeps probing
+            Written& w = slotOf(o);
+            w.object = o;
+            w.epoch = epoch;
+        }
+    }
+
     void advance(float dt) {
+        findOverwritten(dt);
         advancing = true;
         for (std::size_t i = 0; i < running.size(); ++i) {
             Tween& t = running[i];
@@ -172,12 +247,8 @@ struct Tweens::Impl {
             t.elapsed += dt;
             if (t.elapsed < t.delay) continue;
             if (!t.started) begin(t, *o);
-            // Frame times summed in floats fall a hair short of the duration: count that as the end.
-            float left = t.delay + t.duration - t.elapsed;
-            float progress = left <= 1e-5f * std::max(1.0f, t.duration) || t.duration <= 0
-                                 ? 1.0f
-                                 : std::min(1.0f, (t.elapsed - t.delay) / t.duration);
-            apply(t, *o, progress);
+            const float progress = progressAt(t, t.elapsed);
+            if (!overwritten[i]) apply(t, *o, progress);
             if (progress >= 1) {
                 t.done = true;
                 if (auto action = std::move(t.complete)) action();   // may start tweens: they go to `added`
