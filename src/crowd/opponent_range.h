@@ -6,10 +6,15 @@
 
 namespace crowd {
 
+// "" when `holder` is set and every child it holds now is a leader, else what is wrong with the
+// field `field` (a fight pairs the holder's children as leaders).
+std::string leaderHolderProblem(const platform::Ref<platform::Transform>& holder, const char* field);
+
 class OpponentRange : public platform::Behaviour {
 public:
     platform::Ref<platform::Transform> allCharacters;   // the rival group's holder
     template <class V> void fields(V& v) { v("allCharacters", allCharacters); }
+    std::string sceneProblem() const { return leaderHolderProblem(allCharacters, "allCharacters"); }
 
     void playerIsInRange() { isPlayerClose = true; }
     bool checkIfStartedChasing() const { return isPlayerClose; }

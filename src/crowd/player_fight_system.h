@@ -13,6 +13,7 @@ class PlayerFightSystem : public platform::Behaviour {
 public:
     platform::Ref<platform::Transform> allCharacters;   // the player's all-characters holder
     template <class V> void fields(V& v) { v("allCharacters", allCharacters); }
+    std::string sceneProblem() const { return leaderHolderProblem(allCharacters, "allCharacters"); }
 
     // min(player leaders, opponents) pairs, each sent running at the other.
     void sendWaveToCompete(OpponentRange& range);

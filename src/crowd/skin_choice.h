@@ -19,6 +19,9 @@ public:
         v("bgImage", bgImage);
     }
     template <class V> static void operations(V& v) { v("onPressing", &CharacterSelectUiButton::onPressing); }
+    std::string sceneProblem() const {
+        return bgImage ? "" : "field 'bgImage': must name the Image the button highlights";
+    }
 
     void onPressing();
     void fixedUpdate() override;

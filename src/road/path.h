@@ -2,6 +2,7 @@
 #pragma once
 #include <array>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -11,6 +12,15 @@
 namespace road {
 
 using VecList = std::vector<Vec3>;
+
+// Sampling that would take more work than kMaxSamplingSteps parameter steps (the path's estimated
+// length over the spacing) or kMaxSamplingEvaluations curve evaluations is refused with this, and
+// its message says which and what to change.
+struct SamplingLimit : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+inline constexpr double kMaxSamplingSteps = 2'000'000;
+inline constexpr long kMaxSamplingEvaluations = 40'000'000;
 
 // Segment i runs from segmentEnds[i] to segmentEnds[i + 1], shaped by curveControllers[2i]
 // (leaving point i) and curveControllers[2i + 1] (arriving at point i + 1). Even controller
@@ -86,7 +96,8 @@ public:
     // --- Sampling ---
     // Spline points about `spacing` apart, from ratio 0.001 of the first segment to 0.999 of the
     // last; meshLength is the length of the polyline through them. A path without segments
-    // raises out_of_range; spacing <= 0 yields the first and the end point only.
+    // raises out_of_range; spacing <= 0 yields the first and the end point only. Every call ends:
+    // past the work limits above it raises SamplingLimit before it returns.
     std::vector<SplinePoint> PathToVertexSpline(float spacing, float& meshLength) const;
     // The same walk, keeping only samples that turn more than minDeltaAngle degrees from the
     // sample before them (the first and the end point always). precision is the number of
@@ -100,6 +111,9 @@ private:
     std::shared_ptr<VecList> segmentVectors;
     Vec3 recordedPreVerticalDir{0};
 };
+
+// The parameter steps a sampler walks over `path` at `spacing` (what kMaxSamplingSteps bounds).
+double samplingSteps(const Path& path, float spacing);
 
 // Bounds-tested list access with a message naming the list, the index and the valid range.
 const Vec3& listAt(const VecList& list, int i, const char* what);

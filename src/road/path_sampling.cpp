@@ -5,6 +5,8 @@
 // from the previous sample, even across a segment join. The walk is guarded so that it ends for
 // every path the editing operations can make; where the plain walk ends, the result is the same.
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "road/path.h"
 
@@ -30,6 +32,30 @@ float estimatedLength(const std::array<Vec3, 4>& p) {
            (glm::distance(p[0], p[1]) + glm::distance(p[1], p[2]) + glm::distance(p[2], p[3])) * 0.5f;
 }
 
+std::string shown(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
+}
+
+double walkedLength(const Path& path) {
+    double length = 0;
+    for (int i = 0; i < path.NumberOfSegs(); ++i) length += estimatedLength(path.GetSegmentBezierPoints(i));
+    return length;
+}
+
+// Refused past the limit before any work is done: a tiny spacing or a huge curve would otherwise
+// keep the walk going for hours.
+void checkSteps(const Path& path, float spacing) {
+    const double steps = samplingSteps(path, spacing);
+    if (!(steps <= kMaxSamplingSteps)) {
+        const double length = walkedLength(path);
+        throw SamplingLimit("a spacing of " + shown(spacing) + " over a path about " + shown(length) +
+                            " long takes about " + shown(steps) + " sampling steps, more than the limit of " +
+                            shown(kMaxSamplingSteps) + "; use a larger spacing or shorter curves");
+    }
+}
+
 std::vector<SplinePoint> walk(const Path& path, const WalkRules& rules, float& meshLength) {
     std::vector<SplinePoint> points;
     SplinePoint prev = SplinePoint::GetSplinePointAt(path, 0, 0);   // out_of_range without a segment
@@ -37,6 +63,18 @@ std::vector<SplinePoint> walk(const Path& path, const WalkRules& rules, float& m
     meshLength = 0;
     const float spacing = rules.spacing;
     const int segments = path.NumberOfSegs();
+    checkSteps(path, spacing);
+    // Rounding can keep a walk from the end the step count promises (t stepping back farther
+    // than it stepped); every evaluation counts against a second bound.
+    long evaluations = 0;
+    const auto evaluate = [&](int segment, float t) {
+        if (++evaluations > kMaxSamplingEvaluations)
+            throw SamplingLimit("sampling took more than " + std::to_string(kMaxSamplingEvaluations) +
+                                " curve evaluations (the limit) at a spacing of " + shown(spacing) + " with " +
+                                std::to_string(rules.maxStepBacks) +
+                                " step-back tries; use a larger spacing or a lower precision");
+        return SplinePoint::GetSplinePointAt(path, segment, t);
+    };
     for (int i = 0; i < segments; ++i) {
         const float step = spacing / estimatedLength(path.GetSegmentBezierPoints(i));
         // A spacing <= 0 or a segment of length 0 gives a step that cannot advance t (negative,
@@ -50,7 +88,7 @@ std::vector<SplinePoint> walk(const Path& path, const WalkRules& rules, float& m
                 const float stepStart = t;
                 if (!(t + step > t)) break;   // the step is below t's resolution: nothing more to find
                 t += step;
-                SplinePoint s = SplinePoint::GetSplinePointAt(path, i, t);
+                SplinePoint s = evaluate(i, t);
                 if (glm::distance(prev.position, s.position) < spacing) {
                     prevTakenAtStepStart = false;
                     continue;
@@ -63,7 +101,7 @@ std::vector<SplinePoint> walk(const Path& path, const WalkRules& rules, float& m
                     tBeforeLastStepBack = t;
                     sBeforeLastStepBack = s;
                     t -= stepBack;
-                    s = SplinePoint::GetSplinePointAt(path, i, t);
+                    s = evaluate(i, t);
                     ++stepBacks;
                 }
                 // Every try taken means t is back where the step began. When that is where the
@@ -90,6 +128,15 @@ std::vector<SplinePoint> walk(const Path& path, const WalkRules& rules, float& m
 }
 
 }   // namespace
+
+double samplingSteps(const Path& path, float spacing) {
+    double steps = 0;
+    for (int i = 0; i < path.NumberOfSegs(); ++i) {
+        const float step = spacing / estimatedLength(path.GetSegmentBezierPoints(i));
+        if (std::isfinite(step) && step > 0) steps += 1.0 / static_cast<double>(step);   // else walked past
+    }
+    return steps;
+}
 
 std::vector<SplinePoint> Path::PathToVertexSpline(float spacing, float& meshLength) const {
     WalkRules rules{spacing, kEvenMaxStepBacks, 0.01f, true, 0};

@@ -300,6 +300,33 @@ TEST(Sampling, TurnKeepingWalkThatWouldStallEnds) {
     }
 }
 
+// Work the walk cannot finish in reasonable time is refused before it starts, with the reason.
+TEST(Sampling, WorkPastTheLimitsIsRefusedAtOnce) {
+    Path straight(Vec3(0));
+    straight.AddStraightSegmentTowards(Vec3(0, 0, 100));
+    Path hugeCurve(Vec3(0));
+    hugeCurve.AddSegmentTowards(Vec3(0, 0, 1), 10, 2, 0.5f);
+    hugeCurve.AddSegmentTowards(Vec3(1, 0, 0), 10, 123456789, 0.5f);   // the join's controller goes far out
+    struct Case {
+        const char* name;
+        const Path& path;
+        float spacing;
+    };
+    for (const Case& c : {Case{"a spacing of 1e-7 on 100 m", straight, 1e-7f}, Case{"a huge curve", hugeCurve, 1}}) {
+        SCOPED_TRACE(c.name);
+        float length = 0;
+        EXPECT_THROW(c.path.PathToVertexSpline(c.spacing, length), SamplingLimit);
+        EXPECT_THROW(c.path.PathToVertexSplineOpti(c.spacing, 1, length, 4), SamplingLimit);
+        try {
+            c.path.PathToVertexSplineOpti(c.spacing, 1, length, 4);
+        } catch (const SamplingLimit& e) {
+            EXPECT_NE(std::string(e.what()).find("more than the limit"), std::string::npos) << e.what();
+        }
+    }
+    float length = 0;
+    EXPECT_GT(straight.PathToVertexSpline(0.01f, length).size(), 9000u);   // well under the limit: walked
+}
+
 // Random roads built only by the editing operations: every call ends, and wherever the stated
 // steps end, both samplers give exactly their points and length, bit for bit.
 TEST(Sampling, MatchesTheStatedStepsOnRandomRoads) {

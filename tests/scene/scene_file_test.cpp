@@ -6,6 +6,11 @@
 
 #include <unistd.h>
 
+#include "crowd/opponent_range.h"
+#include "crowd/the_leader.h"
+#include "platform/core/json_input.h"
+#include "platform/core/log.h"
+#include "platform/core/trace.h"
 #include "platform/scene/scene_file.h"
 #include "support/test_world.h"
 
@@ -33,6 +38,15 @@ public:
     void add(int n) { count += n; }
 };
 RUNNER_COMPONENT(Holder);
+
+// Holds nothing until the scene names its partner: the component cannot run without one.
+class NeedsPartner : public Behaviour {
+public:
+    Ref<SceneObject> partner;
+    template <class V> void fields(V& v) { v("partner", partner); }
+    std::string sceneProblem() const { return partner ? "" : "field 'partner': must name the partner"; }
+};
+RUNNER_COMPONENT(NeedsPartner);
 
 std::filesystem::path writePrefab(const std::string& name, const std::string& json) {
     auto dir = std::filesystem::temp_directory_path() / ("runner_scene_file_test_" + std::to_string(::getpid()));
@@ -139,4 +153,100 @@ TEST(SceneFile, TheGamesOwnScenesAreSound) {
         SCOPED_TRACE(entry.path().filename().string());
         EXPECT_EQ(checkSceneFile(entry.path()), "");
     }
+}
+
+// Files made to break the loader: each is refused with one short line naming the file and the
+// place, and none recurses, wraps a number or lets a name run on.
+TEST(SceneFile, HostileFilesGetOneShortLine) {
+    auto nested = [](int depth) {
+        std::string text = R"({"objects": [)";
+        for (int i = 0; i < depth; ++i) text += R"({"name": "c", "children": [)";
+        text += R"({"name": "leaf"})";
+        for (int i = 0; i < depth; ++i) text += "]}";
+        return text + "]}";
+    };
+    auto holder = [](const std::string& fields) {
+        return R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Holder", "fields": )" + fields +
+               "}]}]}";
+    };
+    struct Case {
+        const char* name;
+        std::string json;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"12,000 nested children", nested(12000), "nested deeper than 100 levels"},
+        {"45 nested children", nested(45), "nests deeper than 40 levels of children and prefabs"},
+        {"a value in 20,000 lists", holder(R"({"count": )" + std::string(20000, '[') + std::string(20000, ']') + "}"),
+         "nested deeper than 100 levels"},
+        {"a long name with a newline",
+         R"({"objects": [{"name": "a\nb)" + std::string(100000, 'x') + R"(", "bogus": 1}]})", "object 'a\\nbxxx"},
+        {"a byte that is not UTF-8", "{\"objects\": [{\"name\": \"a\xff\"}]}", "not valid JSON"},
+        {"an int field past int", holder(R"({"count": 2147483648})"), "field 'count': expected a whole number from"},
+        {"an int field far past int", holder(R"({"count": -4294967296})"),
+         "field 'count': expected a whole number from"},
+        {"a float field past float", holder(R"({"speed": 1e39})"), "field 'speed': expected a number within the range"},
+        {"a position past float", R"({"objects": [{"name": "A", "position": [0, 1e39, 0]}]})",
+         "object 'A': expected [x, y, z] within"},
+        {"a uniform scale past float", R"({"objects": [{"name": "A", "scale": -1e39}]})",
+         "object 'A': expected a number within"},
+        {"a prefab named by a path", R"({"objects": [{"prefab": "../scenes/level01"}]})",
+         "prefab '../scenes/level01' must be the name of a file in the prefab folder"},
+        {"a call argument of the wrong type",
+         R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Holder"}, {"type": "Button", "fields": {"onClick": [{"target": "a", "component": "Holder", "call": "add", "args": [10000000000]}]}}]}]})",
+         "call 0: add: argument 0: expected a whole number from"},
+        {"a component without what it needs",
+         R"({"objects": [{"name": "A", "components": [{"type": "NeedsPartner"}]}]})",
+         "object 'A', component 'NeedsPartner', field 'partner': must name the partner"},
+    };
+    const auto dir = writePrefab("unused", "{}");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = dir / "hostile.json";
+        std::ofstream(file, std::ios::trunc | std::ios::binary) << c.json;
+        const std::string error = checkSceneFile(file);
+        EXPECT_NE(error.find("hostile.json: "), std::string::npos) << error.substr(0, 300);
+        EXPECT_NE(error.find(c.message), std::string::npos) << error.substr(0, 300);
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+        EXPECT_LE(error.size(), 1000u);
+        EXPECT_TRUE(isUtf8(error));
+    }
+}
+
+// A fight pairs the children of its holder as leaders: a holder of anything else is refused when
+// the file is checked, not met as a missing leader in the middle of a level.
+TEST(SceneFile, AFightsHolderMustHoldLeaders) {
+    const char* scene = R"({"objects": [
+        {"id": "fans", "name": "Fans", "children": [{"name": "Fan"}]},
+        {"id": "leaders", "name": "Leaders", "children": [{"name": "L", "components": [{"type": "TheLeader"}]}]},
+        {"name": "Range", "components": [{"type": "OpponentRange", "fields": {"allCharacters": "HOLDER"}}]}]})";
+    auto check = [&](const std::string& holder) {
+        std::string text = scene;
+        text.replace(text.find("\"HOLDER\""), 8, holder);
+        TestWorld w;
+        SceneLoadOptions options;
+        options.construct = false;
+        return loadSceneJson(w.world, Json::parse(text), "fight.json", options).error;
+    };
+    EXPECT_EQ(check("\"leaders\""), "");
+    EXPECT_EQ(check("\"fans\""),
+              "fight.json: object 'Range', component 'OpponentRange', field 'allCharacters': 'Fans' holds "
+              "'Fan', which is not a leader (no TheLeader)");
+    EXPECT_NE(check("null").find("field 'allCharacters': must name the holder"), std::string::npos);
+}
+
+// Log lines reach the trace as JSON whatever bytes they carry, and stay one line on the console.
+TEST(SceneFile, LogLinesWithAnyBytesReachTheTrace) {
+    std::vector<std::string> lines;
+    trace::setSink([&](std::string_view kind, nlohmann::json details) {
+        details["kind"] = std::string(kind);
+        lines.push_back(details.dump());   // throws on a text that is not UTF-8
+    });
+    log::error("scene.json: name 'a\xff\xfe\nb' \xe2\x82");
+    trace::emit("analytics", {{"event", "level\xc0\xaf"}, {"nested", {{"list", {"ok", "\xed\xa0\x80"}}}}});
+    trace::setSink({});
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(R"(a\\xff\\xfe\\nb' \\xe2\\x82)"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(R"(level\\xc0\\xaf)"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find(R"(\\xed\\xa0\\x80)"), std::string::npos) << lines[1];
 }

@@ -50,12 +50,17 @@ TEST(InputScript, AMalformedScriptIsRefusedNamingTheEventAndTheField) {
         {R"([{"frame": 2, "click": ""}])", "event [0]: \"click\": expected the path of a widget"},
         {R"([{"frame": 2, "key": "N", "fram": 3}])", "event [0]: unknown field \"fram\""},
         {R"([{"frame": 2, "key": "N", "x": 3}])", "event [0]: unknown field \"x\""},
+        {R"([{"frame": 2, "pointer": "down", "x": 1e39, "y": 2}])", "event [0]: \"x\": expected a number within"},
+        {R"([{"frame": 2, "touch": "move", "finger": 0, "x": 1, "y": -1e300}])", "event [0]: \"y\": expected a number"},
     };
     for (const Case& c : cases) {
         auto made = makeScriptedInput(c.script);
         ASSERT_FALSE(made) << c.script;
         EXPECT_NE(made.error().find(c.error), std::string::npos) << c.script << "\n  gave: " << made.error();
     }
+    const std::string deep = "[" + std::string(20000, '[') + std::string(20000, ']') + "]";
+    EXPECT_EQ(makeScriptedInput(deep).error(),
+              "input script: nested deeper than 100 levels of lists and objects (the limit)");
     EXPECT_TRUE(makeScriptedInput("[]"));
 }
 

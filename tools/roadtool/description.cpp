@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/json_input.h"
+
 namespace roadtool {
 
 using road::Path;
@@ -52,7 +54,7 @@ public:
         if (!j.is_number_integer()) throw wrong(key, "a whole number", j);
         long long v = j.get<long long>();
         if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-            throw Fault(where_ + "argument \"" + key + "\": " + j.dump() + " is out of range");
+            throw Fault(where_ + "argument \"" + key + "\": " + platform::shownValue(j) + " is out of range");
         return static_cast<int>(v);
     }
     bool flag(const std::string& key) {
@@ -69,7 +71,7 @@ public:
     void rejectUnknown() const {
         for (auto it = object_.begin(); it != object_.end(); ++it)
             if (!used_.contains(it.key()) && it.key() != "comment")
-                throw Fault(where_ + "unknown argument \"" + it.key() + "\"");
+                throw Fault(where_ + "unknown argument \"" + platform::shownText(it.key()) + "\"");
     }
     [[noreturn]] void fail(const std::string& key, const std::string& message) const {
         throw Fault(where_ + "argument \"" + key + "\": " + message);
@@ -78,12 +80,13 @@ public:
 private:
     Fault wrong(const std::string& key, const std::string& expected, const Json& got) const {
         return Fault(where_ + "argument \"" + key + "\": expected " + expected + ", found " + typeName(got) + " " +
-                     got.dump());
+                     platform::shownValue(got));
     }
     float toNumber(const Json& j, const std::string& key) const {
         if (!j.is_number()) throw wrong(key, "a number", j);
         float f = static_cast<float>(j.get<double>());
-        if (!std::isfinite(f)) throw Fault(where_ + "argument \"" + key + "\": " + j.dump() + " is too large");
+        if (!std::isfinite(f))
+            throw Fault(where_ + "argument \"" + key + "\": " + platform::shownValue(j) + " is too large");
         return f;
     }
 
@@ -198,7 +201,7 @@ BuiltRoad build(const Json& doc) {
         if (name == op.end() || !name->is_string()) throw Fault(where + ": missing \"op\" (the operation's name)");
         auto it = operations().find(name->get<std::string>());
         if (it == operations().end())
-            throw Fault(where + ": unknown operation \"" + name->get<std::string>() +
+            throw Fault(where + ": unknown operation \"" + platform::shownText(name->get<std::string>()) +
                         "\" (known: " + knownOperations() + ")");
         Args args(op, where + " (" + it->first + "): ");
         updates = 0;
@@ -211,16 +214,14 @@ BuiltRoad build(const Json& doc) {
 }   // namespace
 
 platform::Result<BuiltRoad> buildRoad(const std::string& text, const std::string& fileName) {
-    Json doc;
+    const std::string shownFile = platform::shownText(fileName, 300);
+    std::string error;
+    std::optional<Json> doc = platform::parseJsonInput(text, error);
+    if (!doc) return platform::fail(shownFile + ": " + error);
     try {
-        doc = Json::parse(text);
-    } catch (const Json::exception& e) {
-        return platform::fail(fileName + ": not valid JSON: " + e.what());
-    }
-    try {
-        return build(doc);
+        return build(*doc);
     } catch (const Fault& e) {
-        return platform::fail(fileName + ": " + e.what());
+        return platform::fail(platform::oneLine(shownFile + ": " + e.what()));
     }
 }
 

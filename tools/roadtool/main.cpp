@@ -9,6 +9,7 @@
 
 #include "description.h"
 #include "json_format.h"
+#include "platform/core/json_input.h"
 #include "preview.h"
 #include "road/road_mesh.h"
 #include "road/stored_road.h"
@@ -142,6 +143,8 @@ int main(int argc, char** argv) {
     if (std::string problem = parse(argc, argv, cl); !problem.empty()) return usage(problem);
     try {
         return run(cl);
+    } catch (const road::SamplingLimit& e) {
+        return failure(platform::shownText(cl.roadFile, 300) + ": " + e.what());
     } catch (const std::exception& e) {
         // Every fault of the input is reported above; this is a fault of the tool itself.
         return failure(std::string("internal error: ") + e.what());

@@ -1,8 +1,11 @@
 // src/platform/scene/registry.cpp - component types by name, and field value conversion.
 #include "platform/scene/registry.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/core/log.h"
 #include "platform/scene/scene_object.h"
@@ -64,15 +67,30 @@ void Action::invoke() const {
 namespace fieldio {
 
 void fail(const std::string& expected, const Json& got) {
-    std::string shown = got.dump();
-    if (shown.size() > 40) shown = shown.substr(0, 37) + "...";
-    throw SceneError("expected " + expected + ", got " + shown);
+    throw SceneError("expected " + expected + ", got " + shownValue(got));
 }
 
-static float number(const Json& j, const char* expected, const Json& whole) {
-    if (!j.is_number()) fail(expected, whole);
-    return j.get<float>();
+void read(const Json& j, int& v, FieldContext&) {
+    if (!j.is_number_integer()) fail("a whole number", j);
+    constexpr auto low = std::numeric_limits<int>::min(), high = std::numeric_limits<int>::max();
+    if (j.is_number_unsigned() ? j.get<std::uint64_t>() > std::uint64_t(high)
+                               : j.get<std::int64_t>() < low || j.get<std::int64_t>() > high)
+        fail("a whole number from " + std::to_string(low) + " to " + std::to_string(high), j);
+    v = j.get<int>();
 }
+
+// A float that is finite; `whole` is the value shown when it is not.
+static float finiteFloat(const Json& j, const std::string& expected, const Json& whole) {
+    if (!j.is_number()) fail(expected, whole);
+    const double d = j.get<double>();
+    const float f = static_cast<float>(d);
+    if (!std::isfinite(d) || !std::isfinite(f)) fail(expected + " within the range of a float", whole);
+    return f;
+}
+
+void read(const Json& j, float& v, FieldContext&) { v = finiteFloat(j, "a number", j); }
+
+static float number(const Json& j, const char* expected, const Json& whole) { return finiteFloat(j, expected, whole); }
 
 void read(const Json& j, Vec2& v, FieldContext&) {
     if (!j.is_array() || j.size() != 2) fail("[x, y]", j);
@@ -129,7 +147,7 @@ SceneObject* readObject(const Json& j, FieldContext& ctx) {
     if (!j.is_string()) fail("an object id", j);
     if (!ctx.objectById) return nullptr;
     SceneObject* o = ctx.objectById(j.get<std::string>());
-    if (!o) throw SceneError("no object with id '" + j.get<std::string>() + "'");
+    if (!o) throw SceneError("no object with id '" + shownText(j.get<std::string>()) + "'");
     return o;
 }
 
@@ -143,7 +161,7 @@ void read(const Json& j, Action& v, FieldContext& ctx) {
         if (!c.is_object()) throw SceneError(at + "expected {\"target\", \"component\", \"call\", \"args\"}");
         for (auto it = c.begin(); it != c.end(); ++it)
             if (it.key() != "target" && it.key() != "component" && it.key() != "call" && it.key() != "args")
-                throw SceneError(at + "unknown key '" + it.key() + "'");
+                throw SceneError(at + "unknown key '" + shownText(it.key()) + "'");
         if (!c.contains("component") || !c["component"].is_string())
             throw SceneError(at + "\"component\" must name a component type");
         if (!c.contains("call") || !c["call"].is_string()) throw SceneError(at + "\"call\" must name an operation");
@@ -152,12 +170,17 @@ void read(const Json& j, Action& v, FieldContext& ctx) {
         call.operation = c["call"].get<std::string>();
         call.args = c.value("args", Json::array());
         const ComponentType* type = Registry::find(call.component);
-        if (!type) throw SceneError(at + "unknown component type '" + call.component + "'");
+        if (!type) throw SceneError(at + "unknown component type '" + shownText(call.component) + "'");
         auto op = type->operationArgs.find(call.operation);
         if (op == type->operationArgs.end())
-            throw SceneError(at + call.component + " has no operation '" + call.operation + "'");
+            throw SceneError(at + call.component + " has no operation '" + shownText(call.operation) + "'");
         if (!call.args.is_array() || call.args.size() != op->second.size())
             throw SceneError(at + call.operation + " takes " + std::to_string(op->second.size()) + " argument(s)");
+        try {
+            type->operationArgCheck.at(call.operation)(call.args);
+        } catch (const SceneError& e) {
+            throw SceneError(at + call.operation + ": " + e.what());
+        }
         try {
             SceneObject* target = readObject(c.value("target", Json()), ctx);
             if (!target && ctx.objectById) throw SceneError("\"target\" must name an object");
@@ -166,7 +189,9 @@ void read(const Json& j, Action& v, FieldContext& ctx) {
             if (target) {
                 bool has = false;
                 for (auto& comp : target->components()) has = has || comp->typeName() == call.component;
-                if (!has) throw SceneError("object '" + c["target"].get<std::string>() + "' has no " + call.component);
+                if (!has)
+                    throw SceneError("object '" + shownText(c["target"].get<std::string>()) + "' has no " +
+                                     call.component);
             }
         } catch (const SceneError& e) {
             throw SceneError(at + e.what());

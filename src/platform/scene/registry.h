@@ -5,6 +5,8 @@
 //     template <class V> void fields(V& v) { v("totalLevels", totalLevels); v("loadingScreen", loadingScreen); }
 // and, optionally, its bindable operations:
 //     template <class V> static void operations(V& v) { v("restartTheLevel", &CoreLoopUi::restartTheLevel); }
+// and, optionally, what its fields must satisfy for it to run, checked once the whole file is built:
+//     std::string sceneProblem() const { return bgImage ? "" : "field 'bgImage': ..."; }
 // The same lists load scene files, clone objects, validate files and print the schema.
 #pragma once
 #include <functional>
@@ -19,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/json_input.h"
 #include "platform/core/math.h"
 #include "platform/scene/component.h"
 #include "platform/scene/scene_object.h"
@@ -76,6 +79,9 @@ struct ComponentType {
     std::vector<std::pair<std::string, std::string>> schema;   // field name, type name
     std::map<std::string, std::function<void(Component&, const Json& args)>, std::less<>> operations;
     std::map<std::string, std::vector<std::string>, std::less<>> operationArgs;   // for the schema
+    // Converts an argument list as the call will, so a bad constant is an error when the file loads.
+    std::map<std::string, std::function<void(const Json& args)>, std::less<>> operationArgCheck;
+    std::string (*sceneProblem)(const Component&) = nullptr;   // "" when the loaded fields can run
     bool wantsUpdate = true, wantsFixedUpdate = true;
 };
 
@@ -104,14 +110,10 @@ inline void read(const Json& j, bool& v, FieldContext&) {
     if (!j.is_boolean()) fail("true or false", j);
     v = j.get<bool>();
 }
-inline void read(const Json& j, int& v, FieldContext&) {
-    if (!j.is_number_integer()) fail("a whole number", j);
-    v = j.get<int>();
-}
-inline void read(const Json& j, float& v, FieldContext&) {
-    if (!j.is_number()) fail("a number", j);
-    v = j.get<float>();
-}
+// Numbers must fit their field: a whole number outside int or a number beyond float's range is an
+// error, never a wrapped value or an infinity.
+void read(const Json& j, int& v, FieldContext&);
+void read(const Json& j, float& v, FieldContext&);
 inline void read(const Json& j, std::string& v, FieldContext&) {
     if (!j.is_string()) fail("a text", j);
     v = j.get<std::string>();
@@ -138,7 +140,7 @@ template <class Tag> void read(const Json& j, AssetRef<Tag>& v, FieldContext& ct
     v.name = j.get<std::string>();
     v.data = ctx.assets && *ctx.assets ? (*ctx.assets)(Tag::kind, v.name) : nullptr;
     if (ctx.assets && *ctx.assets && !v.data)
-        throw SceneError(std::string("no ") + Tag::kind + " named '" + v.name + "'");
+        throw SceneError(std::string("no ") + Tag::kind + " named '" + shownText(v.name) + "'");
 }
 template <class T> void read(const Json& j, Ref<T>& v, FieldContext& ctx) {
     SceneObject* o = readObject(j, ctx);
@@ -150,7 +152,9 @@ template <class T> void read(const Json& j, Ref<T>& v, FieldContext& ctx) {
         v = o;
     else {
         T* c = o->template getComponent<T>();
-        if (!c) throw SceneError("object '" + j.get<std::string>() + "' has no " + std::string(Registry::nameOf<T>()));
+        if (!c)
+            throw SceneError("object '" + shownText(j.get<std::string>()) + "' has no " +
+                             std::string(Registry::nameOf<T>()));
         v = c;
     }
 }
@@ -284,6 +288,21 @@ template <class T> struct OperationCollector {
             invoke(static_cast<T&>(c), fn, args, ctx, std::index_sequence_for<Args...>{});
         };
         type.operationArgs[std::string(name)] = {fieldio::TypeName<std::decay_t<Args>>::get()...};
+        type.operationArgCheck[std::string(name)] = [](const Json& args) {
+            FieldContext ctx;
+            checkArguments<Args...>(args, ctx, std::index_sequence_for<Args...>{});
+        };
+    }
+    template <class... Args, std::size_t... I>
+    static void checkArguments(const Json& args, FieldContext& ctx, std::index_sequence<I...>) {
+        (checkArgument<Args>(args[I], I, ctx), ...);
+    }
+    template <class A> static void checkArgument(const Json& arg, std::size_t index, FieldContext& ctx) {
+        try {
+            fieldio::argument<A>(arg, ctx);
+        } catch (const SceneError& e) {
+            throw SceneError("argument " + std::to_string(index) + ": " + e.what());
+        }
     }
     template <class R, class... Args, std::size_t... I>
     static void invoke(T& self, R (T::*fn)(Args...), const Json& args, FieldContext& ctx, std::index_sequence<I...>) {
@@ -298,6 +317,10 @@ concept HasFields = requires(T& t, FieldLoader& v) {
 template <class T>
 concept HasOperations = requires(OperationCollector<T>& v) {
     T::operations(v);
+};
+template <class T>
+concept HasSceneProblem = requires(const T& t) {
+    { t.sceneProblem() } -> std::convertible_to<std::string>;
 };
 
 namespace detail {
@@ -316,7 +339,7 @@ template <class T> bool Registry::registerType(const char* name) {
             for (auto it = fields.begin(); it != fields.end(); ++it) {
                 bool known = false;
                 for (auto s : loader.seen) known = known || s == it.key();
-                if (!known) throw SceneError("unknown field '" + it.key() + "'");
+                if (!known) throw SceneError("unknown field '" + shownText(it.key()) + "'");
             }
         };
         type.copy = [](const Component& from, Component& to, FieldContext& ctx) {
@@ -330,7 +353,7 @@ template <class T> bool Registry::registerType(const char* name) {
         probe.fields(schema);
     } else {
         type.load = [](Component&, const Json& fields, FieldContext&) {
-            if (!fields.empty()) throw SceneError("unknown field '" + fields.begin().key() + "'");
+            if (!fields.empty()) throw SceneError("unknown field '" + shownText(fields.begin().key()) + "'");
         };
         type.copy = [](const Component&, Component&, FieldContext&) {};
     }
@@ -338,6 +361,8 @@ template <class T> bool Registry::registerType(const char* name) {
         OperationCollector<T> collector{type};
         T::operations(collector);
     }
+    if constexpr (HasSceneProblem<T>)
+        type.sceneProblem = [](const Component& c) -> std::string { return static_cast<const T&>(c).sceneProblem(); };
     if (types().count(name)) detail::duplicateComponentName(name);
     names()[std::type_index(typeid(T))] = name;
     types()[name] = std::move(type);

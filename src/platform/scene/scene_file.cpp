@@ -7,6 +7,8 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/core/json_input.h"
+
 namespace platform {
 
 std::filesystem::path assetDir() {
@@ -19,6 +21,16 @@ std::filesystem::path assetDir() {
 }
 
 namespace {
+
+// Objects nest at most this deep, counting children and prefab instances across files; our
+// scenes nest 4. A deeper file is refused with one error instead of exhausting the stack.
+constexpr int kMaxObjectNesting = 40;
+
+// A prefab is named by its file name in the prefab folder, never by a path out of it.
+bool isPlainFileName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
 
 struct Scope {
     std::map<std::string, SceneObject*, std::less<>> ids;
@@ -48,6 +60,7 @@ struct Builder {
     std::vector<std::unique_ptr<Scope>> scopes;
     std::vector<std::unique_ptr<Json>> prefabDocs;
     std::vector<PendingFields> pending;
+    std::vector<std::pair<Component*, std::string>> attached;   // every new component, with its place
     std::vector<std::string> prefabStack;
 
     [[noreturn]] void fail(const std::string& where, const std::string& what) const {
@@ -55,21 +68,26 @@ struct Builder {
     }
 
     SceneObject& build(const Json& desc, SceneObject* parent, Scope& scope, const std::string& parentPath,
-                       std::size_t index) {
+                       std::size_t index, int depth) {
         std::string path = parentPath.empty() ? "" : parentPath + "/";
         if (!desc.is_object())
-            fail("", "object " + std::to_string(index) + " under '" + parentPath + "' is not a JSON object");
+            fail("", "object " + std::to_string(index) + " under '" + shownText(parentPath, 200) +
+                         "' is not a JSON object");
+        if (depth > kMaxObjectNesting)
+            fail("", "object " + std::to_string(index) + " under '" + shownText(parentPath, 200) +
+                         "' nests deeper than " + std::to_string(kMaxObjectNesting) +
+                         " levels of children and prefabs (the limit)");
         std::string name = desc.contains("name") && desc["name"].is_string() ? desc["name"].get<std::string>()
                            : desc.contains("id") && desc["id"].is_string()   ? desc["id"].get<std::string>()
                                                                              : "object" + std::to_string(index);
         path += name;
-        std::string where = "object '" + path + "'";
+        std::string where = "object '" + shownText(path, 200) + "'";
         static const char* const known[] = {"id",       "name",  "tag",        "active",   "position",
                                             "rotation", "scale", "components", "children", "prefab"};
         for (auto it = desc.begin(); it != desc.end(); ++it) {
             bool ok = false;
             for (const char* k : known) ok = ok || it.key() == k;
-            if (!ok) fail(where, "unknown key '" + it.key() + "'");
+            if (!ok) fail(where, "unknown key '" + shownText(it.key()) + "'");
         }
         for (const char* key : {"id", "name", "tag"})
             if (desc.contains(key) && !desc[key].is_string())
@@ -80,19 +98,21 @@ struct Builder {
         if (desc.contains("prefab")) {
             if (!desc["prefab"].is_string()) fail(where, "\"prefab\" must name a prefab file");
             std::string prefab = desc["prefab"].get<std::string>();
+            const std::string shownPrefab = shownText(prefab);
+            if (!isPlainFileName(prefab))
+                fail(where, "prefab '" + shownPrefab + "' must be the name of a file in the prefab folder");
             for (auto& p : prefabStack)
-                if (p == prefab) fail(where, "prefab '" + prefab + "' contains itself");
+                if (p == prefab) fail(where, "prefab '" + shownPrefab + "' contains itself");
             std::filesystem::path dir = options.prefabDir.empty() ? assetDir() / "prefabs" : options.prefabDir;
             std::filesystem::path file = dir / (prefab + ".json");
-            std::ifstream in(file);
-            if (!in) fail(where, "prefab '" + prefab + "' not found (" + file.string() + ")");
-            auto doc = std::make_unique<Json>();
-            try {
-                *doc = Json::parse(in, nullptr, true, true);
-            } catch (const Json::exception& e) {
-                fail(where, "prefab '" + prefab + "' is not valid JSON: " + e.what());
-            }
-            if (!doc->is_object() || !doc->contains("object")) fail(where, "prefab '" + prefab + "' has no \"object\"");
+            if (!std::filesystem::is_regular_file(file))
+                fail(where, "prefab '" + shownPrefab + "' not found (" + shownText(file.string(), 300) + ")");
+            std::string parseError;
+            std::optional<Json> parsed = readJsonFile(file.string(), parseError, {.allowComments = true});
+            if (!parsed) fail(where, "prefab '" + shownPrefab + "': " + parseError);
+            auto doc = std::make_unique<Json>(std::move(*parsed));
+            if (!doc->is_object() || !doc->contains("object"))
+                fail(where, "prefab '" + shownPrefab + "' has no \"object\"");
             auto inner = std::make_unique<Scope>();
             inner->outer = &scope;
             inner->prefix = desc.contains("id") && desc["id"].is_string() ? desc["id"].get<std::string>() + "/" : "";
@@ -100,8 +120,8 @@ struct Builder {
             scopes.push_back(std::move(inner));
             prefabStack.push_back(prefab);
             std::string savedFile = fileName;
-            fileName = file.string();
-            made = &build((*doc)["object"], parent, innerRef, parentPath, index);
+            fileName = shownText(file.string(), 300);
+            made = &build((*doc)["object"], parent, innerRef, parentPath, index, depth + 1);
             fileName = savedFile;
             prefabStack.pop_back();
             prefabDocs.push_back(std::move(doc));
@@ -110,12 +130,14 @@ struct Builder {
             made = &world.createUnconstructed(name, parent);
         }
         SceneObject& o = *made;
-        path = world.pathOf(o);
-        where = "object '" + path + "'";
+        // The parent's path plus this name, not World::pathOf: that walks to the root for every
+        // object, which made deep files slow to load.
+        path = (parentPath.empty() ? "" : parentPath + "/") + o.name();
+        where = "object '" + shownText(path, 200) + "'";
         if (desc.contains("id")) {
             if (!desc["id"].is_string()) fail(where, "\"id\" must be a text");
             std::string id = desc["id"].get<std::string>();
-            if (scope.find(id)) fail(where, "id '" + id + "' is used twice");
+            if (scope.find(id)) fail(where, "id '" + shownText(id) + "' is used twice");
             scope.add(id, &o);
         }
         FieldContext ctx;
@@ -142,9 +164,11 @@ struct Builder {
             }
             if (desc.contains("scale")) {
                 Vec3 s;
-                if (desc["scale"].is_number())
-                    s = Vec3(desc["scale"].get<float>());
-                else
+                if (desc["scale"].is_number()) {
+                    float uniform = 1;
+                    fieldio::read(desc["scale"], uniform, ctx);
+                    s = Vec3(uniform);
+                } else
                     fieldio::read(desc["scale"], s, ctx);
                 o.setLocalScale(s);
             }
@@ -159,10 +183,10 @@ struct Builder {
                 if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
                     fail(where, "component " + std::to_string(i) + " needs a \"type\"");
                 std::string type = c["type"].get<std::string>();
-                std::string cwhere = where + ", component '" + type + "'";
+                std::string cwhere = where + ", component '" + shownText(type) + "'";
                 for (auto it = c.begin(); it != c.end(); ++it)
                     if (it.key() != "type" && it.key() != "fields" && it.key() != "enabled")
-                        fail(cwhere, "unknown key '" + it.key() + "'");
+                        fail(cwhere, "unknown key '" + shownText(it.key()) + "'");
                 const ComponentType* ct = Registry::find(type);
                 if (!ct) fail(cwhere, "unknown component type");
                 Component* target = nullptr;
@@ -172,7 +196,10 @@ struct Builder {
                             target = existing;
                             break;
                         }
-                if (!target) target = &world.attachByFactory(o, ct->create(), ct->name);
+                if (!target) {
+                    target = &world.attachByFactory(o, ct->create(), ct->name);
+                    attached.emplace_back(target, fileName + ": " + cwhere);
+                }
                 if (c.contains("enabled")) {
                     if (!c["enabled"].is_boolean()) fail(cwhere, "\"enabled\" must be true or false");
                     target->setEnabled(c["enabled"].get<bool>());
@@ -186,7 +213,7 @@ struct Builder {
         if (desc.contains("children")) {
             const Json& kids = desc["children"];
             if (!kids.is_array()) fail(where, "\"children\" must be a list");
-            for (std::size_t i = 0; i < kids.size(); ++i) build(kids[i], &o, scope, path, i);
+            for (std::size_t i = 0; i < kids.size(); ++i) build(kids[i], &o, scope, path, i, depth + 1);
         }
         return o;
     }
@@ -210,6 +237,16 @@ struct Builder {
             }
         }
     }
+
+    // With every reference resolved: what a component needs of its fields to run at all.
+    void checkComponents() const {
+        for (const auto& [component, where] : attached) {
+            const ComponentType* type = Registry::find(component->typeName());
+            if (!type || !type->sceneProblem) continue;
+            if (std::string problem = type->sceneProblem(*component); !problem.empty())
+                throw SceneError(where + ", " + problem);
+        }
+    }
 };
 
 }   // namespace
@@ -217,27 +254,28 @@ struct Builder {
 SceneLoadResult loadSceneJson(World& world, const Json& document, const std::string& fileName,
                               const SceneLoadOptions& options) {
     SceneLoadResult result;
-    Builder b{world, options, fileName, {}, {}, {}, {}};
+    Builder b{world, options, fileName, {}, {}, {}, {}, {}};
     try {
         if (!document.is_object() || !document.contains("objects") || !document["objects"].is_array())
             throw SceneError(fileName + ": expected {\"objects\": [...]}");
         for (auto it = document.begin(); it != document.end(); ++it)
             if (it.key() != "objects" && it.key() != "comment")
-                throw SceneError(fileName + ": unknown key '" + it.key() + "'");
+                throw SceneError(fileName + ": unknown key '" + shownText(it.key()) + "'");
         auto scope = std::make_unique<Scope>();
         Scope& top = *scope;
         b.scopes.push_back(std::move(scope));
         const Json& objects = document["objects"];
         std::string parentPath = options.parent ? world.pathOf(*options.parent) : "";
         for (std::size_t i = 0; i < objects.size(); ++i)
-            result.roots.push_back(&b.build(objects[i], options.parent, top, parentPath, i));
+            result.roots.push_back(&b.build(objects[i], options.parent, top, parentPath, i, 1));
         b.loadFields();
+        b.checkComponents();
     } catch (const SceneError& e) {
         for (SceneObject* r : result.roots) world.discard(*r);
         // A root that failed half-way is not in the list yet: discard every unconstructed root.
         world.discardUnconstructed();
         result.roots.clear();
-        result.error = e.what();
+        result.error = oneLine(e.what());
         return result;
     }
     if (options.construct)
@@ -247,35 +285,29 @@ SceneLoadResult loadSceneJson(World& world, const Json& document, const std::str
 }
 
 SceneLoadResult loadSceneFile(World& world, const std::filesystem::path& file, const SceneLoadOptions& options) {
-    std::ifstream in(file);
-    if (!in) return {{}, file.string() + ": cannot be read"};
-    Json doc;
-    try {
-        doc = Json::parse(in, nullptr, true, true);
-    } catch (const Json::exception& e) {
-        return {{}, file.string() + ": not valid JSON: " + e.what()};
-    }
-    return loadSceneJson(world, doc, file.string(), options);
+    std::string error;
+    std::optional<Json> doc = readJsonFile(file.string(), error, {.allowComments = true});
+    if (!doc) return {{}, error};
+    return loadSceneJson(world, *doc, shownText(file.string(), 300), options);
 }
 
 std::string checkSceneFile(const std::filesystem::path& file, const AssetResolver* assets) {
-    std::ifstream in(file);
-    if (!in) return file.string() + ": cannot be read";
-    Json doc;
-    try {
-        doc = Json::parse(in, nullptr, true, true);
-    } catch (const Json::exception& e) {
-        return file.string() + ": not valid JSON: " + e.what();
-    }
+    std::string error;
+    std::optional<Json> parsed = readJsonFile(file.string(), error, {.allowComments = true});
+    if (!parsed) return error;
+    return checkSceneJson(*parsed, shownText(file.string(), 300), assets);
+}
+
+std::string checkSceneJson(const Json& doc, const std::string& fileName, const AssetResolver* assets) {
     World scratch;
     SceneLoadOptions options;
     options.construct = false;
     options.assets = assets;
     if (doc.is_object() && doc.contains("object") && !doc.contains("objects")) {   // a prefab file
         Json wrapped = {{"objects", Json::array({doc["object"]})}};
-        return loadSceneJson(scratch, wrapped, file.string(), options).error;
+        return loadSceneJson(scratch, wrapped, fileName, options).error;
     }
-    return loadSceneJson(scratch, doc, file.string(), options).error;
+    return loadSceneJson(scratch, doc, fileName, options).error;
 }
 
 }   // namespace platform

@@ -8,6 +8,10 @@
 //                  { "prefab": "leader", "id": "leader1", "position": [1, 0, 0],
 //                    "components": [ {"type": "TheLeader", "fields": {"isPlayer": true}} ] } ] }
 //
+// Limits: a file nests lists and objects at most 100 deep (kMaxJsonNesting), and objects nest at
+// most 40 deep counting children and prefab instances; past either the load is one error. Error
+// lines show names escaped and shortened. A prefab is named by a file name in the prefab folder.
+//
 // A prefab file is { "object": { ...one object... } } in assets/prefabs/<name>.json. Ids are unique
 // in their file; a prefab instance's inner ids are reachable from the scene as "instanceId/innerId".
 // Components listed on a prefab instance override the fields of the prefab root's component of
@@ -42,6 +46,7 @@ SceneLoadResult loadSceneJson(World& world, const Json& document, const std::str
 
 // Parses and builds the file in a scratch world, running nothing: "" when it is sound, else the error.
 std::string checkSceneFile(const std::filesystem::path& file, const AssetResolver* assets = nullptr);
+std::string checkSceneJson(const Json& document, const std::string& fileName, const AssetResolver* assets = nullptr);
 
 std::filesystem::path assetDir();   // RUNNER_ASSET_DIR, or $RUNNER_ASSETS when set
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "platform/core/json_input.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
 #include "platform/scene/scene_file.h"
@@ -27,21 +28,21 @@ SceneManager& SceneManager::current() {
 }
 
 Result<void> SceneManager::readBuild(const std::filesystem::path& buildFile) {
-    std::ifstream in(buildFile);
-    if (!in) return fail(buildFile.string() + ": cannot be read");
-    Json doc = Json::parse(in, nullptr, false);
-    if (doc.is_discarded()) return fail(buildFile.string() + ": not valid JSON");
+    std::string error;
+    std::optional<Json> parsed = readJsonFile(buildFile.string(), error);
+    if (!parsed) return fail(error);
+    const Json& doc = *parsed;
+    const std::string shownFile = shownText(buildFile.string(), 300);
     if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array() || doc["scenes"].empty())
-        return fail(buildFile.string() +
-                    ": expected {\"scenes\": [\"loader.json\", ...]} with at least the loader scene");
+        return fail(shownFile + ": expected {\"scenes\": [\"loader.json\", ...]} with at least the loader scene");
     std::vector<std::filesystem::path> scenes;
     for (std::size_t i = 0; i < doc["scenes"].size(); ++i) {
         const Json& entry = doc["scenes"][i];
-        if (!entry.is_string())
-            return fail(buildFile.string() + ": scenes[" + std::to_string(i) + "]: expected a file name");
+        if (!entry.is_string()) return fail(shownFile + ": scenes[" + std::to_string(i) + "]: expected a file name");
         std::filesystem::path file = buildFile.parent_path() / entry.get<std::string>();
         if (!std::filesystem::is_regular_file(file))
-            return fail(buildFile.string() + ": scenes[" + std::to_string(i) + "]: no scene file " + file.string());
+            return fail(shownFile + ": scenes[" + std::to_string(i) + "]: no scene file " +
+                        shownText(file.string(), 300));
         scenes.push_back(file);
     }
     scenes_ = std::move(scenes);

@@ -1,9 +1,11 @@
 // src/platform/services/scripted_input.cpp - input from a JSON timeline, for headless runs and tests.
 #include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 
+#include "platform/core/json_input.h"
 #include "platform/core/log.h"
 #include "platform/services/input.h"
 #include "platform/services/input_builder.h"
@@ -52,7 +54,7 @@ public:
                                            : readClick(out);
         if (!r) return Failure{r.error()};
         for (auto it = event_.begin(); it != event_.end(); ++it)
-            if (!allowed_.contains(it.key())) return fail(where_ + ": unknown field \"" + it.key() + "\"");
+            if (!allowed_.contains(it.key())) return fail(where_ + ": unknown field \"" + shownText(it.key()) + "\"");
         return out;
     }
 
@@ -88,9 +90,13 @@ private:
         if (!hasX && !hasY && !required) return {};
         for (const char* axis : {"x", "y"}) {
             if (!event_.contains(axis)) return fail(where_ + ": \"" + axis + "\" is missing");
-            if (!event_[axis].is_number()) return wrong(axis, "a number");
+            const Json& value = event_[axis];
+            if (!value.is_number() || !std::isfinite(value.get<double>()) ||
+                !std::isfinite(static_cast<float>(value.get<double>())))
+                return wrong(axis, "a number within the range of a float");
         }
-        out.position = Vec2(event_["x"].get<float>(), event_["y"].get<float>());
+        out.position =
+            Vec2(static_cast<float>(event_["x"].get<double>()), static_cast<float>(event_["y"].get<double>()));
         return {};
     }
 
@@ -186,8 +192,8 @@ private:
     void click(const ScriptEvent& e) {
         std::optional<Vec2> centre = resolveClick_ ? resolveClick_(e.path) : std::nullopt;
         if (!centre) {
-            log::warning("input script: frame " + std::to_string(e.frame) + ": no visible widget \"" + e.path +
-                         "\" to click; the click is skipped");
+            log::warning("input script: frame " + std::to_string(e.frame) + ": no visible widget \"" +
+                         shownText(e.path) + "\" to click; the click is skipped");
             return;
         }
         builder_.pointerDown(*centre);
@@ -203,15 +209,14 @@ private:
 }   // namespace
 
 Result<std::unique_ptr<InputSource>> makeScriptedInput(std::string_view scriptText, ClickResolver resolveClick) {
-    Json script;
-    try {
-        script = Json::parse(scriptText);
-    } catch (const Json::exception& e) {
-        std::string why = e.what();   // "[json.exception.parse_error.101] parse error at line 1, ..."
-        if (size_t end = why.find("] "); why.starts_with("[json.exception") && end != std::string::npos)
-            why.erase(0, end + 2);
-        return fail("input script: not valid JSON (" + why + ")");
+    std::string error;
+    std::optional<Json> parsed = parseJsonInput(scriptText, error);
+    if (!parsed) {
+        if (constexpr std::string_view invalid = "not valid JSON: "; error.starts_with(invalid))
+            error = "not valid JSON (" + error.substr(invalid.size()) + ")";
+        return fail("input script: " + error);
     }
+    const Json& script = *parsed;
     if (!script.is_array())
         return fail("input script: expected a list of events, such as [{\"frame\": 12, \"key\": \"N\"}]");
 
