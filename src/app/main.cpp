@@ -6,6 +6,7 @@
 
 #include "app/options.h"
 #include "app/session.h"
+#include "platform/core/json_format.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_file.h"
 
@@ -21,6 +22,25 @@ void listBehaviours() {
             std::cout << ")\n";
         }
     }
+}
+
+// Lays each file out in the level-file form, or with `checkOnly` names the files out of it. A
+// file that cannot be read or parsed gets one line and is left alone; the others still go through.
+int formatFiles(const std::vector<std::filesystem::path>& files, bool checkOnly) {
+    int exitCode = 0;
+    for (const auto& file : files) {
+        auto outOfForm = platform::formatJsonFile(file, !checkOnly);
+        if (!outOfForm) {
+            std::fprintf(stderr, "%s\n", outOfForm.error().c_str());
+            exitCode = 1;
+        } else if (outOfForm.value() && checkOnly) {
+            std::fprintf(stderr, "%s: not in the level-file form (runner --format lays it out)\n", file.c_str());
+            exitCode = 1;
+        } else if (outOfForm.value()) {
+            std::printf("%s: formatted\n", file.c_str());
+        }
+    }
+    return exitCode;
 }
 
 }   // namespace
@@ -39,6 +59,7 @@ int main(int argc, char** argv) {
         listBehaviours();
         return 0;
     }
+    if (options.format) return formatFiles(options.formatFiles, options.formatCheckOnly);
     if (options.checkFile) {
         std::string error = platform::checkSceneFile(*options.checkFile);
         if (!error.empty()) {

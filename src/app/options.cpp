@@ -12,7 +12,8 @@ const char* const kUsage =
     "       runner --headless [--data-dir DIR] [--frames N] [--input SCRIPT.json] [--seed S] [--dt SECONDS]\n"
     "              [--trace FILE.jsonl] [--screenshot FRAME:FILE.png ...] [--level BUILD_INDEX] [--scene BUILD_INDEX]\n"
     "       runner --list-behaviours\n"
-    "       runner --check SCENE_OR_PREFAB.json\n";
+    "       runner --check SCENE_OR_PREFAB.json\n"
+    "       runner --format [--check] FILE.json ...\n";
 
 namespace {
 
@@ -44,7 +45,17 @@ std::string parseOptions(int argc, char** argv, Options& o) {
             o.headless = true;
         else if (a == "--list-behaviours")
             o.listBehaviours = true;
-        else if (a == "--help" || a == "-h")
+        else if (a == "--format") {
+            // Every argument after it is a file to format, or --check.
+            o.format = true;
+            for (++i; i < argc; ++i) {
+                if (std::string_view(argv[i]) == "--check")
+                    o.formatCheckOnly = true;
+                else
+                    o.formatFiles.emplace_back(argv[i]);
+            }
+            if (o.formatFiles.empty()) return "--format: expected one or more JSON files";
+        } else if (a == "--help" || a == "-h")
             o.help = true;
         else if (a == "--data-dir") {
             if (!value(v)) return needs("a directory");

@@ -26,6 +26,9 @@ struct Options {
     int level = 0;   // --level N: the loader loads build index N this run
     bool listBehaviours = false;
     std::optional<std::filesystem::path> checkFile;
+    bool format = false;   // --format FILE...: lay the files out in the level-file form
+    bool formatCheckOnly = false;   // --format --check FILE...: only report the files out of form
+    std::vector<std::filesystem::path> formatFiles;
     bool help = false;
 };
 

@@ -10,7 +10,9 @@ RUNNER_COMPONENT(MeshDataHolder);
 
 void MeshDataHolder::awake() {
     auto* renderer = object().getComponent<platform::render::MeshRenderer>();
-    if (!renderer || mesh.vertices.empty()) return;
+    if (!renderer) return;
+    mesh = drawnSurface(path, meshWidth, meshSpacing);
+    if (mesh.vertices.empty()) return;
     auto data = std::make_shared<platform::render::MeshData>();
     data->positions = mesh.vertices;
     data->normals = mesh.normals;
@@ -27,9 +29,13 @@ void MeshDataHolder::UpdateSplinePoints(float spacing, float minDeltaAngle, int 
 }
 
 void MeshDataHolder::loadStoredFields(platform::FieldLoader& loader) {
-    for (const char* name : {stored::kPath, stored::kSplinePoints, stored::kWidth, stored::kMesh})
+    for (const char* name : {stored::kPath, stored::kSplinePoints, stored::kWidth, stored::kMeshSpacing})
         loader.seen.push_back(name);
     const platform::Json& fields = loader.fields;
+    if (fields.contains(stored::kRetiredMesh))
+        throw platform::SceneError(std::string(stored::kRetiredMesh) +
+                                   ": a stored road surface; the game builds it from the path now, and "
+                                   "`roadtool build` (scripts/format-levels) removes it");
     // Every field may be left out (a road not built yet); what is there must be sound.
     auto check = [](auto result) {
         if (!result) throw platform::SceneError(result.error());
@@ -43,7 +49,7 @@ void MeshDataHolder::loadStoredFields(platform::FieldLoader& loader) {
             throw platform::SceneError(std::string(stored::kWidth) + ": expected a number, found " + it->dump());
         meshWidth = it->get<float>();
     }
-    if (auto it = fields.find(stored::kMesh); it != fields.end()) mesh = check(meshFromJson(*it));
+    if (auto it = fields.find(stored::kMeshSpacing); it != fields.end()) meshSpacing = check(meshSpacingFromJson(*it));
 }
 
 }   // namespace road

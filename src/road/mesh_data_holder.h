@@ -1,5 +1,5 @@
 // src/road/mesh_data_holder.h - the road's one behaviour: holds the stored road (its path, the
-// sampled spline points the runner walks, its width and its drawn surface) in the scene.
+// sampled spline points the runner walks and its width) in the scene, and draws its surface.
 #pragma once
 #include <type_traits>
 #include <vector>
@@ -16,7 +16,8 @@ public:
     Path path{Vec3(0)};   // the centre line; the authoring tool edits it
     std::vector<SplinePoint> splinePoints;   // the sampled road, start to end; empty until sampled
     float meshWidth = 0;   // the road's full width in world units
-    RoadMesh mesh;   // the drawn surface, built by the authoring tool
+    float meshSpacing = 1;   // the drawn surface follows the path's even samples this far apart
+    RoadMesh mesh;   // the drawn surface, built from the path when the road wakes
 
     // The stored fields are the authoring tool's layout (road/stored_road.h). A scene loader reads
     // them with that layout's own functions, so a malformed road fails with the place of the fault.
@@ -27,11 +28,12 @@ public:
             v("path", path);
             v("splinePoints", splinePoints);
             v("width", meshWidth);
-            v("mesh", mesh);
+            v("meshSpacing", meshSpacing);
         }
     }
 
-    // Hands the stored surface to the MeshRenderer on the same object, if there is one.
+    // Builds the surface from the path and hands it to the MeshRenderer on the same object, if
+    // there is one (a road without a renderer, as in the movement tests, builds nothing).
     void awake() override;
 
     const std::vector<SplinePoint>& SplinePoints() const { return splinePoints; }

@@ -98,4 +98,10 @@ RoadMesh buildRoadMesh(const std::vector<SplinePoint>& centreLine, float width, 
     return mesh;
 }
 
+RoadMesh drawnSurface(const Path& path, float width, float spacing) {
+    if (path.NumberOfSegs() == 0) return {};   // the samplers need a segment
+    float length = 0;
+    return buildRoadMesh(path.PathToVertexSpline(spacing, length), width);
+}
+
 }   // namespace road

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "road/path.h"
 #include "road/spline_point.h"
 
 namespace road {
@@ -34,5 +35,10 @@ struct RoadMeshStyle {
 // right one and v is the distance along the road divided by `width`, so a texture tiles square.
 // Pass densely sampled points (the even sampler's) so a curve looks round.
 RoadMesh buildRoadMesh(const std::vector<SplinePoint>& centreLine, float width, const RoadMeshStyle& style = {});
+
+// The surface a stored road draws: the mesh along the path's even samples `spacing` apart. The
+// game builds it at load and the authoring tool's preview draws the same one. Empty for a path
+// without a segment.
+RoadMesh drawnSurface(const Path& path, float width, float spacing);
 
 }   // namespace road

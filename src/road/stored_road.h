@@ -7,9 +7,10 @@
 //               "segmentVectors": [[x, y, z], ...], "recordedPreVerticalDir": [x, y, z] },
 //     "splinePoints": [ {"position": [x, y, z], "rotation": [x, y, z, w]}, ... ],
 //     "width": 6,
-//     "mesh": { "vertices": [[x, y, z], ...], "normals": [[x, y, z], ...], "uvs": [[u, v], ...],
-//               "colors": [[r, g, b, a], ...], "triangles": [i, j, k, ...] } }
+//     "meshSpacing": 1 }
 //
+// The drawn surface is not stored: the game builds it from the path at load (drawnSurface in
+// road_mesh.h), every "meshSpacing" units, so a scene holds no geometry that could go stale.
 // Numbers are written in the shortest form that reads back as the same float, so a stored road
 // loads bit for bit as it was sampled. The functions work with nlohmann::json and ordered_json.
 #pragma once
@@ -25,7 +26,6 @@
 
 #include "platform/core/result.h"
 #include "road/path.h"
-#include "road/road_mesh.h"
 #include "road/spline_point.h"
 
 namespace road {
@@ -35,7 +35,9 @@ namespace stored {
 inline constexpr const char* kPath = "path";
 inline constexpr const char* kSplinePoints = "splinePoints";
 inline constexpr const char* kWidth = "width";
-inline constexpr const char* kMesh = "mesh";
+inline constexpr const char* kMeshSpacing = "meshSpacing";
+// The stored surface of older scene files; the tool removes it when it stores a road.
+inline constexpr const char* kRetiredMesh = "mesh";
 }   // namespace stored
 
 // What the authoring tool stores for one road.
@@ -43,7 +45,7 @@ struct StoredRoad {
     Path path{Vec3(0)};
     std::vector<SplinePoint> splinePoints;
     float width = 0;
-    RoadMesh mesh;
+    float meshSpacing = 1;   // the drawn surface's even sample spacing
 };
 
 namespace json_detail {
@@ -139,31 +141,14 @@ template <class J = nlohmann::json> J splinePointsToJson(const std::vector<Splin
     return out;
 }
 
-template <class J = nlohmann::json> J meshToJson(const RoadMesh& mesh) {
-    // A tenth of a millimetre is finer than anything drawn and keeps scene files small.
-    auto rounded = [](float f) { return json_detail::exact(std::round(f * 1e4f) / 1e4f); };
-    J vertices = J::array(), normals = J::array(), uvs = J::array(), colors = J::array(), triangles = J::array();
-    for (const Vec3& v : mesh.vertices) vertices.push_back(J::array({rounded(v.x), rounded(v.y), rounded(v.z)}));
-    for (const Vec3& n : mesh.normals) normals.push_back(J::array({rounded(n.x), rounded(n.y), rounded(n.z)}));
-    for (const Vec2& uv : mesh.uvs) uvs.push_back(J::array({rounded(uv.x), rounded(uv.y)}));
-    for (const platform::Color& c : mesh.colors)
-        colors.push_back(J::array({rounded(c.r), rounded(c.g), rounded(c.b), rounded(c.a)}));
-    for (std::uint32_t i : mesh.triangles) triangles.push_back(i);
-    J out = J::object();
-    out["vertices"] = std::move(vertices);
-    out["normals"] = std::move(normals);
-    out["uvs"] = std::move(uvs);
-    out["colors"] = std::move(colors);
-    out["triangles"] = std::move(triangles);
-    return out;
-}
-
-// Sets the four stored fields in `fields` (a component's field object) and leaves the rest alone.
+// Sets the four stored fields in `fields` (a component's field object), drops a stored surface
+// of an older file and leaves the rest alone.
 template <class J = nlohmann::json> void writeStoredRoad(J& fields, const StoredRoad& road) {
     fields[stored::kPath] = pathToJson<J>(road.path);
     fields[stored::kSplinePoints] = splinePointsToJson<J>(road.splinePoints);
     fields[stored::kWidth] = json_detail::exact(road.width);
-    fields[stored::kMesh] = meshToJson<J>(road.mesh);
+    fields[stored::kMeshSpacing] = json_detail::exact(road.meshSpacing);
+    fields.erase(stored::kRetiredMesh);
 }
 
 // ---- reading: a Result with the place of the first fault, never an exception ----
@@ -215,46 +200,11 @@ template <class J> std::vector<SplinePoint> splinePointsFromJsonOrThrow(const J&
     return out;
 }
 
-template <class J> RoadMesh meshFromJsonOrThrow(const J& j, const std::string& where) {
-    using json_detail::join;
-    using json_detail::list;
-    using json_detail::member;
-    RoadMesh mesh;
-    mesh.vertices = vecListFromJsonOrThrow(member(j, "vertices", where), join(where, "vertices"));
-    std::size_t n = mesh.vertices.size();
-    auto sameCount = [&](const char* key, std::size_t count) {
-        if (count != n)
-            throw json_detail::Bad(join(where, key) + ": " + std::to_string(count) + " entries for " +
-                                   std::to_string(n) + " vertices");
-    };
-    mesh.normals = vecListFromJsonOrThrow(member(j, "normals", where), join(where, "normals"));
-    sameCount("normals", mesh.normals.size());
-    const J& uvs = list(member(j, "uvs", where), join(where, "uvs"));
-    for (std::size_t i = 0; i < uvs.size(); ++i) {
-        Vec2 uv;
-        json_detail::numbers(uvs[i], join(where, "uvs") + "[" + std::to_string(i) + "]", &uv.x, 2, "[u, v]");
-        mesh.uvs.push_back(uv);
-    }
-    sameCount("uvs", mesh.uvs.size());
-    const J& colors = list(member(j, "colors", where), join(where, "colors"));
-    for (std::size_t i = 0; i < colors.size(); ++i) {
-        float c[4];
-        json_detail::numbers(colors[i], join(where, "colors") + "[" + std::to_string(i) + "]", c, 4, "[r, g, b, a]");
-        mesh.colors.push_back({c[0], c[1], c[2], c[3]});
-    }
-    sameCount("colors", mesh.colors.size());
-    const J& triangles = list(member(j, "triangles", where), join(where, "triangles"));
-    if (triangles.size() % 3 != 0)
-        throw json_detail::Bad(join(where, "triangles") + ": " + std::to_string(triangles.size()) +
-                               " indices do not make whole triangles");
-    for (std::size_t i = 0; i < triangles.size(); ++i) {
-        const J& t = triangles[i];
-        if (!t.is_number_unsigned() || t.template get<std::uint64_t>() >= n)
-            throw json_detail::Bad(join(where, "triangles") + "[" + std::to_string(i) + "]: " + t.dump() +
-                                   " is not a vertex index (" + std::to_string(n) + " vertices)");
-        mesh.triangles.push_back(static_cast<std::uint32_t>(t.template get<std::uint64_t>()));
-    }
-    return mesh;
+template <class J> float meshSpacingFromJsonOrThrow(const J& j, const std::string& where) {
+    float spacing = json_detail::number(j, where);
+    // Finer than a centimetre would make a surface of millions of triangles from a typo.
+    if (!(spacing >= 0.01f)) throw json_detail::Bad(where + ": " + j.dump() + " must be at least 0.01");
+    return spacing;
 }
 
 template <class J> platform::Result<Path> pathFromJson(const J& j, const std::string& where = stored::kPath) {
@@ -264,12 +214,13 @@ template <class J> platform::Result<std::vector<SplinePoint>>
 splinePointsFromJson(const J& j, const std::string& where = stored::kSplinePoints) {
     return json_detail::guarded([&] { return splinePointsFromJsonOrThrow(j, where); });
 }
-template <class J> platform::Result<RoadMesh> meshFromJson(const J& j, const std::string& where = stored::kMesh) {
-    return json_detail::guarded([&] { return meshFromJsonOrThrow(j, where); });
+template <class J>
+platform::Result<float> meshSpacingFromJson(const J& j, const std::string& where = stored::kMeshSpacing) {
+    return json_detail::guarded([&] { return meshSpacingFromJsonOrThrow(j, where); });
 }
 
-// Reads the four stored fields of a component's field object. splinePoints may be missing or
-// empty (a road not sampled yet); the others must be there.
+// Reads the stored fields of a component's field object. splinePoints may be missing or empty (a
+// road not sampled yet) and meshSpacing missing (1); path and width must be there.
 template <class J> platform::Result<StoredRoad> readStoredRoad(const J& fields) {
     return json_detail::guarded([&] {
         StoredRoad road;
@@ -277,7 +228,8 @@ template <class J> platform::Result<StoredRoad> readStoredRoad(const J& fields) 
         if (auto it = fields.find(stored::kSplinePoints); it != fields.end() && !it->is_null())
             road.splinePoints = splinePointsFromJsonOrThrow(*it, stored::kSplinePoints);
         road.width = json_detail::number(json_detail::member(fields, stored::kWidth, ""), stored::kWidth);
-        road.mesh = meshFromJsonOrThrow(json_detail::member(fields, stored::kMesh, ""), stored::kMesh);
+        if (auto it = fields.find(stored::kMeshSpacing); it != fields.end())
+            road.meshSpacing = meshSpacingFromJsonOrThrow(*it, stored::kMeshSpacing);
         return road;
     });
 }

@@ -178,6 +178,47 @@ TEST(WindowGame, WithNoDisplayFailsAtOnceAndPointsToHeadless) {
     EXPECT_FALSE(std::filesystem::exists(dir / "progress.db"));   // nothing was started
 }
 
+TEST(CommandLine, FormatLaysFilesOutAndItsCheckNamesTheOnesOutOfForm) {
+    auto dir = scratchDir("format");
+    const std::string messy = R"({"objects": [{"name": "A", "position": [0, 1.5, 2]}]})";
+    const std::string inForm = "{\n  \"objects\": []\n}\n";
+    std::ofstream(dir / "messy.json") << messy;
+    std::ofstream(dir / "tidy.json") << inForm;
+    std::ofstream(dir / "broken.json") << "{ objects: ";
+    auto read = [&](const char* name) {
+        std::ifstream in(dir / name);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    auto files = [&](std::initializer_list<const char*> names) {
+        std::string out;
+        for (const char* n : names) {
+            out += ' ';
+            out += (dir / n).string();
+        }
+        return out;
+    };
+
+    Outcome check = runner("--format --check" + files({"messy.json", "tidy.json"}), dir);
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_NE(check.err.find("messy.json: not in the level-file form"), std::string::npos) << check.err;
+    EXPECT_EQ(check.err.find("tidy.json"), std::string::npos) << check.err;
+    EXPECT_EQ(read("messy.json"), messy);
+
+    // A broken file gets its one line and the others are still formatted.
+    Outcome format = runner("--format" + files({"broken.json", "messy.json", "tidy.json"}), dir);
+    EXPECT_EQ(format.exitCode, 1);
+    EXPECT_NE(format.err.find("broken.json: not valid JSON"), std::string::npos) << format.err;
+    EXPECT_EQ(std::count(format.err.begin(), format.err.end(), '\n'), 1) << format.err;
+    EXPECT_EQ(read("broken.json"), "{ objects: ");
+    EXPECT_EQ(read("messy.json"),
+              "{\n  \"objects\": [\n    {\n      \"name\": \"A\",\n      \"position\": [0, 1.5, 2]\n"
+              "    }\n  ]\n}\n");
+    EXPECT_EQ(runner("--format --check" + files({"messy.json", "tidy.json"}), dir).exitCode, 0);
+    EXPECT_EQ(runner("--format", dir).exitCode, 2);
+}
+
 TEST(CommandLine, ListsEveryBehaviourWithItsSceneFields) {
     auto dir = scratchDir("list");
     Outcome r = runner("--list-behaviours", dir);

@@ -60,6 +60,8 @@ TEST(RoadMesh, KerbsRiseOutsideTheWidth) {
 TEST(RoadMesh, FewerThanTwoPointsGiveNothing) {
     EXPECT_TRUE(buildRoadMesh({}, 6).vertices.empty());
     EXPECT_TRUE(buildRoadMesh({SplinePoint(Vec3(0), Vec3(0, 0, 1))}, 6).triangles.empty());
+    // A stored path with no segment yet draws nothing rather than tripping the sampler.
+    EXPECT_TRUE(drawnSurface(Path(Vec3(0)), 6, 1).triangles.empty());
 }
 
 }   // namespace

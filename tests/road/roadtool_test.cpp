@@ -119,7 +119,7 @@ const char* kScene = R"({
       {"id": "road", "name": "Road", "rotation": {"euler": [0, 90, 0]},
        "components": [
          {"type": "MeshRenderer", "fields": {"material": "road"}},
-         {"type": "MeshDataHolder", "fields": {"note": "kept", "width": 1}}]}]}]
+         {"type": "MeshDataHolder", "fields": {"note": "kept", "width": 1, "mesh": {"vertices": []}}}]}]}]
 })";
 
 TEST_F(RoadTool, BuildStoresTheRoadAndChangesNothingElse) {
@@ -136,17 +136,45 @@ TEST_F(RoadTool, BuildStoresTheRoadAndChangesNothingElse) {
     EXPECT_EQ(stored->splinePoints, issueExamplePath().PathToVertexSplineOpti(1, 1, length, 4));
     EXPECT_EQ(stored->path.SegmentEnds(), issueExamplePath().SegmentEnds());
     EXPECT_EQ(stored->width, 6);
-    EXPECT_FALSE(stored->mesh.triangles.empty());
+    EXPECT_EQ(stored->meshSpacing, 1);
+    EXPECT_FALSE(fields.contains(stored::kRetiredMesh)) << "the game builds the surface itself";
 
     Json before = Json::parse(kScene);
     Json& beforeFields = before["objects"][1]["children"][0]["components"][1]["fields"];
-    for (const char* key : {stored::kPath, stored::kSplinePoints, stored::kWidth, stored::kMesh}) {
+    for (const char* key :
+         {stored::kPath, stored::kSplinePoints, stored::kWidth, stored::kMeshSpacing, stored::kRetiredMesh}) {
         fields.erase(key);
         beforeFields.erase(key);
     }
     EXPECT_EQ(after, before);
     // Key order is the file's own: "id" still leads every object.
     EXPECT_LT(readFile(scene).find("\"id\": \"ground\""), readFile(scene).find("\"name\": \"Ground\""));
+}
+
+TEST_F(RoadTool, BuildIsIdempotentAndItsCheckNamesAStaleScene) {
+    fs::path scene = write("scene.json", kScene), road = write("road.json", kIssueExample);
+    std::string build = "build " + road.string() + " --scene " + scene.string() + " --object road";
+    ASSERT_EQ(run(build + " --check").exitCode, 1) << "the scene holds no road yet";
+    EXPECT_EQ(readFile(scene), kScene) << "a check writes nothing";
+    ASSERT_EQ(run(build).exitCode, 0);
+    const std::string built = readFile(scene);
+    auto stamp = fs::last_write_time(scene);
+
+    ToolRun again = run(build), check = run(build + " --check");
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(again.out.find("up to date"), std::string::npos) << again.out;
+    EXPECT_EQ(readFile(scene), built);
+    EXPECT_EQ(fs::last_write_time(scene), stamp) << "a scene already up to date is not rewritten";
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+
+    // The designer moves a point: the stored road is stale until the next build.
+    std::string moved = kIssueExample;
+    moved.replace(moved.find("[0,0,9]"), 7, "[0,0,8]");
+    write("road.json", moved);
+    check = run(build + " --check");
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_NE(check.err.find(scene.string() + ": road \"road\" is not what"), std::string::npos) << check.err;
+    EXPECT_EQ(readFile(scene), built);
 }
 
 TEST_F(RoadTool, BadInputGetsOneErrorLineAndWritesNothing) {

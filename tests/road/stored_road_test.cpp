@@ -14,7 +14,7 @@ StoredRoad sampleRoad() {
     float length = 0;
     road.splinePoints = road.path.PathToVertexSplineOpti(1, 1, length, 4);
     road.width = 6.5f;
-    road.mesh = buildRoadMesh(road.path.PathToVertexSpline(1, length), road.width);
+    road.meshSpacing = 0.5f;
     return road;
 }
 
@@ -22,7 +22,9 @@ template <class J> void roundTrip() {
     StoredRoad road = sampleRoad();
     J fields = J::object();
     fields["other"] = 42;
+    fields[stored::kRetiredMesh] = J::object();   // an older file's stored surface goes
     writeStoredRoad(fields, road);
+    EXPECT_FALSE(fields.contains(stored::kRetiredMesh));
     // Through text, as a scene file carries it.
     auto back = readStoredRoad(J::parse(fields.dump()));
     ASSERT_TRUE(back.ok()) << back.error();
@@ -32,10 +34,7 @@ template <class J> void roundTrip() {
     EXPECT_EQ(back->path.RecordedPreVerticalDir(), road.path.RecordedPreVerticalDir());
     EXPECT_EQ(back->splinePoints, road.splinePoints);   // bit for bit: the shortest exact form
     EXPECT_EQ(back->width, 6.5f);
-    EXPECT_EQ(back->mesh.triangles, road.mesh.triangles);
-    ASSERT_EQ(back->mesh.vertices.size(), road.mesh.vertices.size());
-    for (std::size_t i = 0; i < road.mesh.vertices.size(); ++i)
-        EXPECT_TRUE(testing::near(road.mesh.vertices[i], back->mesh.vertices[i], 1e-4f));
+    EXPECT_EQ(back->meshSpacing, 0.5f);
     EXPECT_EQ(fields["other"], 42);
 }
 
@@ -49,14 +48,16 @@ TEST(StoredRoad, NumbersAreWrittenInTheirShortestExactForm) {
     EXPECT_EQ(v.dump(), "[0.1,0.014985,-3.0]");
 }
 
-TEST(StoredRoad, SplinePointsMayBeMissingBeforeTheFirstSampling) {
+TEST(StoredRoad, SplinePointsAndMeshSpacingMayBeMissing) {
     nlohmann::json fields = nlohmann::json::object();
     StoredRoad road = sampleRoad();
     writeStoredRoad(fields, road);
     fields.erase(stored::kSplinePoints);
+    fields.erase(stored::kMeshSpacing);
     auto back = readStoredRoad(fields);
     ASSERT_TRUE(back.ok()) << back.error();
     EXPECT_TRUE(back->splinePoints.empty());
+    EXPECT_EQ(back->meshSpacing, 1.0f);
 }
 
 TEST(StoredRoad, FaultsNameTheirPlace) {
@@ -83,9 +84,9 @@ TEST(StoredRoad, FaultsNameTheirPlace) {
              f["path"]["curveControllers"] = nlohmann::json::array();
          },
          "path.segmentEnds: the path has no point"},
-        {"a triangle past the vertices", [](nlohmann::json& f) { f["mesh"]["triangles"][4] = 999999; },
-         "mesh.triangles[4]: 999999 is not a vertex index"},
-        {"uvs that do not fit the vertices", [](nlohmann::json& f) { f["mesh"]["uvs"].erase(0); }, "mesh.uvs: "},
+        {"no mesh spacing", [](nlohmann::json& f) { f["meshSpacing"] = 0; }, "meshSpacing: 0 must be at least 0.01"},
+        {"a text for the mesh spacing", [](nlohmann::json& f) { f["meshSpacing"] = "fine"; },
+         "meshSpacing: expected a number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "description.h"
-#include "json_format.h"
+#include "platform/core/json_format.h"
 #include "platform/core/json_input.h"
 #include "preview.h"
-#include "road/road_mesh.h"
 #include "road/stored_road.h"
 #include "scene_writer.h"
 
@@ -21,7 +20,7 @@ using OrderedJson = nlohmann::ordered_json;
 
 constexpr const char* kUsage = "usage: roadtool sample ROAD.json [--even]\n"
                                "       roadtool path ROAD.json\n"
-                               "       roadtool build ROAD.json --scene SCENE.json --object ID\n"
+                               "       roadtool build ROAD.json --scene SCENE.json --object ID [--check]\n"
                                "       roadtool preview ROAD.json --png FILE [--size PIXELS]\n"
                                "  add --verbose to report the path updates each operation made\n";
 
@@ -37,7 +36,7 @@ int failure(const std::string& message) {
 
 struct CommandLine {
     std::string command, roadFile, sceneFile, objectId, pngFile;
-    bool even = false, verbose = false;
+    bool even = false, verbose = false, check = false;
     int size = 1024;
 };
 
@@ -57,6 +56,8 @@ std::string parse(int argc, char** argv, CommandLine& cl) {
             cl.even = true;
         else if (a == "--verbose")
             cl.verbose = true;
+        else if (a == "--check")
+            cl.check = true;
         else if (a == "--scene") {
             if (!value(cl.sceneFile)) return "--scene needs a file";
         } else if (a == "--object") {
@@ -84,6 +85,7 @@ std::string parse(int argc, char** argv, CommandLine& cl) {
         return "unknown command " + cl.command;
     if (cl.roadFile.empty()) return "no road description given";
     if (cl.even && cl.command != "sample") return "--even belongs to sample";
+    if (cl.check && cl.command != "build") return "--check belongs to build";
     if (cl.command == "build" && (cl.sceneFile.empty() || cl.objectId.empty()))
         return "build needs --scene SCENE.json and --object ID";
     if (cl.command == "preview" && cl.pngFile.empty()) return "preview needs --png FILE";
@@ -99,7 +101,7 @@ int run(const CommandLine& cl) {
             std::fprintf(stderr, "ops[%zu]: %d path update(s)\n", k, road.updatesPerOp[k]);
 
     if (cl.command == "path") {
-        std::cout << roadtool::formatJson(road::pathToJson<OrderedJson>(road.path)) << '\n';
+        std::cout << platform::formatJson(road::pathToJson<OrderedJson>(road.path));
         return 0;
     }
     if (cl.command == "preview") {
@@ -118,21 +120,29 @@ int run(const CommandLine& cl) {
         OrderedJson out = OrderedJson::object();
         out["meshLength"] = road::json_detail::exact(meshLength);
         out["points"] = road::splinePointsToJson<OrderedJson>(points);
-        std::cout << roadtool::formatJson(out) << '\n';
+        std::cout << platform::formatJson(out);
         return 0;
     }
-    // build: the spline points as the game's UpdateSplinePoints makes them, and a mesh dense
-    // enough for round curves.
+    // build: the spline points as the game's UpdateSplinePoints makes them. The game draws the
+    // surface from the path itself, so nothing else derived is stored.
     road::StoredRoad stored;
     stored.path = road.path;
     stored.splinePoints = road.path.PathToVertexSplineOpti(s.spacing, s.minDeltaAngle, meshLength, s.precision);
     stored.width = road.width;
-    float evenLength = 0;
-    stored.mesh = road::buildRoadMesh(road.path.PathToVertexSpline(s.meshSpacing(), evenLength), road.width);
-    auto written = roadtool::writeRoadIntoScene(cl.sceneFile, cl.objectId, stored);
-    if (!written) return failure(written.error());
-    std::printf("%s: road \"%s\" stored: %zu spline points, %.2f long, %zu mesh vertices\n", cl.sceneFile.c_str(),
-                cl.objectId.c_str(), stored.splinePoints.size(), meshLength, stored.mesh.vertices.size());
+    stored.meshSpacing = s.meshSpacing();
+    auto changed = roadtool::writeRoadIntoScene(cl.sceneFile, cl.objectId, stored, !cl.check);
+    if (!changed) return failure(changed.error());
+    if (cl.check) {
+        if (!changed.value()) return 0;
+        return failure(cl.sceneFile + ": road \"" + cl.objectId + "\" is not what " + cl.roadFile +
+                       " builds, or the file is not in the level-file form (run roadtool build without --check)");
+    }
+    if (!changed.value()) {
+        std::printf("%s: road \"%s\" up to date\n", cl.sceneFile.c_str(), cl.objectId.c_str());
+        return 0;
+    }
+    std::printf("%s: road \"%s\" stored: %zu spline points, %.2f long\n", cl.sceneFile.c_str(), cl.objectId.c_str(),
+                stored.splinePoints.size(), meshLength);
     return 0;
 }
 

@@ -1,12 +1,7 @@
 // tools/roadtool/scene_writer.cpp - finding the road's component in a scene file and rewriting it.
 #include "scene_writer.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
-#include "json_format.h"
+#include "platform/core/json_format.h"
 
 namespace roadtool {
 
@@ -30,16 +25,13 @@ OrderedJson* findObject(OrderedJson& objects, const std::string& id) {
 
 }   // namespace
 
-platform::Result<void> writeRoadIntoScene(const std::string& sceneFile, const std::string& objectId,
-                                          const road::StoredRoad& road) {
-    std::ifstream in(sceneFile, std::ios::binary);
-    if (!in) return platform::fail(sceneFile + ": cannot be read");
-    std::stringstream text;
-    text << in.rdbuf();
-    in.close();
+platform::Result<bool> writeRoadIntoScene(const std::string& sceneFile, const std::string& objectId,
+                                          const road::StoredRoad& road, bool rewrite) {
+    auto text = platform::readWholeFile(sceneFile);
+    if (!text) return platform::fail(text.error());
     OrderedJson scene;
     try {
-        scene = OrderedJson::parse(text.str());
+        scene = OrderedJson::parse(text.value());
     } catch (const OrderedJson::exception& e) {
         return platform::fail(sceneFile + ": not valid JSON: " + e.what());
     }
@@ -66,24 +58,12 @@ platform::Result<void> writeRoadIntoScene(const std::string& sceneFile, const st
                               " \"fields\" is not an object");
     road::writeStoredRoad(fields, road);
 
-    // Written beside the file and renamed over it, so a failed write never leaves half a scene.
-    std::string temporary = sceneFile + ".roadtool.tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << formatJson(scene) << '\n';
-        out.close();
-        if (!out) {
-            std::remove(temporary.c_str());
-            return platform::fail(sceneFile + ": cannot be written");
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, sceneFile, error);
-    if (error) {
-        std::remove(temporary.c_str());
-        return platform::fail(sceneFile + ": cannot be replaced: " + error.message());
-    }
-    return {};
+    std::string formatted = platform::formatJson(scene);
+    if (formatted == text.value()) return false;
+    if (rewrite)
+        if (auto written = platform::replaceFile(sceneFile, formatted); !written)
+            return platform::fail(written.error());
+    return true;
 }
 
 }   // namespace roadtool

@@ -8,9 +8,10 @@
 namespace roadtool {
 
 // Sets the stored-road fields of the MeshDataHolder on the object with id `objectId` (searched
-// through every object and its children) and rewrites the file. Every other object, component,
-// field and key order stays as it was. On any fault the file is left untouched.
-platform::Result<void> writeRoadIntoScene(const std::string& sceneFile, const std::string& objectId,
-                                          const road::StoredRoad& road);
+// through every object and its children) and lays the scene out in the level-file form. Every
+// other object, component, field and key order stays as it was. Returns whether the file differed
+// from that; it is rewritten only then, and only with `rewrite`. On any fault it is left untouched.
+platform::Result<bool> writeRoadIntoScene(const std::string& sceneFile, const std::string& objectId,
+                                          const road::StoredRoad& road, bool rewrite);
 
 }   // namespace roadtool
