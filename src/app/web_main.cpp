@@ -1,5 +1,9 @@
-// src/app/web_main.cpp - the game as a web page: the browser calls one frame per animation frame.
+// src/app/web_main.cpp - the game as a web page. The browser calls tick() once per animation frame,
+// at whatever rate the screen refreshes (30, 60, 120 Hz); the game steps at its own 60 a second
+// from the time that passed, so a drag steers as far on every screen, and the page shows what the
+// last step drew.
 #include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,6 +26,10 @@ constexpr const char* kCanvas = "#canvas";
 constexpr const char* kDataDir = "/data";
 // Frames kept for the page's frame-time figures (about ten seconds at 60 frames a second).
 constexpr std::size_t kTimedFrames = 600;
+// The game's step: the 60 updates a second its input scripts and tuning assume.
+constexpr double kStepSeconds = 1.0 / 60;
+// Below 15 page frames a second the game slows down rather than leaping ahead.
+constexpr int kMaxStepsPerTick = 4;
 
 // Milliseconds of the game's own work in one frame: all of Engine::frame, and the drawing in it.
 // A page frame covers as much game time as passed since the last one, so its figures are also
@@ -50,13 +58,17 @@ struct WebGame {
     std::unique_ptr<web::CanvasContext> context;
     std::unique_ptr<app::FrameDrawer> drawer;
     std::unique_ptr<Engine> engine;
-    double lastFrame = 0;
+    double lastTick = 0;
+    double unsteppedSeconds = 0;   // page time not yet covered by game steps
+    bool drawThisStep = false;
+    bool drewOnce = false;
+    bool stopped = false;   // after a fatal error the page shows it and runs no more frames
     double drawMs = 0;
     FrameTimes times;
 };
 WebGame* game = nullptr;
 
-// The page shows the message over the canvas (shell.html) and the console keeps it.
+// The page shows the message over the canvas (web/page/index.html) and the console keeps it.
 void showError(const std::string& message) {
     std::fprintf(stderr, "runner: %s\n", message.c_str());
     EM_ASM(
@@ -66,23 +78,55 @@ void showError(const std::string& message) {
         message.c_str());
 }
 
-void frame() {
+// Steps the game may take now: no more than a test that holds the game at a frame allows
+// (Module.runnerHoldAt, the frame to stop after), none while the page asks the player to turn
+// the phone upright (Module.runnerTurned).
+long stepsAllowed() {
+    // clang-format off
+    const double holdAt = EM_ASM_DOUBLE({
+        if (Module.runnerTurned) return -1;
+        return typeof Module.runnerHoldAt === 'number' ? Module.runnerHoldAt : Infinity;
+    });
+    // clang-format on
+    if (holdAt < 0) return 0;
+    return holdAt >= double(Time::frameCount + kMaxStepsPerTick) ? kMaxStepsPerTick
+                                                                 : std::max(0L, long(holdAt) - Time::frameCount);
+}
+
+void tick(double nowMs) {
     WebGame& g = *game;
-    const double now = emscripten_get_now();
-    // A tab in the background gets no frames; coming back counts as one short frame.
-    const float dt = g.lastFrame > 0 ? float(std::clamp((now - g.lastFrame) / 1000.0, 0.001, 0.1)) : 1.0f / 60;
-    g.lastFrame = now;
+    if (g.stopped) return;
+    const double tickStart = emscripten_get_now();
+    // A tab in the background gets no frames; coming back does not leap the game ahead.
+    const double elapsed = g.lastTick > 0 ? std::max(0.0, (nowMs - g.lastTick) / 1000.0) : kStepSeconds;
+    g.lastTick = nowMs;
+    g.unsteppedSeconds = std::min(g.unsteppedSeconds + elapsed, kMaxStepsPerTick * kStepSeconds);
     if (g.context->updateSize()) {
         Screen::width = g.context->width();
         Screen::height = g.context->height();
     }
+    const long due = long((g.unsteppedSeconds + 1e-6) / kStepSeconds);
+    const long steps = std::min(due, stepsAllowed());
+    // Time the game was held or paused for is not made up afterwards.
+    g.unsteppedSeconds = steps < due ? 0 : g.unsteppedSeconds - steps * kStepSeconds;
     g.drawMs = 0;
-    g.engine->frame(dt);
-    g.times.add(emscripten_get_now() - now, g.drawMs, dt);
-    if (!g.engine->fatalError().empty()) {
-        showError(g.engine->fatalError());
-        emscripten_cancel_main_loop();
+    for (long i = 0; i < steps; ++i) {
+        g.drawThisStep = i == steps - 1;
+        g.engine->frame(float(kStepSeconds));
+        if (!g.engine->fatalError().empty()) {
+            showError(g.engine->fatalError());
+            g.stopped = true;
+            return;
+        }
     }
+    if (steps > 0) g.times.add(emscripten_get_now() - tickStart, g.drawMs, steps * kStepSeconds);
+}
+
+// The browser's time for the frame it is about to show (the display's refresh, steadier than
+// the time the callback happens to run at).
+EM_BOOL animationFrame(double frameTimeMs, void*) {
+    tick(frameTimeMs);
+    return game->stopped ? EM_FALSE : EM_TRUE;
 }
 
 void start(bool persistent) {
@@ -114,16 +158,26 @@ void start(bool persistent) {
         return;
     }
     game->engine->setRenderer([] {
+        if (!game->drawThisStep) return;   // the browser shows only the last step's picture
         const double before = emscripten_get_now();
         game->drawer->draw();
-        game->drawMs += emscripten_get_now() - before;
+        const double after = emscripten_get_now();
+        game->drawMs += after - before;
+        if (!game->drewOnce) {   // the time to first frame, for web/measure.mjs
+            game->drewOnce = true;
+            EM_ASM({ Module.runnerFirstFrameAt = $0; }, after);
+        }
     });
     EM_ASM(
         {
             if (Module.runnerStarted) Module.runnerStarted($0);
         },
         persistent ? 1 : 0);
-    emscripten_set_main_loop(frame, 0, 0);
+    // A test that drives the page's clock calls runner_web_tick itself.
+    // clang-format off
+    const bool drivenClock = EM_ASM_INT({ return Module.runnerDrivenClock ? 1 : 0; });
+    // clang-format on
+    if (!drivenClock) emscripten_request_animation_frame_loop(animationFrame, nullptr);
 }
 
 }   // namespace
@@ -139,6 +193,36 @@ EMSCRIPTEN_KEEPALIVE int runner_web_stored_int(const char* key, int fallback) {
 // Writes one progress value (development and measurement: start the page at another level).
 EMSCRIPTEN_KEEPALIVE int runner_web_set_stored_int(const char* key, int value) {
     return game && game->engine && game->engine->store().setInt(key, value) ? 1 : 0;
+}
+
+// Game frames begun since the page started (the frames of the input scripts).
+EMSCRIPTEN_KEEPALIVE double runner_web_frame_count() { return double(Time::frameCount); }
+
+// One page frame at `nowMs` on the page's clock, for a test that drives the clock itself.
+EMSCRIPTEN_KEEPALIVE void runner_web_tick(double nowMs) {
+    if (game && game->engine) tick(nowMs);
+}
+
+// World position of the object at `path` ("Group"), written to out[0..2]; 0 if there is none.
+EMSCRIPTEN_KEEPALIVE int runner_web_object_position(const char* path, float* out) {
+    if (!game || !game->engine) return 0;
+    const SceneObject* object = game->engine->world().findByPath(path);
+    if (!object) return 0;
+    const Vec3 p = object->position();
+    out[0] = p.x;
+    out[1] = p.y;
+    out[2] = p.z;
+    return 1;
+}
+
+// Asks the audio service for one sound of `clip`, as a behaviour would (the page's audio test);
+// 0 if there is no such clip.
+EMSCRIPTEN_KEEPALIVE int runner_web_play_sound(const char* clip) {
+    if (!game || !game->engine) return 0;
+    const AudioClip* known = game->engine->audio().clip(clip);
+    if (!known) return 0;
+    game->engine->audio().playOneShot(*known, 1.0f);
+    return 1;
 }
 
 EMSCRIPTEN_KEEPALIVE int runner_web_scene_index() {
@@ -200,7 +284,13 @@ EMSCRIPTEN_KEEPALIVE void runner_web_frame_stats_reset() {
 }   // extern "C"
 
 int main() {
-    Random::seed(std::uint64_t(emscripten_get_now() * 1000) ^ std::uint64_t(emscripten_random() * 4294967296.0));
+    // A test may fix the seed (?seed=N), to play as the headless game does with --seed.
+    // clang-format off
+    const double seed = EM_ASM_DOUBLE({ return typeof Module.runnerSeed === 'number' ? Module.runnerSeed : -1; });
+    // clang-format on
+    Random::seed(seed >= 0
+                     ? std::uint64_t(seed)
+                     : std::uint64_t(emscripten_get_now() * 1000) ^ std::uint64_t(emscripten_random() * 4294967296.0));
     // The saved progress is read before the store is opened; the game starts once it is there.
     web::mountPersistentDir(kDataDir, start);
     return 0;

@@ -1,17 +1,17 @@
 // web/tests/page.test.mjs - the built page in a real browser: a crowd level played by touch to the
 // win panel, its button, and the progress still there after a reload; screenshots on the way.
-// Run: web/build.sh && (cd web && npm test). Screenshots go to web/out/screenshots/.
+// The touches land on the frames of the headless game's winning script, however slow the machine.
+// Run: web/build.sh && (cd web && npm test). Screenshots go to web/build/screenshots/.
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
-  launchBrowser, openGame, phone, playScriptByTouch, rootDir, sceneIndex, servePage, storedInt, waitForSavedProgress,
-  webDir, widgetCentre,
+  launchBrowser, openGame, phone, playScriptByTouch, release, rootDir, runFrames, servePage, shotsDir as shots,
+  storedInt, waitForGame, waitForSavedProgress, widgetCentre,
 } from './page_helpers.mjs';
 
-const shots = join(process.env.RUNNER_WEB_OUT || join(webDir, 'out'), 'screenshots');
 const winScript = JSON.parse(readFileSync(join(rootDir, 'tests/levels/level01.win.json'), 'utf8'));
 const nextButton = 'commonLevel/WinPanel/NextButton';
 
@@ -27,15 +27,16 @@ after(async () => {
   server?.stop();
 });
 
-test('a crowd level won by touch advances CURRENTLEVEL, and a reload finds it stored', { timeout: 240_000 }, async () => {
+test('a crowd level won by touch advances CURRENTLEVEL, and a reload finds it stored', { timeout: 900_000 }, async () => {
   const context = await browser.newContext(phone);  // a fresh profile: nothing stored yet
   try {
-    let page = await openGame(context, server.url);
+    // Seeded as the headless level tests are, and held before the first frame.
+    const page = await openGame(context, server.url, '?seed=1&hold=0');
     assert.equal(await page.evaluate(() => Module.runnerPersistent), true, 'IndexedDB should back the store');
-    await page.waitForFunction(() => Module._runner_web_scene_index() === 1, null, { timeout: 30_000 });
+    await runFrames(page, 30);
+    assert.equal(await page.evaluate(() => Module._runner_web_scene_index()), 1, 'the loader has opened level 1');
     const levelBefore = await storedInt(page, 'CURRENTLEVEL');
     assert.equal(levelBefore, 1, 'a first visit starts at level 1');
-    await page.waitForTimeout(500);
     await page.screenshot({ path: join(shots, 'level-start.png') });
 
     // Hold and steer with one finger, as the level's winning play does.
@@ -44,31 +45,32 @@ test('a crowd level won by touch advances CURRENTLEVEL, and a reload finds it st
     const view = await page.evaluate(() => ({ x: scrollX, y: scrollY, scale: visualViewport ? visualViewport.scale : 1 }));
     assert.deepEqual(view, { x: 0, y: 0, scale: 1 });
 
+    await release(page);   // no more touches are due: the level ends at the game's own pace
     await page.waitForFunction((p) => {
       const out = Module._malloc(8);
       const shown = Module.ccall('runner_web_widget_centre', 'number', ['string', 'number'], [p, out]);
       Module._free(out);
       return shown === 1;
-    }, nextButton, { timeout: 60_000, polling: 200 });
+    }, nextButton, { timeout: 300_000, polling: 200 });
     await finger.release();
-    await page.waitForTimeout(1500);  // the panel's own entrance
+    await runFrames(page, 90);  // the panel's own entrance
+    await release(page);
     await page.screenshot({ path: join(shots, 'win-panel.png') });
 
     const button = await widgetCentre(page, nextButton);
     assert.ok(button, 'the win panel shows its button');
     await page.touchscreen.tap(button.x, button.y);
     await page.waitForFunction((level) => Module.ccall('runner_web_stored_int', 'number', ['string', 'number'],
-      ['CURRENTLEVEL', -1]) > level, levelBefore, { timeout: 20_000 });
+      ['CURRENTLEVEL', -1]) > level, levelBefore, { timeout: 120_000 });
     const levelAfter = await storedInt(page, 'CURRENTLEVEL');
     assert.equal(levelAfter, levelBefore + 1);
     await waitForSavedProgress(page);
 
     await page.reload();
-    await page.waitForFunction(() => window.Module && (Module.runnerReady || Module.runnerError), null, { timeout: 90_000 });
-    assert.equal(await page.evaluate(() => Module.runnerError), undefined);
+    await waitForGame(page);
     assert.equal(await storedInt(page, 'CURRENTLEVEL'), levelAfter, 'the advance survives a reload');
-    await page.waitForFunction(() => Module._runner_web_scene_index() >= 1, null, { timeout: 30_000 });
-    await page.waitForTimeout(1000);
+    await runFrames(page, 60);
+    assert.ok((await page.evaluate(() => Module._runner_web_scene_index())) >= 1);
     await page.screenshot({ path: join(shots, 'after-reload.png') });
     const errors = page.consoleLines.filter((l) => /pageerror|GL_INVALID|\[error\]/.test(l));
     assert.deepEqual(errors, []);

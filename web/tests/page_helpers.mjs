@@ -1,6 +1,8 @@
 // web/tests/page_helpers.mjs - the page served from web/out and Debian's chromium driving it, for the
-// page tests and the frame-time measurement.
-import { spawn } from 'node:child_process';
+// page tests and web/measure.mjs. The game is paced by its own frames: a test holds it at a frame
+// number (?hold=N, Module.runnerHoldAt), sends what is due there, and lets it go on, so a slow or
+// loaded machine plays the same game as a fast one, only slower.
+import { execFileSync, spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -8,15 +10,16 @@ import { chromium } from 'playwright-core';
 
 export const webDir = join(dirname(fileURLToPath(import.meta.url)), '..');
 export const rootDir = join(webDir, '..');
-const outDir = process.env.RUNNER_WEB_OUT || join(webDir, 'out');
+export const outDir = process.env.RUNNER_WEB_OUT || join(webDir, 'out');
+export const shotsDir = join(webDir, 'build', 'screenshots');   // not in the served folder
 
 // A phone held upright: the size of a common one, in CSS pixels, at twice the density.
 export const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true };
 
-// Starts web/serve.py on a free port of 127.0.0.1; resolves to { url, stop }.
-export async function servePage() {
-  if (!existsSync(join(outDir, 'index.html'))) throw new Error(`no page in ${outDir}: build it with web/build.sh`);
-  const server = spawn('python3', [join(webDir, 'serve.py'), '--port', '0', '--quiet', '--dir', outDir],
+// Starts web/serve.py for `dir` on 127.0.0.1 (on `port`, or a free one); resolves to { url, stop }.
+export async function servePage(dir = outDir, port = 0) {
+  if (!existsSync(join(dir, 'index.html'))) throw new Error(`no page in ${dir}: build it with web/build.sh`);
+  const server = spawn('python3', [join(webDir, 'serve.py'), '--port', String(port), '--quiet', '--dir', dir],
     { stdio: ['ignore', 'pipe', 'inherit'] });
   const url = await new Promise((resolve, reject) => {
     let text = '';
@@ -27,30 +30,61 @@ export async function servePage() {
     });
     server.on('exit', (code) => reject(new Error(`serve.py exited (${code}) before serving`)));
   });
-  return { url, stop: () => server.kill() };
+  const exited = new Promise((resolve) => server.on('exit', resolve));
+  return { url, stop: () => { server.kill(); return exited; } };
 }
 
-// Headless chromium with WebGL 2 on SwiftShader (no GPU here).
-export function launchBrowser() {
-  return chromium.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist', '--no-sandbox'],
-  });
+function chromiumPath() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  try {
+    return execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+  } catch {
+    throw new Error('no chromium on PATH: run scripts/setup-web (or set CHROMIUM)');
+  }
 }
 
-// Opens the page and waits until the game runs (or says why it cannot). Console lines are kept.
-export async function openGame(context, url) {
+// Headless chromium with WebGL 2 on SwiftShader (no GPU here). Its sandbox cannot start as root.
+export function launchBrowser(extraArgs = []) {
+  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist', ...extraArgs];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  return chromium.launch({ executablePath: chromiumPath(), headless: true, args });
+}
+
+// Opens the page (with `query`, e.g. '?seed=1&hold=0') and waits until the game runs (or says
+// why it cannot). Console lines are kept, and the touches the page has seen are counted.
+export async function openGame(context, url, query = '') {
   const page = await context.newPage();
   page.consoleLines = [];
   page.on('console', (m) => page.consoleLines.push(m.text()));
   page.on('pageerror', (e) => page.consoleLines.push('pageerror: ' + e.message));
-  await page.goto(url);
-  await page.waitForFunction(() => window.Module && (Module.runnerReady || Module.runnerError), null, { timeout: 90_000 });
-  const error = await page.evaluate(() => Module.runnerError);
-  if (error) throw new Error('the page reports: ' + error + '\n' + page.consoleLines.join('\n'));
+  await page.addInitScript(() => {
+    window.runnerTouchesSeen = 0;
+    for (const type of ['touchstart', 'touchmove', 'touchend'])
+      window.addEventListener(type, () => { window.runnerTouchesSeen++; }, { capture: true, passive: true });
+  });
+  await page.goto(url + query);
+  await waitForGame(page);
   return page;
 }
+
+export async function waitForGame(page) {
+  await page.waitForFunction(() => window.Module && (Module.runnerReady || Module.runnerError), null, { timeout: 180_000 });
+  const error = await page.evaluate(() => Module.runnerError);
+  if (error) throw new Error('the page reports: ' + error + '\n' + page.consoleLines.join('\n'));
+}
+
+export const frameCount = (page) => page.evaluate(() => Module._runner_web_frame_count());
+
+// Lets a held game run to frame `n` and holds it there.
+export async function runToFrame(page, n) {
+  await page.evaluate((f) => { Module.runnerHoldAt = f; }, n);
+  await page.waitForFunction((f) => Module._runner_web_frame_count() >= f, n, { timeout: 300_000, polling: 'raf' });
+}
+
+export const runFrames = async (page, n) => runToFrame(page, (await frameCount(page)) + n);
+
+// Lets the game run at its own pace again.
+export const release = (page) => page.evaluate(() => { Module.runnerHoldAt = undefined; });
 
 export const storedInt = (page, key, fallback = -1) =>
   page.evaluate(([k, f]) => Module.ccall('runner_web_stored_int', 'number', ['string', 'number'], [k, f]), [key, fallback]);
@@ -76,11 +110,13 @@ export const waitForSavedProgress = (page) =>
   page.waitForFunction(() => {
     const f = Module.runnerFlush;
     return f && !f.busy && !f.scheduled && !f.pending && f.finished === f.started && f.started > 0;
-  }, null, { timeout: 10_000 });
+  }, null, { timeout: 60_000 });
 
-// Plays an input script of the headless game (tests/levels/*.json: frames at 60 a second, pointer
-// positions in the 540x960 window) as one finger on the touch screen, in real time. `midway` runs
-// (awaited) when half of the script's time has passed.
+// Plays an input script of the headless game (tests/levels/*.json: pointer positions in the
+// 540x960 window, on the game's frame numbers) as one finger on the touch screen of a page opened
+// with ?hold=0: each touch is sent while the game is held just before its frame, and the game
+// goes on once the page has seen it. `midway` runs (awaited) halfway through. The game is held
+// after the last event.
 export async function playScriptByTouch(page, script, midway = null) {
   const cdp = await page.context().newCDPSession(page);
   const box = await page.evaluate(() => {
@@ -89,32 +125,20 @@ export async function playScriptByTouch(page, script, midway = null) {
   });
   const at = (e) => ({ x: box.left + (e.x / 540) * box.width, y: box.top + (e.y / 960) * box.height, id: 0 });
   const events = script.filter((e) => e.pointer).sort((a, b) => a.frame - b.frame);
-  const first = events[0].frame;
-  const start = Date.now();
-  const half = first + (events[events.length - 1].frame - first) / 2;
-  let last = null;
-  const sent = [];
+  const half = events[Math.floor(events.length / 2)].frame;
+  let down = false;
+  let sent = await page.evaluate(() => window.runnerTouchesSeen);
   for (const e of events) {
     if (midway && e.frame >= half) {
       await midway();
       midway = null;
     }
-    const due = start + ((e.frame - first) * 1000) / 60;
-    const wait = due - Date.now();
-    if (wait > 0) await new Promise((r) => setTimeout(r, wait));
-    // Sent in order without waiting for each: the browser answers a touch only after its next
-    // frame, and a slow software-rendered frame must not stretch the script's timing.
-    if (e.pointer === 'down') {
-      last = at(e);
-      sent.push(cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [last] }));
-    } else if (e.pointer === 'move') {
-      last = at(e);
-      sent.push(cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [last] }));
-    } else if (e.pointer === 'up') {
-      sent.push(cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] }));
-      last = null;
-    }
+    await runToFrame(page, e.frame - 1);   // the event is read at the start of frame e.frame
+    const type = { down: 'touchStart', move: 'touchMove', up: 'touchEnd' }[e.pointer];
+    await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: e.pointer === 'up' ? [] : [at(e)] });
+    down = e.pointer !== 'up';
+    sent++;
+    await page.waitForFunction((n) => window.runnerTouchesSeen >= n, sent, { timeout: 60_000, polling: 'raf' });
   }
-  await Promise.all(sent);
-  return { cdp, release: () => (last ? cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] }) : null) };
+  return { cdp, release: () => (down ? cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] }) : null) };
 }

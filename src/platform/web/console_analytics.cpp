@@ -7,7 +7,9 @@
 #include "platform/core/trace.h"
 #include "platform/web/web_platform.h"
 
+// clang-format off
 EM_JS(void, runner_console_analytics, (const char* line), { console.log('analytics ' + UTF8ToString(line)); });
+// clang-format on
 
 namespace platform::web {
 namespace {
@@ -22,7 +24,9 @@ nlohmann::json scoreValue(float score) {
 
 std::string isoNow() {
     char text[32] = {};
+    // clang-format off
     EM_ASM({ stringToUTF8(new Date().toISOString(), $0, 32); }, text);
+    // clang-format on
     return text;
 }
 

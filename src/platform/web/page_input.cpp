@@ -51,7 +51,9 @@ public:
 
 private:
     static bool hasTouchScreen() {
+        // clang-format off
         return EM_ASM_INT({ return (navigator.maxTouchPoints || 0) > 0 || ('ontouchstart' in window) ? 1 : 0; }) != 0;
+        // clang-format on
     }
 
     // CSS pixels relative to the canvas -> drawing buffer pixels, the game's window pixels.
@@ -126,18 +128,18 @@ private:
     }
 
     void canvasOrigin(double& left, double& top) const {
-        left = EM_ASM_DOUBLE(
-            {
-                const c = document.querySelector(UTF8ToString($0));
-                return c ? c.getBoundingClientRect().left : 0;
-            },
-            selector_.c_str());
-        top = EM_ASM_DOUBLE(
-            {
-                const c = document.querySelector(UTF8ToString($0));
-                return c ? c.getBoundingClientRect().top : 0;
-            },
-            selector_.c_str());
+        // clang-format off
+        left = EM_ASM_DOUBLE({
+            const c = document.querySelector(UTF8ToString($0));
+            return c ? c.getBoundingClientRect().left : 0;
+        }, selector_.c_str());
+        // clang-format on
+        // clang-format off
+        top = EM_ASM_DOUBLE({
+            const c = document.querySelector(UTF8ToString($0));
+            return c ? c.getBoundingClientRect().top : 0;
+        }, selector_.c_str());
+        // clang-format on
     }
 
     // The browser's touch identifiers can be any number; the game sees small ids, the lowest free

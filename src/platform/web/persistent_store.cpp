@@ -23,43 +23,34 @@ extern "C" EMSCRIPTEN_KEEPALIVE void runner_web_persistent_ready(int persistent)
     if (callback) callback(persistent != 0);
 }
 
+// clang-format off
 EM_JS(void, runner_idbfs_mount, (const char* dirText), {
     const dir = UTF8ToString(dirText);
-    const flush = {started : 0, finished : 0, failed : 0, busy : false, pending : false, scheduled : false};
-    const run = () = > {
+    const flush = {started: 0, finished: 0, failed: 0, busy: false, pending: false, scheduled: false};
+    const run = () => {
         flush.scheduled = false;
-        if (flush.busy) {
-            flush.pending = true;
-            return;
-        }
+        if (flush.busy) { flush.pending = true; return; }
         flush.busy = true;
         flush.started++;
-        FS.syncfs(
-            false, (error) = > {
-                flush.busy = false;
-                flush.finished++;
-                if (error) {
-                    flush.failed++;
-                    console.warn('[warning] progress: cannot be saved in this browser (' + error + ')');
-                }
-                if (flush.pending) {
-                    flush.pending = false;
-                    flush.request();
-                }
-            });
+        FS.syncfs(false, (error) => {
+            flush.busy = false;
+            flush.finished++;
+            if (error) {
+                flush.failed++;
+                console.warn('[warning] progress: cannot be saved in this browser (' + error + ')');
+            }
+            if (flush.pending) { flush.pending = false; flush.request(); }
+        });
     };
-    flush.request = () = > {
-        if (!flush.scheduled) {
-            flush.scheduled = true;
-            setTimeout(run, 0);
-        }
+    flush.request = () => {
+        if (!flush.scheduled) { flush.scheduled = true; setTimeout(run, 0); }
     };
     Module.runnerFlush = flush;
 
     let mounted = false;
     try {
         FS.mkdirTree(dir);
-        if (typeof indexedDB != = 'undefined' && indexedDB) {
+        if (typeof indexedDB !== 'undefined' && indexedDB) {
             FS.mount(IDBFS, {}, dir);
             mounted = true;
         }
@@ -67,24 +58,25 @@ EM_JS(void, runner_idbfs_mount, (const char* dirText), {
         console.warn('[warning] progress: no IndexedDB here (' + e + '); progress lasts for this visit only');
     }
     if (!mounted) {
-        flush.request = () = > {};
-        setTimeout(() = > _runner_web_persistent_ready(0), 0);
+        flush.request = () => {};
+        setTimeout(() => _runner_web_persistent_ready(0), 0);
         return;
     }
-    FS.syncfs(
-        true, (error) = > {
-            if (error) {
-                console.warn('[warning] progress: the saved progress cannot be read (' + error +
-                             '); progress lasts for this visit only');
-                flush.request = () = > {};
-            }
-            _runner_web_persistent_ready(error ? 0 : 1);
-        });
+    FS.syncfs(true, (error) => {
+        if (error) {
+            console.warn('[warning] progress: the saved progress cannot be read (' + error + '); progress lasts for this visit only');
+            flush.request = () => {};
+        }
+        _runner_web_persistent_ready(error ? 0 : 1);
+    });
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, runner_idbfs_request_flush, (), {
     if (Module.runnerFlush) Module.runnerFlush.request();
 });
+// clang-format on
 
 namespace platform::web {
 namespace {
@@ -121,12 +113,18 @@ std::unique_ptr<ProgressStore> openPersistentStore(const std::filesystem::path& 
 
 FlushState persistentFlushState() {
     FlushState state;
+    // clang-format off
     state.started = EM_ASM_INT({ return Module.runnerFlush ? Module.runnerFlush.started : 0; });
+    // clang-format on
+    // clang-format off
     state.finished = EM_ASM_INT({ return Module.runnerFlush ? Module.runnerFlush.finished : 0; });
+    // clang-format on
+    // clang-format off
     state.failed = EM_ASM_INT({ return Module.runnerFlush ? Module.runnerFlush.failed : 0; });
-    state.busy = EM_ASM_INT({
-                     return Module.runnerFlush && (Module.runnerFlush.busy || Module.runnerFlush.scheduled) ? 1 : 0;
-                 }) != 0;
+    // clang-format on
+    // clang-format off
+    state.busy = EM_ASM_INT({ return Module.runnerFlush && (Module.runnerFlush.busy || Module.runnerFlush.scheduled) ? 1 : 0; }) != 0;
+    // clang-format on
     return state;
 }
 

@@ -6,13 +6,13 @@
 
 // Some browsers (desktop ones, some phones) have no vibrate; a page in the background or without a
 // user gesture yet gets false back. Neither is an error: the impulse is simply not felt.
+// clang-format off
 EM_JS(void, runner_vibrate, (int milliseconds), {
-    if (typeof navigator != = 'undefined' && typeof navigator.vibrate == = 'function') {
-        try {
-            navigator.vibrate(milliseconds);
-        } catch (e) {}
+    if (typeof navigator !== 'undefined' && typeof navigator.vibrate === 'function') {
+        try { navigator.vibrate(milliseconds); } catch (e) {}
     }
 });
+// clang-format on
 
 namespace platform::web {
 namespace {

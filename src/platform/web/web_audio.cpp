@@ -14,52 +14,60 @@
 #include "platform/web/web_platform.h"
 
 // The JavaScript side: one AudioContext, the decoded buffers by clip id, and the sources sounding.
-// Browsers keep a new context suspended until a user gesture; a cancelled touch gives no click, so
-// it is resumed on the end of every touch and pointer press, and on keys.
+// A new context stays suspended until a gesture the browser accepts, and browsers differ in which
+// they accept: some a touch's start, most only its end, a pointer's up or a click (the start
+// screen's taps among them). It is tried at each, and again after the phone took the audio away.
+// A sound asked for while it is locked is dropped, not queued: it would sound late, all at once.
+// The counters are the page test's.
+// clang-format off
 EM_JS(void, runner_audio_init, (), {
     if (Module.runnerAudio) return;
     const AudioContextType = window.AudioContext || window.webkitAudioContext;
-    const audio = {context : null, buffers : [], playing : 0};
+    const audio = {context: null, buffers: [], playing: 0, asked: 0, dropped: 0, started: 0};
     if (AudioContextType) {
-        try {
-            audio.context = new AudioContextType();
-        } catch (e) {
-            audio.context = null;
-        }
+        try { audio.context = new AudioContextType(); } catch (e) { audio.context = null; }
     }
     if (audio.context) {
-        const resume = () = > {
-            if (audio.context.state != = 'running') audio.context.resume().catch(() = > {});
-        };
-        for (const type of['touchend', 'pointerup', 'mouseup', 'keydown'])
-            window.addEventListener(type, resume, {capture : true, passive : true});
+        const resume = () => { if (audio.context.state !== 'running') audio.context.resume().catch(() => {}); };
+        for (const type of ['touchstart', 'pointerdown', 'mousedown', 'touchend', 'pointerup', 'mouseup', 'click', 'keydown'])
+            window.addEventListener(type, resume, {capture: true, passive: true});
     }
     Module.runnerAudio = audio;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, runner_audio_decode, (int id, const unsigned char* bytes, int length), {
     const audio = Module.runnerAudio;
     if (!audio || !audio.context) return;
-    const copy = HEAPU8.slice(bytes, bytes + length).buffer;   // decodeAudioData takes the buffer over
+    const copy = HEAPU8.slice(bytes, bytes + length).buffer;  // decodeAudioData takes the buffer over
     audio.context.decodeAudioData(copy).then(
-        (buffer) = > { audio.buffers[id] = buffer; },
-        () = > { console.warn('[warning] audio: clip ' + id + ' cannot be decoded; it stays silent'); });
+        (buffer) => { audio.buffers[id] = buffer; },
+        () => { console.warn('[warning] audio: clip ' + id + ' cannot be decoded; it stays silent'); });
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, runner_audio_play, (int id, float volume), {
     const audio = Module.runnerAudio;
-    if (!audio || !audio.context || !audio.buffers[id] || audio.context.state != = 'running') return;
+    if (!audio) return;
+    audio.asked++;
+    if (!audio.context || !audio.buffers[id] || audio.context.state !== 'running') { audio.dropped++; return; }
+    audio.started++;
     const source = audio.context.createBufferSource();
     source.buffer = audio.buffers[id];
     const gain = audio.context.createGain();
     gain.gain.value = volume;
     source.connect(gain).connect(audio.context.destination);
     audio.playing++;
-    source.onended = () = > { audio.playing--; };
+    source.onended = () => { audio.playing--; };
     source.start();
 });
+// clang-format on
 
+// clang-format off
 EM_JS(int, runner_audio_playing, (), { return Module.runnerAudio ? Module.runnerAudio.playing : 0; });
+// clang-format on
 
 namespace platform::web {
 namespace fs = std::filesystem;

@@ -33,7 +33,8 @@ Result<std::unique_ptr<CanvasContext>> makeCanvasContext(const std::string& sele
 std::unique_ptr<InputSource> makePageInput(const std::string& selector, const CanvasContext& context);
 
 // One-shot sounds through Web Audio, decoded from assets/sounds/<name>.wav. Browsers start audio
-// only after a user gesture: the context is resumed on every touchend / pointerup / keydown.
+// only after a user gesture: the context is resumed at the start and at the end of every touch,
+// pointer press and click, and on keys; a sound asked for before that is dropped.
 std::unique_ptr<Audio> makeWebAudio(const std::filesystem::path& assetDir = {});
 
 // navigator.vibrate where the browser has it (a short pulse sized to the kind), else nothing.
