@@ -77,11 +77,14 @@ void openPlayerFiles(const Options& o, EngineServices& services) {
 // Reads the build order, loads the loader scene and applies --level.
 Result<void> startGame(Engine& engine, const Options& o) {
     if (Result<void> r = engine.start(assetDir() / "scenes" / "build.json", o.firstScene); !r) return r;
-    // --level N: this run's loader loads build index N instead of the stored one (once; the next
-    // restart goes back to the stored progress). The store is not touched.
-    if (o.level > 0 && shell::LevelLoader::instance) {
-        shell::LevelLoader::instance->isDebug = true;
-        shell::LevelLoader::instance->levelIndex = o.level;
+    // --level N: this run plays build index N instead of the stored level, RETRY included, and a
+    // win moves on to N + 1; the stored level counters are not touched.
+    if (o.level > 0) {
+        const int lastLevel = engine.scenes().sceneCount() - 1;
+        if (o.level > lastLevel)
+            return fail("--level " + std::to_string(o.level) + ": the game has levels 1 to " +
+                        std::to_string(lastLevel));
+        shell::LevelLoader::playedLevel = o.level;
     }
     return {};
 }

@@ -7,10 +7,18 @@ namespace meter {
 
 RUNNER_COMPONENT(StartControl);
 
-void StartControl::startTheRun() {
+namespace {
+void hideTheShellsStartScreen() {
     if (shell::CoreLoopUi::instance)
         if (auto* start = shell::CoreLoopUi::instance->object().getComponent<shell::StartTheGame>())
             start->hideUiOnFirstClick();
+}
+}   // namespace
+
+void StartControl::start() { hideTheShellsStartScreen(); }
+
+void StartControl::startTheRun() {
+    hideTheShellsStartScreen();
     object().setActive(false);
 }
 

@@ -38,11 +38,13 @@ bool TraverseSpline::wallAhead() const {
 }
 
 void TraverseSpline::update() {
+    heldByWall_ = false;
     if (NothingToTraverse() || atTheLastSplinePoint || traversalSpeed == 0) return;
     const std::vector<road::SplinePoint>& points = road->splinePoints;
     // A single point is a road with nowhere to go: reading the next point would run off the list.
     if (points.size() < 2) return;
-    if (wallAhead()) return;
+    heldByWall_ = wallAhead();
+    if (heldByWall_) return;
 
     const int c = currentSplinePoint;
     const float d = glm::distance(points[c].position, points[c + 1].position);

@@ -32,12 +32,15 @@ public:
     }
 
     bool NothingToTraverse() const { return !road || road->splinePoints.empty(); }
+    // True while a wall ahead holds the runner (the last step was refused), for the effects that show it.
+    bool isHeldByWall() const { return heldByWall_; }
 
     void awake() override;
     void start() override;   // places the object at the road's start
     void update() override;   // one step along the current segment
 
 private:
+    bool heldByWall_ = false;
     bool wallAhead() const;
     void UpdateTarget();
     void Finish();

@@ -6,6 +6,7 @@
 #include "platform/engine.h"
 #include "shell/diamond_reward_system.h"
 #include "shell/haptic_manager.h"
+#include "shell/level_loader.h"
 #include "shell/leveling_system.h"
 #include "shell/progress_keys.h"
 
@@ -39,7 +40,7 @@ Sequence CoreLoopUi::winSequence() {
     LevelingSystem::instance->UpdatePlayerProgress();
     Engine& engine = Engine::current();
     // The level number has already moved on: the report names the level that comes next.
-    engine.analytics().levelFinished(true, 0, levelName(engine.store().getInt(keys::kCurrentLevel)));
+    engine.analytics().levelFinished(true, 0, levelName(LevelLoader::levelNumberShown()));
     HapticManager::instance->playTheSoftHaptics();
 }
 
@@ -49,7 +50,7 @@ Sequence CoreLoopUi::looseSequence() {
     hudCanvas->setActive(false);
     HapticManager::instance->playTheSoftHaptics();
     Engine& engine = Engine::current();
-    engine.analytics().levelFinished(false, 0, levelName(engine.store().getInt(keys::kCurrentLevel)));
+    engine.analytics().levelFinished(false, 0, levelName(LevelLoader::levelNumberShown()));
 }
 
 void CoreLoopUi::restartTheLevel(bool isWinButton) {

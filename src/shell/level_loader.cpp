@@ -9,7 +9,7 @@ namespace shell {
 using namespace platform;
 
 RUNNER_COMPONENT(LevelLoader);
-RUNNER_CLASS_RESET(LevelLoader, LevelLoader::instance = nullptr);
+RUNNER_CLASS_RESET(LevelLoader, LevelLoader::instance = nullptr; LevelLoader::playedLevel = 0);
 
 void LevelLoader::awake() {
     if (instance && instance.get() != this) {
@@ -23,11 +23,15 @@ void LevelLoader::awake() {
 
 int LevelLoader::levelToLoad() const {
     Engine& engine = Engine::current();
-    int index = isDebug ? levelIndex : engine.store().getInt(keys::kSceneIndex);
+    int index = playedLevel > 0 ? playedLevel : isDebug ? levelIndex : engine.store().getInt(keys::kSceneIndex);
     // A stored index from an older build, or 0 after a damaged store, must still reach a level;
     // the store is left as it is and the next win's wrap mends it.
     if (index < 1 || index >= engine.scenes().sceneCount()) index = 1;
     return index;
+}
+
+int LevelLoader::levelNumberShown() {
+    return playedLevel > 0 ? playedLevel : Engine::current().store().getInt(keys::kCurrentLevel);
 }
 
 Sequence LevelLoader::LoadLevel() {
@@ -36,7 +40,7 @@ Sequence LevelLoader::LoadLevel() {
     auto load = engine.scenes().loadSceneAsync(levelToLoad());
     while (!load->isDone) co_await nextFrame();
     if (loadingScreen) loadingScreen->setActive(false);
-    engine.analytics().levelStarted(levelName(engine.store().getInt(keys::kCurrentLevel)));
+    engine.analytics().levelStarted(levelName(levelNumberShown()));
 }
 
 }   // namespace shell

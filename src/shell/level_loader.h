@@ -7,6 +7,10 @@ namespace shell {
 class LevelLoader : public platform::Behaviour {
 public:
     static inline platform::Ref<LevelLoader> instance;
+    // --level N: the build index this run plays instead of the stored one. It outlives the loader
+    // (a restart makes a new one), so RETRY replays it and a win moves it on; the stored level
+    // counters are left as they are.
+    static inline int playedLevel = 0;   // 0: the stored progress decides
 
     platform::Ref<platform::SceneObject> loadingScreen;   // must lie under the kept shell object
     int levelIndex = 1;
@@ -21,8 +25,11 @@ public:
 
     void awake() override;
     platform::Sequence LoadLevel();
-    // The build index to load: levelIndex or "SCENEX", or 1 when that names no level scene.
+    // The build index to load: the played level, levelIndex or "SCENEX", or 1 when that names no
+    // level scene.
     int levelToLoad() const;
+    // The number on the level label and in the level reports: the played level, else "CURRENTLEVEL".
+    static int levelNumberShown();
 };
 
 }   // namespace shell

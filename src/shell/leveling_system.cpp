@@ -32,8 +32,7 @@ void LevelingSystem::OneTimeInitializier() {
 }
 
 void LevelingSystem::start() {
-    if (CurrentLevelText)
-        CurrentLevelText->setText(std::to_string(Engine::current().store().getInt(keys::kCurrentLevel)));
+    if (CurrentLevelText) CurrentLevelText->setText(std::to_string(LevelLoader::levelNumberShown()));
 }
 
 void LevelingSystem::update() {
@@ -50,6 +49,15 @@ void LevelingSystem::update() {
 void LevelingSystem::UpdatePlayerProgress() {
     ProgressStore& store = Engine::current().store();
     const int totalLevels = LevelLoader::instance->totalLevels;
+    // A run of --level N moves on through the levels from N, as the stored progress would, and
+    // leaves the stored level counters alone (the diamonds a win pays are kept all the same).
+    if (LevelLoader::playedLevel > 0) {
+        const int played = LevelLoader::playedLevel;
+        const bool hasNext =
+            played >= 1 && played < totalLevels && played + 1 < Engine::current().scenes().sceneCount();
+        LevelLoader::playedLevel = hasNext ? played + 1 : 1;
+        return;
+    }
     // A stored index outside the level scenes (0, negative, past the last) starts the campaign
     // over; the counters stop at INT_MAX rather than overflow.
     const int sceneIndex = store.getInt(keys::kSceneIndex);

@@ -59,8 +59,8 @@ TEST(LevelSounds, WonAndLostPlaysOfACrowdAndAMeterLevelSoundTheirEvents) {
         // Four good pickups, five stair steps, the win sting, NEXT, and 36 diamonds: six picked on
         // the stair, then each of the 30 paid (six times X5) arriving at the total.
         {2, "level02.win.json", {{"pickup", 4}, {"stair_step", 5}, {"win", 1}, {"button", 1}, {"diamond", 36}}},
-        // One bad pickup empties the meter: the loss sting, then RETRY.
-        {2, "level02.lose.json", {{"pickup_bad", 1}, {"lose", 1}, {"button", 1}}},
+        // Two mild bad pickups, then a hard one empties the meter: the loss sting, then RETRY.
+        {2, "level02.lose.json", {{"pickup_bad", 3}, {"lose", 1}, {"button", 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);

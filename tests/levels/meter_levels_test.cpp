@@ -16,6 +16,7 @@
 #include "endings/the_ending_stair.h"
 #include "endings/win_lose_condition.h"
 #include "meter/player_state.h"
+#include "meter/wall_bump.h"
 #include "movement/traverse_spline.h"
 #include "platform/scene/world.h"
 #include "platform/services/input.h"
@@ -145,15 +146,21 @@ TEST(MeterLevels, WinHighOnTheStairAndArePaidInFull) {
     }
 }
 
-// Plays the lose script: a bad pickup early takes the meter to 0, the runner dies and the loss
-// panel's button restarts without paying anything.
-TEST(MeterLevels, LoseAtMeterZero) {
+// Plays the lose script: on levels 2 and 4 bad pickups take the meter to 0 and the runner dies; on
+// level 6, whose only bad pickup is mild, the moves run out past the green gate. The runner stops
+// and the loss panel's button restarts without paying anything.
+TEST(MeterLevels, LoseAtMeterZeroOrOutOfMoves) {
     for (const Level& level : kLevels) {
         SCOPED_TRACE(level.name);
+        const bool outOfMoves = level.number == 6;
         MeterPlay p(level.buildIndex, level.number, (std::string(level.name) + ".lose.json").c_str());
         ASSERT_TRUE(p.runUntil([&] { return p.loop().hasLost; }, 20));
-        EXPECT_EQ(p.state().returnCurrentAmount(), 0);
-        EXPECT_TRUE(p.state().isDead);
+        p.frame();
+        EXPECT_EQ(p.state().returnCurrentAmount() == 0, !outOfMoves);
+        EXPECT_EQ(p.state().isDead, !outOfMoves);
+        if (outOfMoves) {
+            EXPECT_EQ(endings::MovesUiManager::instance->returnTheAvailableMoves(), 0);
+        }
         EXPECT_EQ(p.traverse().traversalSpeed, 0);
         EXPECT_FALSE(p.loop().hasWon);
         ASSERT_TRUE(p.runUntil([&] { return World::current().findByPath("commonLevel/DeathPanel")->activeSelf(); }, 2));
@@ -275,3 +282,27 @@ TEST(MeterLevels, EveryRunEndsOnceWhereverTheRunnerCrossesTheStair) {
 }
 
 }   // namespace
+
+// Level 4's first wall stands in the middle of the road: a runner left there is held, and shows it
+// with a bump and a puff of dust again and again; steered clear, it runs on and the bumps stop.
+TEST(MeterLevels, ARunnerHeldAtAWallBumpsAgainstIt) {
+    MeterPlay p(2, 4,
+                R"([{"frame": 40, "click": "LevelUi/StartControl"},
+                    {"frame": 400, "pointer": "down", "x": 270, "y": 700},
+                    {"frame": 420, "pointer": "move", "x": 370, "y": 700},
+                    {"frame": 421, "pointer": "up", "x": 370, "y": 700}])",
+                0);
+    ASSERT_TRUE(p.runUntil(
+        [&] { return meter::PlayerState::instance && p.state().traverseSpline && p.traverse().isHeldByWall(); }, 8));
+    auto* bump = World::current().findFirst<meter::WallBump>();
+    ASSERT_NE(bump, nullptr);
+    p.runUntil([] { return Time::frameCount >= 400; }, 8);
+    EXPECT_TRUE(p.traverse().isHeldByWall());
+    EXPECT_GE(bump->bumps, 3);
+    p.runUntil([] { return Time::frameCount >= 440; }, 2);
+    EXPECT_FALSE(p.traverse().isHeldByWall());
+    const int bumps = bump->bumps;
+    p.runFor(1);
+    EXPECT_EQ(bump->bumps, bumps);
+    EXPECT_FALSE(p.loop().hasLost);
+}

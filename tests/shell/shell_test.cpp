@@ -35,9 +35,12 @@ public:
 RUNNER_COMPONENT(LevelScript);
 
 struct Shell : TestEngine {
-    explicit Shell(std::unique_ptr<ProgressStore> s = nullptr, int totalLevels = 3) : TestEngine(std::move(s)) {
+    // playedLevel: the build index a run of --level N plays (0: the stored one).
+    explicit Shell(std::unique_ptr<ProgressStore> s = nullptr, int totalLevels = 3, int playedLevel = 0)
+        : TestEngine(std::move(s)) {
         start(kBuild);
         LevelLoader::instance->totalLevels = totalLevels;
+        LevelLoader::playedLevel = playedLevel;
         toLevel();
     }
     // Runs until the loader has loaded a level scene and reported its start.
@@ -110,6 +113,44 @@ TEST(LevelLoader, AStoredIndexThatNamesNoLevelLoadsTheFirst) {
         EXPECT_EQ(s.activeBuildIndex(), 1);
         EXPECT_EQ(s.key("SCENEX"), stored);   // left for the next win's wrap to mend
     }
+}
+
+// --level N plays N whatever the store says: the label and the reports name it, RETRY replays it,
+// a win moves on to the next level, and the stored level counters never move.
+TEST(LevelLoader, APlayedLevelIsShownReportedRetriedAndMovedOnByAWin) {
+    auto store = ProgressStore::inMemory();
+    store->setMany({{"start", 1}, {"CURRENTLEVEL", 5}, {"NEXTLEVEL", 6}, {"SCENEX", 1}, {"COLOR", 4}});
+    Shell s(std::move(store), 3, 2);
+    const auto before = s.store->entries();
+    auto label = [] {
+        return World::current().findByPath("commonLevel/Hud/LevelBadge/LevelLabel")->getComponent<ui::Text>()->text;
+    };
+    EXPECT_EQ(s.activeBuildIndex(), 2);
+    EXPECT_EQ(label(), "2");
+
+    s.lose();
+    s.runFor(0.6f);
+    ASSERT_TRUE(s.click("commonLevel/DeathPanel/RetryButton"));
+    s.toLevel();
+    EXPECT_EQ(s.activeBuildIndex(), 2);
+    EXPECT_EQ(label(), "2");
+
+    s.win();
+    s.runFor(2.1f);
+    ASSERT_TRUE(s.click("commonLevel/WinPanel/NextButton"));
+    s.toLevel();
+    EXPECT_EQ(s.activeBuildIndex(), 3);
+    EXPECT_EQ(label(), "3");
+    EXPECT_EQ(s.events(), (std::vector{started("Level2"), finished(false, "Level2"), started("Level2"),
+                                       finished(true, "Level3"), started("Level3")}));
+    EXPECT_EQ(s.store->entries(), before);
+
+    s.win();   // the last level wraps to the first, as the stored progress does
+    s.runFor(2.1f);
+    ASSERT_TRUE(s.click("commonLevel/WinPanel/NextButton"));
+    s.toLevel();
+    EXPECT_EQ(s.activeBuildIndex(), 1);
+    EXPECT_EQ(s.events().back(), started("Level1"));
 }
 
 TEST(CoreLoop, AWinAdvancesTheProgressOnceAndTheButtonLoadsTheNextLevel) {

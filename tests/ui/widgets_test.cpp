@@ -103,8 +103,15 @@ TEST(Button, ClicksOnPressAndReleaseOverItAndNotThroughHiddenPanels) {
     EXPECT_EQ(counter.clicks, 2);
     EXPECT_FALSE(EventSystem::isPointerOverWidget(inside));
     b.object().setActive(true);
+    // A surface that starts something clicks as the finger lands, once, and not again on the release.
+    b.clickOnPress = true;
+    events.process(true, false, inside);
+    EXPECT_EQ(counter.clicks, 4);
+    events.process(false, true, inside);
+    EXPECT_EQ(counter.clicks, 4);
+    b.clickOnPress = false;
     ui.world.destroy(counter);   // a removed target is skipped
     ui.frame();
     events.process(true, true, inside);
-    EXPECT_EQ(counter.clicks, 2);   // the object holds the removed behaviour until it goes itself
+    EXPECT_EQ(counter.clicks, 4);   // the object holds the removed behaviour until it goes itself
 }

@@ -179,6 +179,10 @@ void EventSystem::process(bool pressed, bool released, Vec2 pointer) {
             if (auto* b = dynamic_cast<const Button*>(&w); b && b->interactable && w.rect().contains(pointer))
                 armed_ = const_cast<Button*>(b);
         });
+        if (Button* b = armed_.get(); b && b->clickOnPress) {
+            armed_ = nullptr;
+            b->click();
+        }
     }
     if (released) {
         Button* b = armed_.get();

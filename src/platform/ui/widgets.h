@@ -146,11 +146,13 @@ class Button : public Widget {
 public:
     Action onClick;
     bool interactable = true;
+    bool clickOnPress = false;   // clicks as the finger lands (a surface that starts something), not on release
     Button() { raycastTarget = true; }
     template <class V> void fields(V& v) {
         widgetFields(v);
         v("onClick", onClick);
         v("interactable", interactable);
+        v("clickOnPress", clickOnPress);
     }
     void click() const {
         if (interactable) onClick.invoke();
@@ -161,7 +163,7 @@ public:
 class EventSystem {
 public:
     // Called once a frame with this frame's input: a press over a button arms it, a release over
-    // the same button clicks it (both may happen in one frame).
+    // the same button clicks it (both may happen in one frame). A clickOnPress button clicks on the press.
     void process(bool pressed, bool released, Vec2 pointer);
     static bool isPointerOverWidget(Vec2 point);
     static std::optional<Vec2> widgetCentre(std::string_view path);   // for scripted clicks
