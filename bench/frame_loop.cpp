@@ -26,6 +26,7 @@ class Idle : public Behaviour {};
 RUNNER_COMPONENT(Idle);
 
 template <class T> void frameWith(benchmark::State& state) {
+    Engine::resetForFreshRun();
     Engine engine(EngineServices{});
     const int count = int(state.range(0));
     for (int i = 0; i < count; ++i) {

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/core/screen.h"
 #include "platform/engine.h"
 #include "platform/render/components.h"
 #include "platform/render/renderer.h"
@@ -53,9 +52,7 @@ void BM_LevelFrame(benchmark::State& state) {
     const int level = int(state.range(0));
     const bool scenery = state.range(1) != 0;
     const std::filesystem::path source = RUNNER_SOURCE_DIR;
-    Engine::resetClassWideState();
-    Screen::width = 540;
-    Screen::height = 960;
+    Engine::resetForFreshRun();
     EngineServices services;
     services.store = ProgressStore::inMemory();
     services.store->setInt("start", 1);

@@ -6,8 +6,6 @@
 
 #include "meter/player_state.h"
 #include "movement/traverse_spline.h"
-#include "platform/core/random.h"
-#include "platform/core/screen.h"
 #include "platform/core/time.h"
 #include "platform/engine.h"
 #include "platform/scene/scene_file.h"
@@ -20,12 +18,7 @@ using namespace platform;
 namespace {
 
 std::unique_ptr<Engine> makeEngine() {
-    Engine::resetClassWideState();
-    Time::time = 0;
-    Time::frameCount = 0;
-    Random::seed(1);
-    Screen::width = 540;
-    Screen::height = 960;
+    Engine::resetForFreshRun();
     return std::make_unique<Engine>(EngineServices{});
 }
 

@@ -13,7 +13,7 @@ using namespace platform;
 
 void BM_StartUpToFirstFrame(benchmark::State& state) {
     for (auto _ : state) {
-        Engine::resetClassWideState();
+        Engine::resetForFreshRun();
         Engine engine(EngineServices{});
         auto started = engine.start(assetDir() / "scenes" / "build.json");
         if (!started) state.SkipWithError(started.error().c_str());

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/core/screen.h"
 #include "platform/core/time.h"
 #include "platform/physics/physics.h"
 #include "platform/render/components.h"
@@ -120,6 +122,17 @@ void Engine::addClassWideReset(std::function<void()> reset) { classWideResets().
 
 void Engine::resetClassWideState() {
     for (auto& reset : classWideResets()) reset();
+}
+
+void Engine::resetForFreshRun(std::uint64_t seed) {
+    resetClassWideState();
+    Time::time = 0;
+    Time::frameCount = 0;
+    Time::deltaTime = 0;
+    Time::inFixedStep = false;
+    Random::seed(seed);
+    Screen::width = 540;
+    Screen::height = 960;
 }
 
 }   // namespace platform

@@ -1,5 +1,6 @@
 // src/platform/engine.h - the engine: one world, its services, and the frame in one function.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -65,6 +66,10 @@ public:
 
     // Test-only: returns every class-wide value (slots, notifications, statics) to its start state.
     static void resetClassWideState();
+    // Tests and benchmarks: everything a run inherits from the one before it back to a fresh start
+    // (class-wide values, game time, the random generator seeded with `seed`, the screen size), so
+    // that each test or measured run gives the same result alone or after others.
+    static void resetForFreshRun(std::uint64_t seed = 1);
     static void addClassWideReset(std::function<void()> reset);
 
 private:

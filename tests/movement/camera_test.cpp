@@ -1,4 +1,4 @@
-// tests/render/camera_test.cpp - the crowd camera's marker and rig, the width-keeping field of view,
+// tests/movement/camera_test.cpp - the crowd camera's marker and rig, the width-keeping field of view,
 // and the follow camera with its confiner.
 #include <gtest/gtest.h>
 

@@ -49,12 +49,7 @@ struct TestEngine {
     // A fresh engine over `store` (an empty in-memory one when none is given).
     explicit TestEngine(std::unique_ptr<platform::ProgressStore> givenStore = nullptr) {
         using namespace platform;
-        Engine::resetClassWideState();
-        Time::time = 0;
-        Time::frameCount = 0;
-        Random::seed(1);
-        Screen::width = 540;
-        Screen::height = 960;
+        Engine::resetForFreshRun();
         EngineServices s;
         s.store = givenStore ? std::move(givenStore) : ProgressStore::inMemory();
         auto a = makeRecordingAnalytics();

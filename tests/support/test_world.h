@@ -1,34 +1,29 @@
-// tests/support/test_world.h - a world stepped like the engine's frame (one fixed step per frame,
-// physics and tweens included), without services.
+// tests/support/test_world.h - a bare world stepped by the engine's own frame: no scene, no input,
+// null services. At the default dt of 0.02 s every frame runs exactly one fixed step.
 #pragma once
+#include <memory>
+
 #include "platform/core/time.h"
+#include "platform/engine.h"
 #include "platform/physics/physics.h"
-#include "platform/scene/world.h"
 #include "platform/tween/tween.h"
 
 struct TestWorld {
-    platform::World world;
-    platform::PhysicsWorld physics{world};
-    platform::Tweens tweens;
+    std::unique_ptr<platform::Engine> engine = freshEngine();
+    platform::World& world = engine->world();
+    platform::PhysicsWorld& physics = engine->physics();
+    platform::Tweens& tweens = engine->tweens();
     float dt = 0.02f;   // one fixed step per frame
-    TestWorld() {
-        platform::Time::time = 0;
-        platform::Time::frameCount = 0;
-        platform::Time::deltaTime = dt;
+
+    TestWorld() { platform::Time::deltaTime = dt; }
+    ~TestWorld() {
+        engine.reset();
+        platform::Engine::resetClassWideState();
     }
-    void frame() {
-        using platform::Time;
-        ++Time::frameCount;
-        Time::deltaTime = dt;
-        Time::time += dt;
-        world.runStarts();
-        world.runFixedUpdates();
-        physics.step(Time::fixedDeltaTime);
-        world.runUpdates();
-        world.resumeSequences();
-        tweens.advance(dt);
-        world.removeDueObjects();
-    }
+    TestWorld(const TestWorld&) = delete;
+    TestWorld& operator=(const TestWorld&) = delete;
+
+    void frame() { engine->frame(dt); }
     void runFor(float seconds) {
         int frames = static_cast<int>(seconds / dt + 0.5f);
         for (int i = 0; i < frames; ++i) frame();
@@ -37,5 +32,11 @@ struct TestWorld {
         auto& o = world.createObject(name, parent);
         o.setPosition(position);
         return o;
+    }
+
+private:
+    static std::unique_ptr<platform::Engine> freshEngine() {
+        platform::Engine::resetForFreshRun();
+        return std::make_unique<platform::Engine>(platform::EngineServices{});
     }
 };

@@ -22,6 +22,7 @@
 #include "platform/core/log.h"
 #include "platform/render/font.h"
 #include "platform/render/particles.h"
+#include "platform/render/shaders.h"   // generated from shaders/*.glsl at build time
 
 namespace platform::render {
 
@@ -35,215 +36,10 @@ namespace {
 
 // ---- shaders ------------------------------------------------------------------------------------
 
-constexpr const char* kLitVertex = R"(#version 300 es
-precision highp float;
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUv;
-layout(location = 3) in vec4 aColor;
-layout(location = 4) in vec4 iM0;
-layout(location = 5) in vec4 iM1;
-layout(location = 6) in vec4 iM2;
-layout(location = 7) in vec4 iM3;
-layout(location = 8) in vec4 iColor;
-layout(location = 9) in vec4 iParams;
-uniform mat4 uViewProj;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec2 vUv;
-out vec4 vColor;
-flat out vec4 vParams;
-void main() {
-    mat4 m = mat4(iM0, iM1, iM2, iM3);
-    vec4 w = m * vec4(aPos, 1.0);
-    vWorld = w.xyz;
-    // Exact for rotation times scale: divide by the squared scale of each axis.
-    vec3 s2 = vec3(dot(iM0.xyz, iM0.xyz), dot(iM1.xyz, iM1.xyz), dot(iM2.xyz, iM2.xyz));
-    vNormal = mat3(m) * (aNormal / max(s2, vec3(1e-8)));
-    vUv = aUv;
-    vColor = aColor * iColor;
-    vParams = iParams;
-    gl_Position = uViewProj * w;
-}
-)";
-
-constexpr const char* kLitFragment = R"(#version 300 es
-precision highp float;
-in vec3 vWorld;
-in vec3 vNormal;
-in vec2 vUv;
-in vec4 vColor;
-flat in vec4 vParams;   // dissolve, unlit, fog, noise seed
-uniform sampler2D uTex;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
-uniform vec3 uFogColor;
-uniform vec3 uCamPos;
-uniform vec2 uFog;
-out vec4 fragColor;
-float hash(vec3 p) {
-    p = fract(p * 0.3183099 + 0.1);
-    p *= 17.0;
-    return fract(p.x * p.y * p.z * (p.x + p.y + p.z));
-}
-float noise(vec3 x) {
-    vec3 i = floor(x);
-    vec3 f = fract(x);
-    f = f * f * (3.0 - 2.0 * f);
-    return mix(mix(mix(hash(i), hash(i + vec3(1, 0, 0)), f.x), mix(hash(i + vec3(0, 1, 0)), hash(i + vec3(1, 1, 0)), f.x), f.y),
-               mix(mix(hash(i + vec3(0, 0, 1)), hash(i + vec3(1, 0, 1)), f.x), mix(hash(i + vec3(0, 1, 1)), hash(i + vec3(1, 1, 1)), f.x), f.y), f.z);
-}
-void main() {
-    vec4 base = vColor * texture(uTex, vUv);
-    vec3 glow = vec3(0.0);
-    float dissolve = vParams.x;
-    if (dissolve > 0.001) {
-        if (dissolve >= 0.999) discard;
-        float n = noise(vWorld * 4.0 + vParams.w) * 0.7 + noise(vWorld * 13.0) * 0.3;
-        if (n < dissolve) discard;
-        float edge = 1.0 - smoothstep(0.0, 0.06, n - dissolve);
-        glow = vec3(1.0, 0.6, 0.2) * edge * 1.4;
-    }
-    vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
-    vec3 color;
-    if (vParams.y > 0.5) {
-        color = base.rgb;
-    } else {
-        vec3 L = -uLightDir;
-        float d = dot(n, L);
-        float wrap = clamp((d + 0.3) / 1.3, 0.0, 1.0);
-        vec3 ambient = uAmbient * mix(0.72, 1.12, 0.5 + 0.5 * n.y);
-        vec3 V = normalize(uCamPos - vWorld);
-        float rim = pow(1.0 - clamp(dot(n, V), 0.0, 1.0), 3.0) * 0.14;
-        float specular = pow(max(dot(n, normalize(L + V)), 0.0), 28.0) * 0.10 * step(0.0, d);
-        color = base.rgb * (ambient + uLightColor * wrap * 0.78) + (rim + specular) * uLightColor;
-    }
-    color += glow;
-    if (vParams.z > 0.5) color = mix(color, uFogColor, smoothstep(uFog.x, uFog.y, length(vWorld - uCamPos)));
-    fragColor = vec4(color, base.a);
-}
-)";
-
-constexpr const char* kSkyVertex = R"(#version 300 es
-void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-    gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);
-}
-)";
-
-constexpr const char* kSkyFragment = R"(#version 300 es
-precision highp float;
-uniform mat4 uInvViewProj;
-uniform vec3 uCamPos;
-uniform vec3 uSky;
-uniform vec3 uFogColor;
-uniform vec3 uLightDir;
-uniform vec2 uViewport;
-out vec4 fragColor;
-void main() {
-    vec2 ndc = gl_FragCoord.xy / uViewport * 2.0 - 1.0;
-    vec4 p = uInvViewProj * vec4(ndc, 1.0, 1.0);
-    vec3 dir = normalize(p.xyz / p.w - uCamPos);
-    vec3 c = mix(uFogColor, uSky, smoothstep(-0.05, 0.55, dir.y));
-    c += vec3(1.0, 0.95, 0.8) * pow(max(dot(dir, -uLightDir), 0.0), 48.0) * 0.3;
-    fragColor = vec4(c, 1.0);
-}
-)";
-
-constexpr const char* kFlatVertex = R"(#version 300 es
-precision highp float;
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-layout(location = 3) in vec4 aColor2;
-layout(location = 4) in vec4 aParams;
-layout(location = 5) in vec4 aRect;
-uniform mat4 uViewProj;
-uniform vec3 uCamPos;
-uniform vec2 uFog;
-uniform float uFogOn;
-out vec2 vUv;
-out vec4 vColor;
-out vec4 vColor2;
-flat out vec4 vParams;
-flat out vec4 vRect;
-out float vFog;
-void main() {
-    vUv = aUv;
-    vColor = aColor;
-    vColor2 = aColor2;
-    vParams = aParams;
-    vRect = aRect;
-    vFog = uFogOn * smoothstep(uFog.x, uFog.y, length(aPos - uCamPos));
-    gl_Position = uViewProj * vec4(aPos, 1.0);
-}
-)";
-
-// Shapes by signed distance, so every edge is smooth at any size. Modes: 0 rounded rectangle (soft
-// when rect.w > 0), 1 ellipse, 2 gem, 3 ring, 4 text from the distance-field atlas, 5 texture,
-// 6 soft blob. params: mode, fill (0..1 from the left), ring thickness, text outline.
-constexpr const char* kFlatFragment = R"(#version 300 es
-precision highp float;
-in vec2 vUv;
-in vec4 vColor;
-in vec4 vColor2;
-flat in vec4 vParams;
-flat in vec4 vRect;
-in float vFog;
-uniform sampler2D uTex;
-uniform sampler2D uAtlas;
-uniform vec3 uFogColor;
-out vec4 fragColor;
-float coverage(float d) {
-    float w = max(fwidth(d), 1e-4);
-    return clamp(0.5 - d / w, 0.0, 1.0);
-}
-void main() {
-    int mode = int(vParams.x + 0.5);
-    vec4 c = vColor;
-    float cover = 1.0;
-    vec2 p = vUv;
-    vec2 h = max(vRect.xy, vec2(1e-4));
-    if (mode != 4 && vParams.y < 0.999 && p.x + h.x > vParams.y * 2.0 * h.x) discard;
-    if (mode == 0) {
-        float r = min(vRect.z, min(h.x, h.y));
-        vec2 q = abs(p) - h + r;
-        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
-        cover = vRect.w > 0.0 ? 1.0 - smoothstep(-vRect.w, vRect.w, d) : coverage(d);
-    } else if (mode == 1) {
-        cover = coverage((length(p / h) - 1.0) * min(h.x, h.y));
-    } else if (mode == 2) {
-        cover = coverage((abs(p.x) / h.x + abs(p.y) / h.y - 1.0) * min(h.x, h.y) * 0.7071);
-        float facet = p.y < 0.0 ? (p.x < 0.0 ? 0.45 : 0.2) : (p.x < 0.0 ? 0.0 : -0.15);
-        c.rgb = facet >= 0.0 ? mix(c.rgb, vec3(1.0), facet) : c.rgb * (1.0 + facet);
-    } else if (mode == 3) {
-        float r = min(h.x, h.y);
-        float t = vParams.z * r;
-        cover = coverage(abs(length(p) - (r - t * 0.5)) - t * 0.5);
-    } else if (mode == 4) {
-        float v = texture(uAtlas, vUv).r;
-        float w = max(fwidth(v) * 0.7, 0.004);
-        float inside = smoothstep(0.5 - w, 0.5 + w, v);
-        float ow = vParams.w;
-        if (ow > 0.0) {
-            cover = smoothstep(0.5 - ow - w, 0.5 - ow + w, v);
-            c = mix(vColor2, vColor, inside);
-        } else {
-            cover = inside;
-        }
-    } else if (mode == 5) {
-        c *= texture(uTex, p / h * 0.5 + 0.5);
-    } else if (mode == 6) {
-        float k = clamp(1.0 - length(p / h), 0.0, 1.0);
-        cover = k * k * (3.0 - 2.0 * k);
-    }
-    float a = c.a * cover;
-    if (a < 0.003) discard;
-    fragColor = vec4(mix(c.rgb, uFogColor, vFog), a);
-}
-)";
+// The sources are in shaders/*.glsl. The flat shader draws shapes by signed distance, so every edge
+// is smooth at any size. Modes: 0 rounded rectangle (soft when rect.w > 0), 1 ellipse, 2 gem,
+// 3 ring, 4 text from the distance-field atlas, 5 texture, 6 soft blob. params: mode, fill (0..1
+// from the left), ring thickness, text outline.
 
 // ---- GL helpers -----------------------------------------------------------------------------------
 
@@ -440,9 +236,9 @@ struct Renderer::Impl {
 
     Result<void> init() {
         std::string error;
-        litProgram = link(kLitVertex, kLitFragment, "lit", error);
-        if (litProgram) skyProgram = link(kSkyVertex, kSkyFragment, "sky", error);
-        if (skyProgram) flatProgram = link(kFlatVertex, kFlatFragment, "flat", error);
+        litProgram = link(shaders::kLitVertex, shaders::kLitFragment, "lit", error);
+        if (litProgram) skyProgram = link(shaders::kSkyVertex, shaders::kSkyFragment, "sky", error);
+        if (skyProgram) flatProgram = link(shaders::kFlatVertex, shaders::kFlatFragment, "flat", error);
         if (!flatProgram) return fail(error);
         glGenVertexArrays(1, &skyVao);
         glGenBuffers(1, &instanceBuffer);

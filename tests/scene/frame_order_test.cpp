@@ -1,0 +1,178 @@
+// tests/scene/frame_order_test.cpp - the order of one engine frame, recorded by a hook in each of its
+// steps, and how many fixed steps a frame of a given length runs.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "platform/physics/physics.h"
+#include "platform/tween/tween.h"
+#include "platform/ui/widgets.h"
+#include "support/test_engine.h"
+#include "support/test_world.h"
+
+using namespace platform;
+
+namespace {
+
+std::vector<std::string> gLog;
+
+class LoggedInput : public ManualInput {
+public:
+    void sample(long frame, InputState& out) override {
+        gLog.push_back("input");
+        ManualInput::sample(frame, out);
+    }
+};
+
+// Logs its own calls; in the recorded frame (the second) its update arms the steps that follow:
+// a tween that ends in this frame's advance, a removal, and a scene load.
+class Phases : public Behaviour {
+public:
+    std::string label = "first";
+    Ref<SceneObject> mover, removed;
+    template <class V> static void operations(V& v) { v("clicked", &Phases::clicked); }
+    void clicked() { gLog.push_back("interface"); }
+    void start() override {
+        gLog.push_back(label + ".start");
+        if (label == "first") startSequence(resumeNextFrame());
+    }
+    void fixedUpdate() override {
+        gLog.push_back(label + ".fixedUpdate");
+        if (SceneObject* m = mover.get(); m && Time::frameCount == 2) m->setPosition({0, 0, 5});   // into the gate
+    }
+    void update() override {
+        gLog.push_back(label + ".update");
+        if (label != "first") return;
+        if (Time::frameCount == 1) {
+            SceneObject& late = object().world().createObject("late");
+            object().world().addComponent<Phases>(late).label = "late";   // starts in the next frame
+        } else if (Time::frameCount == 2) {
+            tween::move(object(), {1, 0, 0}, 0.01f).onComplete([] { gLog.push_back("tween"); });
+            if (SceneObject* r = removed.get()) object().world().destroy(*r);
+            Engine::current().scenes().loadScene(1);
+        }
+    }
+    Sequence resumeNextFrame() {
+        co_await nextFrame();
+        gLog.push_back("sequence");
+    }
+};
+RUNNER_COMPONENT(Phases);
+
+struct Gate : Behaviour {
+    void onTriggerEnter(Collider&) override { gLog.push_back("contact"); }
+};
+struct Removed : Behaviour {
+    void onDisable() override { gLog.push_back("removal"); }
+};
+// In the scene loaded at the end of the recorded frame.
+class Loaded : public Behaviour {
+public:
+    template <class V> void fields(V&) {}
+    void awake() override { gLog.push_back("load"); }
+};
+RUNNER_COMPONENT(Loaded);
+
+std::filesystem::path writeBuild() {
+    const auto dir = std::filesystem::temp_directory_path() / ("runner_frame_order_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "first.json") << R"({"objects": []})";
+    std::ofstream(dir / "next.json") << R"({"objects": [{"name": "next", "components": [{"type": "Loaded"}]}]})";
+    std::ofstream(dir / "build.json") << R"({"scenes": ["first.json", "next.json"]})";
+    return dir / "build.json";
+}
+
+}   // namespace
+
+TEST(EngineFrame, RunsItsStepsInTheDocumentedOrder) {
+    Engine::resetForFreshRun();
+    gLog.clear();
+    EngineServices services;
+    auto input = std::make_unique<LoggedInput>();
+    LoggedInput& pointer = *input;
+    services.input = std::move(input);
+    Engine engine(std::move(services));
+    ASSERT_TRUE(engine.start(writeBuild()));
+    engine.setRenderer([] { gLog.push_back("render"); });
+    World& world = engine.world();
+
+    SceneObject& canvas = world.createObject("Canvas");
+    world.addComponent<ui::Canvas>(canvas);
+    SceneObject& button = world.createObject("Button", &canvas);
+    auto& b = world.addComponent<ui::Button>(button);
+    b.size = {200, 100};
+    SceneObject& runner = world.createObject("Runner");
+    Phases& phases = world.addComponent<Phases>(runner);
+    b.onClick.calls.push_back({Ref<SceneObject>(runner), "Phases", "clicked", Json::array()});
+    SceneObject& gate = world.createObject("Gate");
+    gate.setPosition({0, 0, 5});
+    world.addComponent<BoxCollider>(gate).isTrigger = true;
+    world.addComponent<Gate>(gate);
+    SceneObject& mover = world.createObject("Mover");
+    world.addComponent<SphereCollider>(mover).radius = 0.25f;
+    phases.mover = &mover;
+    SceneObject& removed = world.createObject("Removed");
+    world.addComponent<Removed>(removed);
+    world.keepAlive(removed);   // so only its own removal, not the scene load, can remove it
+    phases.removed = &removed;
+
+    engine.frame(0.02f);   // one fixed step a frame
+    EXPECT_EQ(gLog, (std::vector<std::string>{"input", "first.start", "first.fixedUpdate", "first.update", "render"}));
+
+    gLog.clear();
+    const Vec2 centre = *ui::EventSystem::widgetCentre("Canvas/Button");
+    pointer.next.pointerDown(centre);
+    pointer.next.pointerUp(centre);
+    engine.frame(0.02f);
+    EXPECT_EQ(gLog, (std::vector<std::string>{
+                        "input",   // 1. input
+                        "late.start",   // 2. starts
+                        "first.fixedUpdate", "late.fixedUpdate",   // 3. fixed steps ...
+                        "contact",   //    ... and the contacts they began
+                        "interface",   // 4. the interface's clicks ...
+                        "first.update", "late.update",   //    ... then updates
+                        "sequence",   // 5. sequences
+                        "tween",   // 6. tweens ...
+                        "render",   //    ... then drawing
+                        "removal",   // 7. removals ...
+                        "load",   //    ... then the scene load
+                    }));
+    EXPECT_TRUE(engine.fatalError().empty()) << engine.fatalError();
+    Engine::resetClassWideState();
+}
+
+// Fixed steps follow game time, not frames: the remainder carries over, and a long stall runs at
+// most eight steps and then drops the time it did not catch up.
+TEST(EngineFrame, RunsTheFixedStepsTheElapsedTimeHolds) {
+    struct Case {
+        const char* name;
+        std::vector<float> frames;
+        std::vector<int> steps;
+    };
+    const Case kCases[] = {
+        {"one step a frame", {0.02f, 0.02f, 0.02f}, {1, 1, 1}},
+        {"short frames", {0.01f, 0.01f, 0.01f, 0.01f}, {0, 1, 0, 1}},
+        {"long frames carry the remainder", {0.05f, 0.05f, 0.05f}, {2, 3, 2}},
+        {"a stall is capped and dropped", {1.0f, 0.01f, 0.01f}, {8, 0, 1}},
+    };
+    struct Counter : Behaviour {
+        int steps = 0;
+        void fixedUpdate() override { ++steps; }
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestWorld w;
+        Counter& counter = w.world.addComponent<Counter>(w.world.createObject("counter"));
+        std::vector<int> steps;
+        for (float dt : c.frames) {
+            const int before = counter.steps;
+            w.engine->frame(dt);
+            steps.push_back(counter.steps - before);
+        }
+        EXPECT_EQ(steps, c.steps);
+    }
+}
