@@ -68,4 +68,4 @@ void CrowdFrame(benchmark::State& state) {
 }   // namespace
 
 BENCHMARK(CrowdFrame)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+// main() is support/game_bench_main.cpp: it registers the game's behaviours first.

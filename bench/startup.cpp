@@ -21,4 +21,4 @@ void BM_StartUpToFirstFrame(benchmark::State& state) {
 }   // namespace
 
 BENCHMARK(BM_StartUpToFirstFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+// main() is support/game_bench_main.cpp: it registers the game's behaviours first.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/behaviours.h"
 #include "app/frame_drawer.h"
 #include "platform/core/random.h"
 #include "platform/core/screen.h"
@@ -200,6 +201,7 @@ EMSCRIPTEN_KEEPALIVE void runner_web_frame_stats_reset() {
 }   // extern "C"
 
 int main() {
+    app::registerGameBehaviours();
     Random::seed(std::uint64_t(emscripten_get_now() * 1000) ^ std::uint64_t(emscripten_random() * 4294967296.0));
     // The saved progress is read before the store is opened; the game starts once it is there.
     web::mountPersistentDir(kDataDir, start);

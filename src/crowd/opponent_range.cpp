@@ -9,8 +9,6 @@ namespace crowd {
 
 using namespace platform;
 
-RUNNER_COMPONENT(OpponentRange);
-
 Transform& OpponentRange::sendOneLeader() {
     // Hazards and non-fans may have taken rival leaders since the count was taken: never name a
     // child that is no longer there.

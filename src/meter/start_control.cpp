@@ -5,8 +5,6 @@
 
 namespace meter {
 
-RUNNER_COMPONENT(StartControl);
-
 void StartControl::startTheRun() {
     if (shell::CoreLoopUi::instance)
         if (auto* start = shell::CoreLoopUi::instance->object().getComponent<shell::StartTheGame>())
