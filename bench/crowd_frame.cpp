@@ -290,4 +290,4 @@ BENCHMARK(CrowdLevel)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+// main() is support/game_bench_main.cpp: it registers the game's behaviours first.

@@ -91,4 +91,4 @@ BENCHMARK(BM_LevelFrame)
 
 }   // namespace
 
-BENCHMARK_MAIN();
+// main() is support/game_bench_main.cpp: it registers the game's behaviours first.

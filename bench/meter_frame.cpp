@@ -108,4 +108,4 @@ BENCHMARK(BM_LongRoadWholeWalk)->Unit(benchmark::kMillisecond);
 
 }   // namespace
 
-BENCHMARK_MAIN();
+// main() is support/game_bench_main.cpp: it registers the game's behaviours first.

@@ -44,4 +44,4 @@ void BM_StartUpToFirstLevelFrame(benchmark::State& state) {
 
 BENCHMARK(BM_StartUpToFirstFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartUpToFirstLevelFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+// main() is support/game_bench_main.cpp: it registers the game's behaviours first.

@@ -4,9 +4,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "app/behaviours.h"
 #include "fuzz_support.h"
 #include "platform/core/json_input.h"
 #include "platform/scene/scene_file.h"
+
+// The game's behaviours are known before the first input, as they are in the runner.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    app::registerGameBehaviours();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);

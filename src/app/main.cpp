@@ -4,6 +4,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/behaviours.h"
 #include "app/options.h"
 #include "app/session.h"
 #include "platform/core/json_format.h"
@@ -46,6 +47,7 @@ int formatFiles(const std::vector<std::filesystem::path>& files, bool checkOnly)
 }   // namespace
 
 int main(int argc, char** argv) {
+    app::registerGameBehaviours();
     app::Options options;
     if (std::string error = app::parseOptions(argc, argv, options); !error.empty()) {
         std::fprintf(stderr, "runner: %s\n%s", error.c_str(), app::kUsage);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/behaviours.h"
 #include "app/frame_drawer.h"
 #include "platform/core/random.h"
 #include "platform/core/screen.h"
@@ -284,6 +285,7 @@ EMSCRIPTEN_KEEPALIVE void runner_web_frame_stats_reset() {
 }   // extern "C"
 
 int main() {
+    app::registerGameBehaviours();
     // A test may fix the seed (?seed=N), to play as the headless game does with --seed.
     // clang-format off
     const double seed = EM_ASM_DOUBLE({ return typeof Module.runnerSeed === 'number' ? Module.runnerSeed : -1; });

@@ -8,8 +8,6 @@ namespace crowd {
 
 using namespace platform;
 
-RUNNER_COMPONENT(CrowdFormation);
-
 SceneObject& CrowdFormation::addCrowdToTeam(Vec3 pos) {
     SceneObject& leader = World::current().clone(*leaderTemplate, pos, leadersHolder.get());
     leader.setActive(true);

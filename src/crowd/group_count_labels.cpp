@@ -12,8 +12,6 @@ namespace crowd {
 
 using namespace platform;
 
-RUNNER_COMPONENT(GroupCountLabels);
-
 int GroupCountLabels::standingLeaders(const SceneObject& holder, Vec3* centre) {
     int count = 0;
     Vec3 sum{0, 0, 0};

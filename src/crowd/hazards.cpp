@@ -2,16 +2,11 @@
 #include "crowd/hazards.h"
 
 #include "crowd/the_leader.h"
-#include "endings/win_lose_condition.h"
 #include "platform/engine.h"
 
 namespace crowd {
 
 using namespace platform;
-
-RUNNER_COMPONENT(KillerObstacle);
-RUNNER_COMPONENT(Murderer);
-RUNNER_COMPONENT(Walls);
 
 void KillerObstacle::onTriggerEnter(Collider& other) {
     if (TheLeader* leader = other.object().getComponent<TheLeader>()) leader->killedByOpponent();
@@ -19,8 +14,10 @@ void KillerObstacle::onTriggerEnter(Collider& other) {
 
 void Murderer::onTriggerEnter(Collider& other) {
     if (!other.object().compareTag("Player")) return;
-    // The level's restart: the scene playing now, again, at once; no loss, no progress change.
-    endings::WinLoseCondition::Restart();
+    // The level's restart (WinLoseCondition::Restart, which the endings above us own): the scene
+    // playing now, again, with the immediate load; no loss, no progress change.
+    SceneManager& scenes = Engine::current().scenes();
+    scenes.loadScene(scenes.activeBuildIndex());
 }
 
 }   // namespace crowd

@@ -9,8 +9,6 @@ namespace crowd {
 
 using namespace platform;
 
-RUNNER_COMPONENT(OpponentRange);
-
 std::string leaderHolderProblem(const Ref<Transform>& holder, const char* field) {
     const std::string named = std::string("field '") + field + "': ";
     if (!holder) return named + "must name the holder of the group's leaders";

@@ -12,9 +12,6 @@ namespace crowd {
 
 using namespace platform;
 
-RUNNER_COMPONENT(PlayerFightSystem);
-RUNNER_COMPONENT(OpponentPodium);
-
 void PlayerFightSystem::onTriggerEnter(Collider& other) {
     OpponentRange* range = other.object().getComponent<OpponentRange>();
     if (!range || range->checkIfStartedChasing()) return;

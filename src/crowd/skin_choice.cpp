@@ -11,9 +11,6 @@ namespace crowd {
 
 using namespace platform;
 
-RUNNER_COMPONENT(CharacterSelectUiButton);
-RUNNER_COMPONENT(UILeaderSkinSwap);
-RUNNER_COMPONENT(SkinChoicePanel);
 RUNNER_CLASS_RESET(UILeaderSkinSwap, UILeaderSkinSwap::instance = nullptr);
 
 int shownSkin(int count) {

@@ -7,8 +7,6 @@ namespace crowd {
 
 using namespace platform;
 
-RUNNER_COMPONENT(TheCrowd);
-
 void TheCrowd::awake() {
     // Keep one character model: the last one the scene left active (model 0 if none is).
     for (int i = 0; i < CharacterssHolder->childCount(); ++i)

@@ -12,8 +12,6 @@ namespace crowd {
 
 using namespace platform;
 
-RUNNER_COMPONENT(TheLeader);
-
 namespace {
 // Every player leader asks every frame, and the choice changes only when the player picks a skin:
 // the value read is kept until the store's next committed write.

@@ -3,6 +3,7 @@
 
 #include "platform/core/time.h"
 #include "platform/engine.h"
+#include "shell/diamond_reward_system.h"
 #include "shell/haptic_manager.h"
 #include "shell/progress_keys.h"
 
@@ -10,7 +11,18 @@ namespace endings {
 
 using namespace platform;
 
-RUNNER_COMPONENT(CoinMovingUi);
+// While in the air, a diamond answers the restart's settling: it counts as arrived, and the shell
+// pays all of them in one write.
+void CoinMovingUi::onEnable() {
+    settleToken_ = shell::DiamondRewardSystem::OnSettleFlyingDiamonds.subscribe(this, [this](int& settled) {
+        if (isDead) return;
+        isDead = true;
+        ++settled;
+    });
+    startSequence(delayToMove());
+}
+
+void CoinMovingUi::onDisable() { shell::DiamondRewardSystem::OnSettleFlyingDiamonds.unsubscribe(settleToken_); }
 
 Sequence CoinMovingUi::delayToMove() {
     co_await waitSeconds(delay);
@@ -35,22 +47,6 @@ void CoinMovingUi::update() {
         onArrived.invoke();
         Engine::current().world().destroy(object());
     }
-}
-
-int CoinMovingUi::settleAllInFlight() {
-    std::vector<CoinMovingUi*> coins;
-    Engine::current().world().findAll(coins);
-    int count = 0;
-    for (CoinMovingUi* c : coins) {
-        if (c->isDead) continue;
-        c->isDead = true;
-        ++count;
-    }
-    if (count > 0) {
-        ProgressStore& store = Engine::current().store();
-        store.setInt(shell::keys::kDiamonds, saturatingAdd(store.getInt(shell::keys::kDiamonds), count));
-    }
-    return count;
 }
 
 }   // namespace endings

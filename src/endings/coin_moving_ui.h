@@ -19,15 +19,15 @@ public:
         v("canMove", canMove);
         v("onArrived", onArrived);
     }
-    void onEnable() override { startSequence(delayToMove()); }
+    void onEnable() override;
+    void onDisable() override;
     void update() override;
     platform::Sequence delayToMove();
 
-    // Counts every live, active diamond that has not arrived, as if it had, in one store write;
-    // returns how many. Called just before the reward screen is replaced.
-    static int settleAllInFlight();
-
     static constexpr float kArrivalDistance = 5;
+
+private:
+    int settleToken_ = 0;
 };
 
 }   // namespace endings

@@ -8,7 +8,6 @@ namespace endings {
 
 using namespace platform;
 
-RUNNER_COMPONENT(Collectible);
 RUNNER_CLASS_RESET(Collectible, Collectible::OnGreenCollected.clear());
 
 void Collectible::update() { transform().rotateAroundUp(rotSpeed * Time::deltaTime); }

@@ -8,7 +8,6 @@ namespace endings {
 
 using namespace platform;
 
-RUNNER_COMPONENT(DangerEffect);
 RUNNER_CLASS_RESET(DangerEffect, DangerEffect::instance = nullptr);
 
 void DangerEffect::start() {

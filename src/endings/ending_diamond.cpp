@@ -9,8 +9,6 @@ namespace endings {
 
 using namespace platform;
 
-RUNNER_COMPONENT(EndingDiamond);
-
 void EndingDiamond::onTriggerEnter(Collider& other) {
     World& world = Engine::current().world();
     if (other.object().getComponentInParent<meter::PlayerState>() && !hasPicked) {

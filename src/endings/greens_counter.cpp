@@ -10,8 +10,6 @@ namespace endings {
 
 using namespace platform;
 
-RUNNER_COMPONENT(GreensCounter);
-
 void GreensCounter::awake() { show("0/" + std::to_string(WinLoseCondition::_Goal)); }
 
 void GreensCounter::onEnable() {

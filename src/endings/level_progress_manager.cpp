@@ -11,7 +11,6 @@ namespace endings {
 
 using movement::PlayerMovement;
 
-RUNNER_COMPONENT(LevelProgressManager);
 RUNNER_CLASS_RESET(LevelProgressManager, LevelProgressManager::instance = nullptr);
 
 void LevelProgressManager::update() {

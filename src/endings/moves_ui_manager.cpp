@@ -12,8 +12,6 @@ namespace endings {
 
 using namespace platform;
 
-RUNNER_COMPONENT(MovesUiManager);
-RUNNER_COMPONENT(MovesCountLabel);
 RUNNER_CLASS_RESET(MovesUiManager, MovesUiManager::instance = nullptr);
 
 void MovesUiManager::increaseTheMovesCount(int amount) {

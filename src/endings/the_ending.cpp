@@ -5,7 +5,6 @@
 
 namespace endings {
 
-RUNNER_COMPONENT(TheEnding);
 RUNNER_CLASS_RESET(TheEnding, TheEnding::instance = nullptr);
 
 }   // namespace endings

@@ -12,9 +12,6 @@ namespace endings {
 
 using namespace platform;
 
-RUNNER_COMPONENT(TheEndingStair);
-RUNNER_COMPONENT(EndOfStair);
-
 void TheEndingStair::start() {
     if (stepLabel) showWorldText(*stepLabel, labelText());
     if (!allFormations.empty()) {

@@ -16,8 +16,6 @@ using namespace platform;
 using crowd::TheLeader;
 using movement::PlayerMovement;
 
-RUNNER_COMPONENT(WhiteHouse);
-RUNNER_COMPONENT(WhiteHouseDoor);
 RUNNER_CLASS_RESET(WhiteHouse, WhiteHouse::instance = nullptr; WhiteHouseDoor::instance = nullptr);
 
 namespace {

@@ -10,7 +10,6 @@ namespace endings {
 
 using namespace platform;
 
-RUNNER_COMPONENT(WinLoseCondition);
 RUNNER_CLASS_RESET(WinLoseCondition, WinLoseCondition::_Counter = 0; WinLoseCondition::_Goal = 35);
 
 std::string WinLoseCondition::bannerFor(int counter, int goal) {

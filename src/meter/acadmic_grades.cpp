@@ -5,8 +5,6 @@ namespace meter {
 
 using namespace platform;
 
-RUNNER_COMPONENT(AcadmicGrades);
-
 void AcadmicGrades::updateTheGradeText() {
     if (!slider) return;
     const float v = slider->value();

@@ -10,9 +10,6 @@ namespace meter {
 
 using namespace platform;
 
-RUNNER_COMPONENT(CollectableItem);
-RUNNER_COMPONENT(WaterTile);
-
 namespace {
 
 bool isRunner(const Collider& other) { return other.object().getComponentInParent<PlayerState>() != nullptr; }

@@ -8,7 +8,6 @@ namespace meter {
 
 using namespace platform;
 
-RUNNER_COMPONENT(GameplayUiFeedback);
 RUNNER_CLASS_RESET(GameplayUiFeedback, GameplayUiFeedback::instance = nullptr);
 
 void GameplayUiFeedback::showWrongOrRightText(bool isCorrect) {

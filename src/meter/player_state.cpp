@@ -16,7 +16,6 @@ namespace meter {
 
 using namespace platform;
 
-RUNNER_COMPONENT(PlayerState);
 RUNNER_CLASS_RESET(PlayerState, PlayerState::instance = nullptr);
 
 void PlayerState::awake() {

@@ -5,8 +5,6 @@
 
 namespace meter {
 
-RUNNER_COMPONENT(RunnerTriggerEvent);
-
 void RunnerTriggerEvent::onTriggerEnter(platform::Collider& other) {
     if (hasFired || !other.object().getComponentInParent<PlayerState>()) return;
     hasFired = true;

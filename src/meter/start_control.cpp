@@ -5,8 +5,6 @@
 
 namespace meter {
 
-RUNNER_COMPONENT(StartControl);
-
 namespace {
 void hideTheShellsStartScreen() {
     if (shell::CoreLoopUi::instance)

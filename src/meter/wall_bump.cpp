@@ -9,8 +9,6 @@ namespace meter {
 
 using namespace platform;
 
-RUNNER_COMPONENT(WallBump);
-
 void WallBump::start() { traverse_ = object().getComponent<movement::TraverseSpline>(); }
 
 void WallBump::update() {

@@ -6,8 +6,6 @@
 
 namespace movement {
 
-RUNNER_COMPONENT(CalculateCrowdPosition);
-
 void CalculateCrowdPosition::checkForPositions() {
     float dynamicMin = std::numeric_limits<float>::infinity();
     float dynamicMax = -std::numeric_limits<float>::infinity();

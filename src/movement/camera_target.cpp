@@ -3,8 +3,6 @@
 
 namespace movement {
 
-RUNNER_COMPONENT(CameraTarget);
-
 float CameraTarget::FindMiddleX() const {
     const auto& leaders = AllCharacters->children();
     if (leaders.empty()) return 0;

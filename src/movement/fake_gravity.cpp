@@ -7,8 +7,6 @@ namespace movement {
 
 using namespace platform;
 
-RUNNER_COMPONENT(FakeGravity);
-
 void FakeGravity::start() { rb = object().getComponent<Rigidbody>(); }
 
 void FakeGravity::fixedUpdate() {

@@ -10,7 +10,6 @@ namespace movement {
 
 using platform::Engine;
 
-RUNNER_COMPONENT(InputTracker);
 RUNNER_CLASS_RESET(InputTracker, InputTracker::_X = 0);
 
 float InputTracker::pointerX() { return Engine::current().input().pointer.x; }

@@ -7,8 +7,6 @@
 
 namespace movement {
 
-RUNNER_COMPONENT(MatchWidth);
-
 float MatchWidth::verticalFieldOfView(float horizontalDegrees, float width, float height) {
     return 2 * std::atan(std::tan(horizontalDegrees * 0.5f * 0.017453292f) * height / width) * 57.29578f;
 }

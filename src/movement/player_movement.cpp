@@ -9,7 +9,6 @@ namespace movement {
 
 using namespace platform;
 
-RUNNER_COMPONENT(PlayerMovement);
 RUNNER_CLASS_RESET(PlayerMovement, PlayerMovement::instance = nullptr);
 
 void PlayerMovement::start() {

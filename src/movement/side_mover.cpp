@@ -10,8 +10,6 @@ namespace movement {
 
 using namespace platform;
 
-RUNNER_COMPONENT(SideMover);
-
 void SideMover::awake() {
     // The platform already reports the first touch as the primary pointer, on every backend.
     if (object().childCount() > 0) playerCharacter = object().child(0).getComponent<Rigidbody>();

@@ -5,8 +5,6 @@
 
 namespace movement {
 
-RUNNER_COMPONENT(SwerveInputSystem);
-
 void SwerveInputSystem::update() {
     const platform::InputState& input = platform::Engine::current().input();
     const float x = input.pointer.x;

@@ -8,7 +8,6 @@ namespace movement {
 
 using namespace platform;
 
-RUNNER_COMPONENT(TraverseSpline);
 RUNNER_CLASS_RESET(TraverseSpline, TraverseSpline::OnFinish.clear());
 
 void TraverseSpline::awake() {

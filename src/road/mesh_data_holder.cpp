@@ -6,8 +6,6 @@
 
 namespace road {
 
-RUNNER_COMPONENT(MeshDataHolder);
-
 void MeshDataHolder::awake() {
     auto* renderer = object().getComponent<platform::render::MeshRenderer>();
     if (!renderer) return;

@@ -7,9 +7,6 @@ namespace shell {
 
 using namespace platform;
 
-RUNNER_COMPONENT(AudioManager);
-RUNNER_COMPONENT(PlayAudioClip);
-RUNNER_COMPONENT(AudioEventPlay);
 RUNNER_CLASS_RESET(AudioManager, AudioManager::instance = nullptr);
 
 void AudioManager::awake() {

@@ -1,7 +1,6 @@
 // src/shell/core_loop_ui.cpp
 #include "shell/core_loop_ui.h"
 
-#include "endings/coin_moving_ui.h"
 #include "platform/core/log.h"
 #include "platform/engine.h"
 #include "shell/diamond_reward_system.h"
@@ -14,9 +13,6 @@ namespace shell {
 
 using namespace platform;
 
-RUNNER_COMPONENT(CoreLoopUi);
-RUNNER_COMPONENT(StartTheGame);
-RUNNER_COMPONENT(PlayFromAnyScene);
 RUNNER_CLASS_RESET(CoreLoopUi, CoreLoopUi::instance = nullptr);
 
 // The first end of a level is its end: once lost, no win can follow (no progress advance, no
@@ -72,7 +68,7 @@ void CoreLoopUi::restartTheLevel(bool isWinButton) {
 Sequence CoreLoopUi::restartSequence(float delay) {
     co_await waitSeconds(delay);
     // Diamonds still flying were paid for: credit them now, so the total rises by the whole reward.
-    endings::CoinMovingUi::settleAllInFlight();
+    DiamondRewardSystem::settleFlyingDiamonds();
     Engine& engine = Engine::current();
     if (commonLevel) engine.world().destroy(*commonLevel);
     engine.scenes().loadScene(0);

@@ -10,8 +10,8 @@ namespace shell {
 
 using namespace platform;
 
-RUNNER_COMPONENT(DiamondRewardSystem);
-RUNNER_CLASS_RESET(DiamondRewardSystem, DiamondRewardSystem::instance = nullptr);
+RUNNER_CLASS_RESET(DiamondRewardSystem, DiamondRewardSystem::instance = nullptr;
+                   DiamondRewardSystem::OnSettleFlyingDiamonds.clear());
 
 void DiamondRewardSystem::setTheDiamondsAmount(int amount) {
     diamonds += amount;
@@ -39,6 +39,16 @@ void DiamondRewardSystem::spawnDiamonds(int amount) {
         copy.setPosition({origin.x + rx, origin.y + ry, 0});
         copy.setActive(true);
     }
+}
+
+int DiamondRewardSystem::settleFlyingDiamonds() {
+    int settled = 0;
+    OnSettleFlyingDiamonds.invoke(settled);
+    if (settled > 0) {
+        ProgressStore& store = Engine::current().store();
+        store.setInt(keys::kDiamonds, saturatingAdd(store.getInt(keys::kDiamonds), settled));
+    }
+    return settled;
 }
 
 }   // namespace shell

@@ -1,5 +1,6 @@
 // src/shell/diamond_reward_system.h - the level's diamond account and the payout of its reward.
 #pragma once
+#include "platform/scene/event.h"
 #include "platform/scene/registry.h"
 #include "platform/ui/widgets.h"
 
@@ -33,6 +34,13 @@ public:
     void setTheMultiplierFactor(int amount) { multiplyer = amount; }
     int returnTheDiamonds() const { return diamonds * multiplyer; }
     void spawnDiamonds(int amount);
+
+    // Raised by settleFlyingDiamonds: every flying diamond that has not arrived counts itself as
+    // arrived and adds one to the tally, so that the shell can pay the tally in one store write.
+    static inline platform::Event<int&> OnSettleFlyingDiamonds;
+    // Credits every diamond still flying as if it had arrived, in one store write; returns how
+    // many. The restart calls it just before the reward screen is replaced.
+    static int settleFlyingDiamonds();
 
     static constexpr int kMostFlyingDiamonds = 50;
 };

@@ -13,8 +13,6 @@ namespace shell {
 
 using namespace platform;
 
-RUNNER_COMPONENT(DiamondWalletLabel);
-
 void DiamondWalletLabel::start() {
     if (auto* text = object().getComponent<ui::Text>()) baseFontSize_ = text->fontSize;
     update();

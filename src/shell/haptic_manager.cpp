@@ -7,7 +7,6 @@ namespace shell {
 
 using namespace platform;
 
-RUNNER_COMPONENT(HapticManager);
 RUNNER_CLASS_RESET(HapticManager, HapticManager::instance = nullptr);
 
 namespace {

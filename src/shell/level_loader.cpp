@@ -8,7 +8,6 @@ namespace shell {
 
 using namespace platform;
 
-RUNNER_COMPONENT(LevelLoader);
 RUNNER_CLASS_RESET(LevelLoader, LevelLoader::instance = nullptr; LevelLoader::playedLevel = 0);
 
 void LevelLoader::awake() {

@@ -10,8 +10,6 @@ namespace shell {
 
 using namespace platform;
 
-RUNNER_COMPONENT(LevelLook);
-
 void LevelLook::awake() {
     auto file = render::loadScenery(scenery);
     if (!file) {

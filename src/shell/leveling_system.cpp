@@ -10,7 +10,6 @@ namespace shell {
 
 using namespace platform;
 
-RUNNER_COMPONENT(LevelingSystem);
 RUNNER_CLASS_RESET(LevelingSystem, LevelingSystem::instance = nullptr);
 
 void LevelingSystem::awake() {

@@ -228,6 +228,29 @@ TEST(CommandLine, ListsEveryBehaviourWithItsSceneFields) {
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected;
 }
 
+// A reference field names the type it refers to, whatever order the types were registered in.
+TEST(CommandLine, ListsTheTypeOfEveryField) {
+    auto dir = scratchDir("list-types");
+    Outcome r = runner("--list-behaviours", dir);
+    ASSERT_EQ(r.exitCode, 0);
+    std::istringstream lines(r.out);
+    std::string type, line;
+    int fields = 0;
+    while (std::getline(lines, line)) {
+        if (!line.starts_with("  ")) {
+            type = line;
+            continue;
+        }
+        if (line.ends_with(")")) continue;   // an operation
+        ++fields;
+        EXPECT_FALSE(line.ends_with(": ") || line.ends_with(" ref ") || line.ends_with(" ref")) << type << line;
+    }
+    EXPECT_GT(fields, 200);
+    for (const char* expected : {"  slider: ref Slider\n", "  fxSource: ref SoundSource\n",
+                                 "  swerveInputSystem: ref SwerveInputSystem\n", "  road: ref MeshDataHolder\n"})
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected;
+}
+
 TEST(WindowGame, DrawsTheGameIntoItsWindow) {
     // SDL's offscreen video driver gives a real window surface with no display.
     auto dir = scratchDir("window");

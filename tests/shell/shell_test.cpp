@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "crowd/hazards.h"
 #include "endings/coin_moving_ui.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
@@ -297,6 +298,28 @@ TEST(Reward, ThePaidRewardReachesTheStoreInFullAtAnySpeed) {
     }
 }
 
+// The restart credits the diamonds still in the air all together: one store write, each diamond once.
+TEST(Reward, DiamondsStillFlyingAreSettledInOneStoreWrite) {
+    Shell s;
+    auto& reward = *DiamondRewardSystem::instance;
+    reward.setTheMultiplierFactor(5);
+    for (int i = 0; i < 6; ++i) reward.setTheDiamondsAmount(1);
+    World::current().findByPath("commonLevel/WinPanel/FlyingDiamond")->getComponent<endings::CoinMovingUi>()->speed = 1;
+    s.win();
+    s.runFor(2.1f);
+    ASSERT_TRUE(s.click("commonLevel/WinPanel/NextButton"));
+    s.frame();
+    ASSERT_EQ(s.key("DIAMONDS"), 0);   // all 30 are slow: none has arrived
+    const std::uint64_t before = s.store->revision();
+    EXPECT_EQ(DiamondRewardSystem::settleFlyingDiamonds(), 30);
+    EXPECT_EQ(s.store->revision(), before + 1);   // exactly one write
+    EXPECT_EQ(s.key("DIAMONDS"), 30);
+    EXPECT_EQ(DiamondRewardSystem::settleFlyingDiamonds(), 0);   // settled ones are not paid again
+    EXPECT_EQ(s.store->revision(), before + 1);
+    s.toLevel();
+    EXPECT_EQ(s.key("DIAMONDS"), 30);
+}
+
 TEST(Reward, NothingIsPaidWithoutAStairStepOrOnTheLossButton) {
     for (bool winButton : {true, false}) {
         Shell s;
@@ -328,6 +351,30 @@ TEST(Reward, ASecondPressNeitherPaysAgainNorBreaksTheNextLevel) {
     s.lose();
     s.runFor(0.6f);
     EXPECT_TRUE(s.findActive("commonLevel/DeathPanel"));
+}
+
+// A murderer zone replays the level that is playing, at once: no loss, no loader, no store change.
+TEST(Restart, TheRunnerInAMurdererZoneReplaysTheLevelAtOnce) {
+    Shell s;
+    const auto before = s.store->entries();
+    World& world = World::current();
+    auto& murderer = world.addComponent<crowd::Murderer>(world.createObject("murderer"));
+    SceneObject& passer = world.createObject("passer");
+    auto& passerCollider = world.addComponent<BoxCollider>(passer);
+    SceneObject& runner = world.createObject("runner");
+    runner.setTag("Player");
+    auto& runnerCollider = world.addComponent<BoxCollider>(runner);
+    const Ref<SceneObject> zone = &murderer.object();
+    murderer.onTriggerEnter(passerCollider);   // only the player's touch counts
+    s.frame();
+    ASSERT_TRUE(zone);
+    murderer.onTriggerEnter(runnerCollider);
+    s.frame();
+    EXPECT_FALSE(zone);   // the level scene was replaced by its own build index
+    EXPECT_EQ(s.activeBuildIndex(), 1);
+    EXPECT_TRUE(CoreLoopUi::instance);
+    EXPECT_EQ(s.events(), (std::vector{started("Level1")}));
+    EXPECT_EQ(s.store->entries(), before);
 }
 
 TEST(DevelopmentKey, NAdvancesLikeAWinAndLeadsToTheNextLevelQuietly) {

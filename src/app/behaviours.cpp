@@ -1,0 +1,25 @@
+// src/app/behaviours.cpp
+#include "app/behaviours.h"
+
+#include "crowd/behaviours.h"
+#include "endings/behaviours.h"
+#include "meter/behaviours.h"
+#include "movement/behaviours.h"
+#include "road/behaviours.h"
+#include "shell/behaviours.h"
+
+namespace app {
+
+void registerGameBehaviours() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    road::registerBehaviours();
+    shell::registerBehaviours();
+    movement::registerBehaviours();
+    crowd::registerBehaviours();
+    meter::registerBehaviours();
+    endings::registerBehaviours();
+}
+
+}   // namespace app

@@ -1,0 +1,12 @@
+// src/app/behaviours.h - the one place the game's behaviours are registered, for the runner, the
+// tests and the benchmarks alike.
+#pragma once
+
+namespace app {
+
+// Registers every behaviour of the game under its scene-file name, layer by layer from the bottom,
+// so a reference field's type is named by the time its owner registers. Call it once at the start
+// of main(), before any scene is read; later calls do nothing.
+void registerGameBehaviours();
+
+}   // namespace app

@@ -1,0 +1,10 @@
+// src/crowd/behaviours.h - the behaviours of the crowd levels, registered by name for scene files.
+#pragma once
+
+namespace crowd {
+
+// Registers every behaviour of this folder; app::registerGameBehaviours calls it once. A type
+// that a field of another refers to is registered first, so the schema can name it.
+void registerBehaviours();
+
+}   // namespace crowd

@@ -1,0 +1,10 @@
+// src/meter/behaviours.h - the behaviours of the meter levels, registered by name for scene files.
+#pragma once
+
+namespace meter {
+
+// Registers every behaviour of this folder; app::registerGameBehaviours calls it once. A type
+// that a field of another refers to is registered first, so the schema can name it.
+void registerBehaviours();
+
+}   // namespace meter

@@ -1,0 +1,10 @@
+// src/road/behaviours.h - the behaviours of the road's one behaviour, registered by name for scene files.
+#pragma once
+
+namespace road {
+
+// Registers every behaviour of this folder; app::registerGameBehaviours calls it once. A type
+// that a field of another refers to is registered first, so the schema can name it.
+void registerBehaviours();
+
+}   // namespace road
