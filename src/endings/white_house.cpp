@@ -1,6 +1,8 @@
 // src/endings/white_house.cpp
 #include "endings/white_house.h"
 
+#include <vector>
+
 #include "crowd/the_leader.h"
 #include "movement/player_movement.h"
 #include "platform/camera/follow_camera.h"
@@ -26,6 +28,20 @@ TheLeader* playerLeaderOf(Collider& other) {
     return leader && !leader->checkIsOpponent() ? leader : nullptr;
 }
 
+// The leader sent to the door is out of its fight: it stops chasing, and the rival sent at it stops
+// and stands, so that it cannot catch the leader on the way in and lose a level already being won.
+void leaveTheFight(TheLeader& leader) {
+    leader.canChase = false;
+    std::vector<TheLeader*> all;
+    World::current().findAll(all);
+    for (TheLeader* rival : all) {
+        if (!rival->isOpponent || rival->playerToAttack.get() != &leader.object()) continue;
+        rival->canChase = false;
+        rival->playerToAttack = nullptr;
+        if (!rival->hasKilled) rival->playAnimation("Idle");
+    }
+}
+
 }   // namespace
 
 void WhiteHouse::onTriggerEnter(Collider& other) {
@@ -38,7 +54,9 @@ void WhiteHouse::onTriggerEnter(Collider& other) {
     // fight: that leader goes in then, or the level could never be won.
     if (!lastLeader) lastLeader = &touching->object();
     lastLeader->detach();
-    lastLeader->getComponent<TheLeader>()->playAnimation("Running");
+    TheLeader& goingIn = *lastLeader->getComponent<TheLeader>();
+    leaveTheFight(goingIn);
+    goingIn.playAnimation("Running");
     const Vec3 door = doorPosition->position();
     tween::move(*lastLeader, door, doorEnterspeed);
     tween::lookAt(*lastLeader, {door.x, lastLeader->position().y, door.z}, doorLookSpeed);

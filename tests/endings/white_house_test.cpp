@@ -2,6 +2,9 @@
 // entrance expects it: an empty holder at the entrance, and a door that fires with no leader sent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "crowd/the_leader.h"
 #include "endings/white_house.h"
 #include "movement/player_movement.h"
@@ -19,7 +22,13 @@ namespace {
 
 // The first crowd level, reached through the real loader, with nobody touching the screen.
 struct AtTheWhiteHouse : TestEngine {
-    AtTheWhiteHouse() {
+    // `sceneIndex` is the level's build index in crowd_build.json (1, 2, 3).
+    explicit AtTheWhiteHouse(int sceneIndex = 1) {
+        for (auto [k, v] : {std::pair{"start", 1},
+                            {"CURRENTLEVEL", sceneIndex},
+                            {"NEXTLEVEL", sceneIndex + 1},
+                            {"SCENEX", sceneIndex}})
+            store->setInt(k, v);
         start(std::filesystem::path(RUNNER_SOURCE_DIR) / "tests/levels/crowd_build.json");
         shell::LevelLoader::instance->totalLevels = 3;
         runUntil([] { return WhiteHouse::instance && movement::PlayerMovement::instance; }, 3);
@@ -59,4 +68,47 @@ TEST(WhiteHouse, TheOfficeAndTheWinComeEvenWithoutALeaderToSeat) {
         EXPECT_TRUE(WhiteHouseDoor::instance->office->activeSelf());
         EXPECT_TRUE(level.won());
     }
+}
+
+// A fight that runs across the entrance: the only player leader left, chasing its rival, touches the
+// entrance and is sent to the door. Its rival must not catch it on the way, and once the level is won
+// nothing afterwards may lose it or report it again.
+TEST(WhiteHouse, AFightAcrossTheEntranceEndsInOneWin) {
+    AtTheWhiteHouse level(2);   // the first level with rival groups
+    Transform& holder = *movement::PlayerMovement::instance->allCharacters;
+    ASSERT_EQ(holder.childCount(), 1);
+    SceneObject& fighter = holder.child(0);
+    fighter.detach();   // it left the group for its fight: the holder is empty at the entrance
+    std::vector<crowd::TheLeader*> leaders;
+    level.engine->world().findAll(leaders);
+    auto rivalAt = std::find_if(leaders.begin(), leaders.end(),
+                                [](const crowd::TheLeader* l) { return l->isOpponent && !l->isPodiumSpeaker; });
+    ASSERT_NE(rivalAt, leaders.end());
+    crowd::TheLeader& rival = **rivalAt;
+    SceneObject& rivalObject = rival.object();
+    rivalObject.detach();
+    auto& player = *fighter.getComponent<crowd::TheLeader>();
+
+    // The pair meets just past the entrance line, so the player leader fires it mid-chase.
+    const Vec3 entrance = WhiteHouse::instance->object().position();
+    fighter.setPosition(entrance - Vec3(0, 0, 1.5f));
+    rivalObject.setPosition(entrance + Vec3(0, 0, 2.5f));
+    player.setOpponentToAttack(rivalObject);
+    rival.setPlayerToAttack(fighter);
+    player.startChasing();
+    rival.startChasing();
+
+    ASSERT_TRUE(level.runUntil([] { return WhiteHouse::instance->playerReachedTheEntrance; }, 2));
+    EXPECT_EQ(WhiteHouse::instance->lastLeader.get(), &fighter);
+    ASSERT_TRUE(level.won());
+    level.runFor(25);   // the loss came about 20 s after the win
+    EXPECT_FALSE(shell::CoreLoopUi::instance->deathPanel->activeSelf());
+    EXPECT_EQ(fighter.getComponent<Animator>()->currentStateName(), "Sitting");
+    int finished = 0;
+    for (const AnalyticsEvent& e : level.analytics->events())
+        if (e.event == "finished") {
+            ++finished;
+            EXPECT_TRUE(e.completed);
+        }
+    EXPECT_EQ(finished, 1);
 }

@@ -74,6 +74,22 @@ for (const accepted of [['touchend', 'pointerup', 'click'], ['touchstart', 'poin
 
       assert.equal(await playSound(page, 'button'), 1);
       assert.equal((await audioState(page)).started, 1, 'a sound asked for after the gesture plays');
+
+      // A shower of one clip: each copy started while others still sound is quieter (1/n), as natively.
+      await page.waitForFunction(() => {   // until the diamond clip is decoded and one play sounds
+        const a = Module.runnerAudio;
+        const before = a.started;
+        Module.ccall('runner_web_play_sound', 'number', ['string'], ['diamond']);
+        return a.started > before;
+      }, null, { timeout: 30_000, polling: 100 });
+      await page.waitForFunction(() => Module.runnerAudio.playing === 0, null, { timeout: 30_000 });
+      const shower = await page.evaluate(() => {
+        const a = Module.runnerAudio;
+        a.gains.length = 0;
+        for (let i = 0; i < 3; ++i) Module.ccall('runner_web_play_sound', 'number', ['string'], ['diamond']);
+        return a.gains.map((g) => Math.round(g * 1000) / 1000);
+      });
+      assert.deepEqual(shower, [1, 0.5, 0.333]);
     } finally {
       await context.close();
     }

@@ -13,7 +13,8 @@
 #include "platform/services/clip_catalogue.h"
 #include "platform/web/web_platform.h"
 
-// The JavaScript side: one AudioContext, the decoded buffers by clip id, and the sources sounding.
+// The JavaScript side: one AudioContext, the decoded buffers by clip id, and the sources sounding
+// (in all, and per clip id for the stacking rule of clip_catalogue.h).
 // A new context stays suspended until a gesture the browser accepts, and browsers differ in which
 // they accept: some a touch's start, most only its end, a pointer's up or a click (the start
 // screen's taps among them). It is tried at each, and again after the phone took the audio away.
@@ -23,7 +24,7 @@
 EM_JS(void, runner_audio_init, (), {
     if (Module.runnerAudio) return;
     const AudioContextType = window.AudioContext || window.webkitAudioContext;
-    const audio = {context: null, buffers: [], playing: 0, asked: 0, dropped: 0, started: 0};
+    const audio = {context: null, buffers: [], playing: 0, sounding: [], asked: 0, dropped: 0, started: 0, gains: []};
     if (AudioContextType) {
         try { audio.context = new AudioContextType(); } catch (e) { audio.context = null; }
     }
@@ -60,13 +61,20 @@ EM_JS(void, runner_audio_play, (int id, float volume), {
     gain.gain.value = volume;
     source.connect(gain).connect(audio.context.destination);
     audio.playing++;
-    source.onended = () => { audio.playing--; };
+    audio.sounding[id] = (audio.sounding[id] || 0) + 1;
+    audio.gains.push(volume);
+    if (audio.gains.length > 64) audio.gains.shift();
+    source.onended = () => { audio.playing--; audio.sounding[id]--; };
     source.start();
 });
 // clang-format on
 
 // clang-format off
 EM_JS(int, runner_audio_playing, (), { return Module.runnerAudio ? Module.runnerAudio.playing : 0; });
+EM_JS(int, runner_audio_sounding, (int id), {
+    const audio = Module.runnerAudio;
+    return audio && audio.sounding[id] ? audio.sounding[id] : 0;
+});
 // clang-format on
 
 namespace platform::web {
@@ -90,7 +98,8 @@ public:
         traceSound(clip);
         auto it = clips_.find(clip.name);
         if (it == clips_.end() || &it->second.clip != &clip) return;
-        runner_audio_play(it->second.id, std::clamp(volumeScale, 0.0f, 1.0f));
+        const int id = it->second.id;
+        runner_audio_play(id, stackedVolume(std::clamp(volumeScale, 0.0f, 1.0f), runner_audio_sounding(id)));
     }
 
     int playingCount() const override { return runner_audio_playing(); }
