@@ -4,6 +4,7 @@
 
 #include "platform/core/time.h"
 #include "platform/engine.h"
+#include "platform/scene/registry.h"
 
 namespace {
 
@@ -19,13 +20,22 @@ public:
         transform().setLocalPosition(p);
     }
 };
-RUNNER_COMPONENT(Drifter);
 
 // Behaviours that never override a per-frame call: they must cost nothing per frame.
 class Idle : public Behaviour {};
-RUNNER_COMPONENT(Idle);
+
+// Registered on first use, as a scene-file type would be.
+void registerTypes() {
+    static const bool registered = [] {
+        Registry::registerType<Drifter>("Drifter");
+        Registry::registerType<Idle>("Idle");
+        return true;
+    }();
+    (void)registered;
+}
 
 template <class T> void frameWith(benchmark::State& state) {
+    registerTypes();
     Engine::resetForFreshRun();
     Engine engine(EngineServices{});
     const int count = int(state.range(0));

@@ -5,6 +5,7 @@
 #include "endings/behaviours.h"
 #include "meter/behaviours.h"
 #include "movement/behaviours.h"
+#include "platform/engine.h"
 #include "road/behaviours.h"
 #include "shell/behaviours.h"
 
@@ -14,6 +15,7 @@ void registerGameBehaviours() {
     static bool registered = false;
     if (registered) return;
     registered = true;
+    platform::registerEngineComponents();
     road::registerBehaviours();
     shell::registerBehaviours();
     movement::registerBehaviours();

@@ -4,9 +4,10 @@
 
 namespace app {
 
-// Registers every behaviour of the game under its scene-file name, layer by layer from the bottom,
-// so a reference field's type is named by the time its owner registers. Call it once at the start
-// of main(), before any scene is read; later calls do nothing.
+// Registers every behaviour of the game under its scene-file name, layer by layer from the bottom
+// and the engine's own components first, so a reference field's type is named by the time its
+// owner registers; each folder hands the engine the reset of its class-wide values as it goes.
+// Call it once at the start of main(), before any scene is read; later calls do nothing.
 void registerGameBehaviours();
 
 }   // namespace app

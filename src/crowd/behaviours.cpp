@@ -9,10 +9,18 @@
 #include "crowd/skin_choice.h"
 #include "crowd/the_crowd.h"
 #include "crowd/the_leader.h"
+#include "platform/engine.h"
+#include "platform/scene/registry.h"
 
 namespace crowd {
 
+namespace {
+// The start state of every class-wide value of this folder, for the engine's fresh-run reset.
+void resetClassWideValues() { UILeaderSkinSwap::instance = nullptr; }
+}   // namespace
+
 void registerBehaviours() {
+    platform::Engine::addClassWideReset(resetClassWideValues);
     using platform::Registry;
     Registry::registerType<CrowdFormation>("CrowdFormation");
     Registry::registerType<GroupCountLabels>("GroupCountLabels");

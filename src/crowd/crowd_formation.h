@@ -3,7 +3,7 @@
 #pragma once
 #include "movement/player_movement.h"
 #include "platform/physics/physics.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/scene/world.h"
 
 namespace crowd {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/render/components.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 
 namespace crowd {
 

@@ -2,7 +2,7 @@
 // level, and wall markers.
 #pragma once
 #include "platform/physics/physics.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/scene/world.h"
 
 namespace crowd {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "crowd/the_leader.h"
+#include "platform/core/json_input.h"
 
 namespace crowd {
 

@@ -1,7 +1,7 @@
 // src/crowd/opponent_range.h - the trigger volume in front of a rival group: entering it starts the
 // fight, once.
 #pragma once
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/scene/world.h"
 
 namespace crowd {

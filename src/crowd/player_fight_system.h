@@ -4,7 +4,7 @@
 #include "crowd/opponent_range.h"
 #include "platform/physics/physics.h"
 #include "platform/render/components.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/scene/world.h"
 
 namespace crowd {

@@ -11,8 +11,6 @@ namespace crowd {
 
 using namespace platform;
 
-RUNNER_CLASS_RESET(UILeaderSkinSwap, UILeaderSkinSwap::instance = nullptr);
-
 int shownSkin(int count) {
     const int stored = Engine::current().store().getInt(shell::keys::kLeader);
     return stored >= 0 && stored < count ? stored : 0;

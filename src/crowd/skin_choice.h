@@ -1,6 +1,6 @@
 // src/crowd/skin_choice.h - the skin buttons of the start screen and the preview of the chosen skin.
 #pragma once
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/scene/world.h"
 #include "platform/ui/widgets.h"
 

@@ -6,7 +6,7 @@
 #include "platform/anim/animator.h"
 #include "platform/physics/physics.h"
 #include "platform/render/components.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/scene/world.h"
 
 namespace crowd {

@@ -1,6 +1,6 @@
 // src/endings/coin_moving_ui.h - one diamond flying across the reward screen into the total.
 #pragma once
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 
 namespace endings {
 

@@ -8,8 +8,6 @@ namespace endings {
 
 using namespace platform;
 
-RUNNER_CLASS_RESET(Collectible, Collectible::OnGreenCollected.clear());
-
 void Collectible::update() { transform().rotateAroundUp(rotSpeed * Time::deltaTime); }
 
 void Collectible::onTriggerEnter(Collider& other) {

@@ -2,7 +2,7 @@
 #pragma once
 #include "platform/physics/physics.h"
 #include "platform/scene/event.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/scene/scene_object.h"
 
 namespace endings {

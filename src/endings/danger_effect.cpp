@@ -8,8 +8,6 @@ namespace endings {
 
 using namespace platform;
 
-RUNNER_CLASS_RESET(DangerEffect, DangerEffect::instance = nullptr);
-
 void DangerEffect::start() {
     myImage = object().getComponent<ui::Image>();
     if (myImage) myImage->setEnabled(false);

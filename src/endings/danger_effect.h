@@ -1,7 +1,7 @@
 // src/endings/danger_effect.h - the out-of-moves warning: an overlay image filling up over a given
 // time, shown with a text, until moves are granted again.
 #pragma once
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/scene/scene_object.h"
 #include "platform/ui/widgets.h"
 

@@ -1,7 +1,7 @@
 // src/endings/ending_diamond.h - a diamond lying on the ending: the runner picks it up for the reward.
 #pragma once
 #include "platform/physics/physics.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/scene/scene_object.h"
 
 namespace endings {

@@ -10,7 +10,7 @@ namespace endings {
 
 using namespace platform;
 
-void GreensCounter::awake() { show("0/" + std::to_string(WinLoseCondition::_Goal)); }
+void GreensCounter::awake() { show("0/" + std::to_string(WinLoseCondition::greensGoal)); }
 
 void GreensCounter::onEnable() {
     greenToken_ = Collectible::OnGreenCollected.subscribe(this, [this] { UpdateTracker(); });
@@ -19,8 +19,8 @@ void GreensCounter::onEnable() {
 void GreensCounter::onDisable() { Collectible::OnGreenCollected.unsubscribe(greenToken_); }
 
 void GreensCounter::UpdateTracker() {
-    ++WinLoseCondition::_Counter;
-    show(std::to_string(WinLoseCondition::_Counter) + "/" + std::to_string(WinLoseCondition::_Goal));
+    ++WinLoseCondition::greensCollected;
+    show(std::to_string(WinLoseCondition::greensCollected) + "/" + std::to_string(WinLoseCondition::greensGoal));
 }
 
 void GreensCounter::show(const std::string& text) {

@@ -11,8 +11,6 @@ namespace endings {
 
 using movement::PlayerMovement;
 
-RUNNER_CLASS_RESET(LevelProgressManager, LevelProgressManager::instance = nullptr);
-
 void LevelProgressManager::update() {
     if (PlayerMovement::instance) UpdateTheProgress();   // a meter level has no group
 }

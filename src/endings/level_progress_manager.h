@@ -1,7 +1,7 @@
 // src/endings/level_progress_manager.h - the progress bar of a crowd level: how far the group is,
 // measured against the White House.
 #pragma once
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/scene/world.h"
 #include "platform/ui/widgets.h"
 

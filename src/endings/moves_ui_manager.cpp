@@ -12,8 +12,6 @@ namespace endings {
 
 using namespace platform;
 
-RUNNER_CLASS_RESET(MovesUiManager, MovesUiManager::instance = nullptr);
-
 void MovesUiManager::increaseTheMovesCount(int amount) {
     availableMoves = amount;
     DangerEffect::instance->stopTheEffect();

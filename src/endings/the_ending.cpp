@@ -3,8 +3,4 @@
 
 #include "platform/engine.h"
 
-namespace endings {
-
-RUNNER_CLASS_RESET(TheEnding, TheEnding::instance = nullptr);
-
-}   // namespace endings
+namespace endings {}   // namespace endings

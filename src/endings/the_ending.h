@@ -1,6 +1,6 @@
 // src/endings/the_ending.h - the holder of a meter level's ending line.
 #pragma once
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/scene/scene_object.h"
 
 namespace endings {

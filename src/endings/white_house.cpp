@@ -18,8 +18,6 @@ using namespace platform;
 using crowd::TheLeader;
 using movement::PlayerMovement;
 
-RUNNER_CLASS_RESET(WhiteHouse, WhiteHouse::instance = nullptr; WhiteHouseDoor::instance = nullptr);
-
 namespace {
 
 // The contact's leader if it is a player leader, else null.

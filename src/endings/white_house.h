@@ -3,7 +3,7 @@
 // the level is won.
 #pragma once
 #include "platform/physics/physics.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/scene/world.h"
 
 namespace endings {

@@ -10,16 +10,14 @@ namespace endings {
 
 using namespace platform;
 
-RUNNER_CLASS_RESET(WinLoseCondition, WinLoseCondition::_Counter = 0; WinLoseCondition::_Goal = 35);
-
 std::string WinLoseCondition::bannerFor(int counter, int goal) {
     if (counter >= goal) return "!! SUCH A BADASS !!";
     return "Not enough greens:\n" + std::to_string(counter) + "/" + std::to_string(goal) + "\n\nTry again...";
 }
 
 void WinLoseCondition::awake() {
-    _Counter = 0;
-    _Goal = 35;
+    greensCollected = 0;
+    greensGoal = 35;
 }
 
 void WinLoseCondition::onEnable() {
@@ -40,7 +38,7 @@ void WinLoseCondition::update() {
 }
 
 void WinLoseCondition::UpdateBanner() {
-    bannerText = bannerFor(_Counter, _Goal);
+    bannerText = bannerFor(greensCollected, greensGoal);
     showWorldText(object(), bannerText);
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/scene/scene_object.h"
 
 namespace endings {
@@ -12,8 +12,8 @@ namespace endings {
 class WinLoseCondition : public platform::Behaviour {
 public:
     // Class-wide: outlive scene loads, reset when a WinLoseCondition is created.
-    static inline int _Counter = 0;
-    static inline int _Goal = 35;
+    static inline int greensCollected = 0;
+    static inline int greensGoal = 35;
 
     std::string bannerText;   // what the banner shows; empty until a road is finished
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/scene/scene_object.h"
 #include "platform/ui/widgets.h"
 

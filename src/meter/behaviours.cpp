@@ -8,10 +8,21 @@
 #include "meter/runner_trigger_event.h"
 #include "meter/start_control.h"
 #include "meter/wall_bump.h"
+#include "platform/engine.h"
+#include "platform/scene/registry.h"
 
 namespace meter {
 
+namespace {
+// The start state of every class-wide value of this folder, for the engine's fresh-run reset.
+void resetClassWideValues() {
+    GameplayUiFeedback::instance = nullptr;
+    PlayerState::instance = nullptr;
+}
+}   // namespace
+
 void registerBehaviours() {
+    platform::Engine::addClassWideReset(resetClassWideValues);
     using platform::Registry;
     Registry::registerType<AcadmicGrades>("AcadmicGrades");
     Registry::registerType<CollectableItem>("CollectableItem");

@@ -2,7 +2,7 @@
 // and shrinks into the runner, and a water tile that does the same without a model to hide.
 #pragma once
 #include "platform/physics/physics.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 
 namespace meter {
 

@@ -8,8 +8,6 @@ namespace meter {
 
 using namespace platform;
 
-RUNNER_CLASS_RESET(GameplayUiFeedback, GameplayUiFeedback::instance = nullptr);
-
 void GameplayUiFeedback::showWrongOrRightText(bool isCorrect) {
     Ref<SceneObject>& templ = isCorrect ? correctText : wrongText;
     if (!templ) return;

@@ -1,6 +1,6 @@
 // src/meter/gameplay_ui_feedback.h - a short "right" or "wrong" popup that shrinks away.
 #pragma once
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/scene/scene_object.h"
 
 namespace meter {
@@ -10,7 +10,6 @@ public:
     static inline platform::Ref<GameplayUiFeedback> instance;
     platform::Ref<platform::SceneObject> correctText;   // inactive popup templates, placed where
     platform::Ref<platform::SceneObject> wrongText;   // their popups appear
-    bool hasWon = false;   // kept for the scene; nothing reads it
     template <class V> void fields(V& v) {
         v("correctText", correctText);
         v("wrongText", wrongText);

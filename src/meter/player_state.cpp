@@ -16,8 +16,6 @@ namespace meter {
 
 using namespace platform;
 
-RUNNER_CLASS_RESET(PlayerState, PlayerState::instance = nullptr);
-
 void PlayerState::awake() {
     instance = this;
     Time::targetFrameRate = 60;

@@ -7,7 +7,7 @@
 
 #include "platform/anim/animator.h"
 #include "platform/physics/physics.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/ui/widgets.h"
 
 namespace movement {

@@ -2,7 +2,7 @@
 // enters this trigger, the bound calls run (a gate that costs a move, a pad that grants moves).
 #pragma once
 #include "platform/physics/physics.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/scene/scene_object.h"
 
 namespace meter {

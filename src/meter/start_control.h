@@ -3,7 +3,7 @@
 // calling startTheRun here, which takes this control away. The run goes on by itself, so the shell's
 // hold-to-run hint of the crowd levels never shows here: the control's own hint is the only text.
 #pragma once
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/scene/scene_object.h"
 
 namespace meter {

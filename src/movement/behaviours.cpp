@@ -11,10 +11,23 @@
 #include "movement/side_mover.h"
 #include "movement/swerve_input_system.h"
 #include "movement/traverse_spline.h"
+#include "platform/engine.h"
+#include "platform/scene/registry.h"
 
 namespace movement {
 
+namespace {
+// The start state of every class-wide value of this folder, for the engine's fresh-run reset.
+void resetClassWideValues() {
+    CameraManager::instance = nullptr;
+    InputTracker::normalisedDrag = 0;
+    PlayerMovement::instance = nullptr;
+    TraverseSpline::OnFinish.clear();
+}
+}   // namespace
+
 void registerBehaviours() {
+    platform::Engine::addClassWideReset(resetClassWideValues);
     using platform::Registry;
     Registry::registerType<CalculateCrowdPosition>("CalculateCrowdPosition");
     Registry::registerType<CameraManager>("CameraManager");

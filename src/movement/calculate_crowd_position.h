@@ -1,7 +1,7 @@
 // src/movement/calculate_crowd_position.h - the sideways range the group body may take, so that
 // its outermost leaders stay on the road.
 #pragma once
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/scene/world.h"
 
 namespace movement {

@@ -10,8 +10,6 @@ namespace movement {
 
 using namespace platform;
 
-RUNNER_CLASS_RESET(CameraManager, CameraManager::instance = nullptr);
-
 void CameraManager::start() { offset = object().position() - target->position(); }
 
 void CameraManager::update() {

@@ -1,7 +1,7 @@
 // src/movement/camera_manager.h - a camera rig that follows a target at a bounded speed, keeping
 // the offset the two had when the level started.
 #pragma once
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/scene/world.h"
 
 namespace movement {

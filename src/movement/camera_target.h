@@ -1,7 +1,7 @@
 // src/movement/camera_target.h - keeps a marker at the sideways middle of the player's leaders,
 // level with the all-characters holder in height and depth.
 #pragma once
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/scene/world.h"
 
 namespace movement {

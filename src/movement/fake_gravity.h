@@ -2,7 +2,7 @@
 // `fakeGravity` times stronger.
 #pragma once
 #include "platform/physics/physics.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/scene/world.h"
 
 namespace movement {

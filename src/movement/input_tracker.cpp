@@ -10,8 +10,6 @@ namespace movement {
 
 using platform::Engine;
 
-RUNNER_CLASS_RESET(InputTracker, InputTracker::_X = 0);
-
 float InputTracker::pointerX() { return Engine::current().input().pointer.x; }
 
 bool InputTracker::movingRight() const { return pointerX() > lastPos_; }
@@ -36,23 +34,24 @@ void InputTracker::update() {
     if (input.pointerHeld) {
         const float x = input.pointer.x;
         if (x > lastPos_) {
-            // A reversal re-anchors the origin here; _X keeps the old leg's value for this frame.
+            // A reversal re-anchors the origin here; normalisedDrag keeps the old leg's value for this frame.
             if (moveDir_ == MoveDir::left) reset(MoveDir::right);
             if (x > inputOriginRef_ + treshold_)
-                _X = std::clamp((x - (inputOriginRef_ - treshold_)) / inputAccHalfArea_, 0.0f, 1.0f);
+                normalisedDrag = std::clamp((x - (inputOriginRef_ - treshold_)) / inputAccHalfArea_, 0.0f, 1.0f);
             moveDir_ = MoveDir::right;
             lastPos_ = x;
         } else if (x < lastPos_) {
             if (moveDir_ == MoveDir::right) reset(MoveDir::left);
             if (x < inputOriginRef_ - treshold_)
-                _X = std::clamp((x - (inputOriginRef_ + treshold_)) / inputAccHalfArea_, -1.0f, 0.0f);
+                normalisedDrag = std::clamp((x - (inputOriginRef_ + treshold_)) / inputAccHalfArea_, -1.0f, 0.0f);
             moveDir_ = MoveDir::left;
             lastPos_ = x;
         } else {
-            _X = std::clamp(platform::lerpClamped(_X, 0.0f, 0.3f), -1.0f, 1.0f);   // a still finger decays _X
+            normalisedDrag = std::clamp(platform::lerpClamped(normalisedDrag, 0.0f, 0.3f), -1.0f,
+                                        1.0f);   // a still finger decays normalisedDrag
         }
     }
-    if (input.pointerReleased) _X = 0;
+    if (input.pointerReleased) normalisedDrag = 0;
 }
 
 }   // namespace movement

@@ -1,7 +1,7 @@
 // src/movement/input_tracker.h - a drag turned into a value between -1 and 1, measured from where
 // the drag, or its latest change of direction, began.
 #pragma once
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/scene/world.h"
 
 namespace movement {
@@ -11,9 +11,9 @@ public:
     enum class MoveDir : int { still = 0, left = 1, right = 2 };
 
     // The normalised drag of the latest frame. Class-wide: it outlives scene loads.
-    static inline float _X = 0;
+    static inline float normalisedDrag = 0;
 
-    float inputAccArea = 0.5f;   // fraction of the screen width over which _X grows from 0 to +-1
+    float inputAccArea = 0.5f;   // fraction of the screen width over which normalisedDrag grows from 0 to +-1
     float deadZone = 0;   // kept for the scene; nothing reads it
     template <class V> void fields(V& v) {
         v("inputAccArea", inputAccArea);

@@ -2,7 +2,7 @@
 // setting its vertical one from the screen's aspect ratio.
 #pragma once
 #include "platform/render/components.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/scene/world.h"
 
 namespace movement {

@@ -9,8 +9,6 @@ namespace movement {
 
 using namespace platform;
 
-RUNNER_CLASS_RESET(PlayerMovement, PlayerMovement::instance = nullptr);
-
 void PlayerMovement::start() {
     Time::targetFrameRate = 60;
     swerveInputSystem_ = object().getComponent<SwerveInputSystem>();

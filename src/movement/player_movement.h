@@ -5,7 +5,7 @@
 #include "movement/swerve_input_system.h"
 #include "platform/anim/animator.h"
 #include "platform/physics/physics.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/scene/world.h"
 
 namespace movement {
@@ -45,7 +45,6 @@ public:
 
     bool canMove = false;
     bool hasReachedEndingLine = false;
-    bool hasWon = false;   // kept for the scene; nothing uses it
     bool hasFailed = false;   // tested in every guard; nothing sets it
 
     void awake() override { instance = this; }

@@ -1,6 +1,6 @@
 // src/movement/swerve_input_system.h - the finger's horizontal movement since the previous frame.
 #pragma once
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/scene/world.h"
 
 namespace movement {

@@ -8,8 +8,6 @@ namespace movement {
 
 using namespace platform;
 
-RUNNER_CLASS_RESET(TraverseSpline, TraverseSpline::OnFinish.clear());
-
 void TraverseSpline::awake() {
     SceneObject& self = object();
     if (self.childCount() > 0 && self.child(0).childCount() > 0)

@@ -3,7 +3,7 @@
 #pragma once
 #include "platform/physics/physics.h"
 #include "platform/scene/event.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/scene/world.h"
 #include "road/mesh_data_holder.h"
 

@@ -32,6 +32,7 @@ struct Engine::Systems {
 };
 
 Engine::Engine(EngineServices services) : services_(std::move(services)), previous_(gEngine) {
+    registerEngineComponents();
     if (!services_.store) services_.store = ProgressStore::inMemory();
     if (!services_.analytics) services_.analytics = makeRecordingAnalytics();
     if (!services_.haptics) services_.haptics = makeNullHaptics();

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/scene/world.h"
 #include "platform/services/analytics.h"
@@ -28,6 +28,11 @@ struct EngineServices {
     std::unique_ptr<Audio> audio;
     std::unique_ptr<InputSource> input;   // null: no input at all
 };
+
+// Registers the engine's own component types (colliders, renderers, widgets, tweens, ...) under
+// their scene-file names. The engine's construction calls it, and so does the game's registration
+// before its own behaviours, whose fields refer to these types; later calls do nothing.
+void registerEngineComponents();
 
 class Engine {
 public:
@@ -64,12 +69,14 @@ public:
     // Drawing is step 6 of the frame; the window and screenshot loops install it.
     void setRenderer(std::function<void()> render) { render_ = std::move(render); }
 
-    // Test-only: returns every class-wide value (slots, notifications, statics) to its start state.
+    // Test-only: returns every class-wide value (slots, notifications, statics) to its start state,
+    // by the resets handed over with addClassWideReset, in the order they were added.
     static void resetClassWideState();
     // Tests and benchmarks: everything a run inherits from the one before it back to a fresh start
     // (class-wide values, game time, the random generator seeded with `seed`, the screen size), so
     // that each test or measured run gives the same result alone or after others.
     static void resetForFreshRun(std::uint64_t seed = 1);
+    // Each game folder hands over the reset of its class-wide values when its behaviours register.
     static void addClassWideReset(std::function<void()> reset);
 
 private:
@@ -88,9 +95,3 @@ private:
 };
 
 }   // namespace platform
-
-// Registers the start state of a class-wide value (an instance slot, a counter) for the test-only
-// reset: RUNNER_CLASS_RESET(LevelingSystem, LevelingSystem::instance = nullptr);
-#define RUNNER_CLASS_RESET(Name, ...)                                                                                  \
-    [[maybe_unused]] static const bool runnerReset_##Name =                                                            \
-        (::platform::Engine::addClassWideReset([] { __VA_ARGS__; }), true)

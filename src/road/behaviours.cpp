@@ -1,6 +1,7 @@
 // src/road/behaviours.cpp
 #include "road/behaviours.h"
 
+#include "platform/scene/registry.h"
 #include "road/mesh_data_holder.h"
 
 namespace road {

@@ -2,6 +2,7 @@
 #include "road/mesh_data_holder.h"
 
 #include "platform/render/components.h"
+#include "platform/scene/registry.h"
 #include "road/stored_road.h"
 
 namespace road {

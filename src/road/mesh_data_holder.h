@@ -4,7 +4,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "road/path.h"
 #include "road/road_mesh.h"
 #include "road/spline_point.h"

@@ -7,8 +7,6 @@ namespace shell {
 
 using namespace platform;
 
-RUNNER_CLASS_RESET(AudioManager, AudioManager::instance = nullptr);
-
 void AudioManager::awake() {
     if (instance) {
         Engine::current().world().destroy(object());

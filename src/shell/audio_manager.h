@@ -1,6 +1,6 @@
 // src/shell/audio_manager.h - the effects' sound source, and behaviours that play clips through it.
 #pragma once
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/services/sound_source.h"
 
 namespace shell {

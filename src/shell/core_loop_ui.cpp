@@ -13,8 +13,6 @@ namespace shell {
 
 using namespace platform;
 
-RUNNER_CLASS_RESET(CoreLoopUi, CoreLoopUi::instance = nullptr);
-
 // The first end of a level is its end: once lost, no win can follow (no progress advance, no
 // completed report), and once won, no loss can open its panel over the win or report again.
 void CoreLoopUi::onWinningGame() {

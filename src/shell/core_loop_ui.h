@@ -2,7 +2,7 @@
 #pragma once
 #include <vector>
 
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 
 namespace shell {
 

@@ -10,9 +10,6 @@ namespace shell {
 
 using namespace platform;
 
-RUNNER_CLASS_RESET(DiamondRewardSystem, DiamondRewardSystem::instance = nullptr;
-                   DiamondRewardSystem::OnSettleFlyingDiamonds.clear());
-
 void DiamondRewardSystem::setTheDiamondsAmount(int amount) {
     diamonds += amount;
     if (diamondCollectedText)

@@ -1,7 +1,7 @@
 // src/shell/diamond_reward_system.h - the level's diamond account and the payout of its reward.
 #pragma once
 #include "platform/scene/event.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/ui/widgets.h"
 
 namespace shell {

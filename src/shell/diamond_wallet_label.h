@@ -2,7 +2,7 @@
 // reads the store every frame, so the number counts up as each flying diamond arrives and is paid
 // in; a change makes the number pop.
 #pragma once
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 
 namespace shell {
 

@@ -7,8 +7,6 @@ namespace shell {
 
 using namespace platform;
 
-RUNNER_CLASS_RESET(HapticManager, HapticManager::instance = nullptr);
-
 namespace {
 // A transient impulse: no plain-vibration fallback, no controller rumble, no particular controller.
 void impulse(HapticKind kind) { Engine::current().haptics().play(kind, false, false, -1); }

@@ -1,6 +1,6 @@
 // src/shell/haptic_manager.h - the three haptic impulses game code asks for.
 #pragma once
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 
 namespace shell {
 

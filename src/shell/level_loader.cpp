@@ -8,8 +8,6 @@ namespace shell {
 
 using namespace platform;
 
-RUNNER_CLASS_RESET(LevelLoader, LevelLoader::instance = nullptr; LevelLoader::playedLevel = 0);
-
 void LevelLoader::awake() {
     if (instance && instance.get() != this) {
         Engine::current().world().destroy(object());

@@ -1,6 +1,6 @@
 // src/shell/level_loader.h - the loader scene's loader: survives scene loads, loads the stored level.
 #pragma once
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 
 namespace shell {
 

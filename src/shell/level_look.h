@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "road/mesh_data_holder.h"
 
 namespace shell {

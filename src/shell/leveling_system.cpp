@@ -10,8 +10,6 @@ namespace shell {
 
 using namespace platform;
 
-RUNNER_CLASS_RESET(LevelingSystem, LevelingSystem::instance = nullptr);
-
 void LevelingSystem::awake() {
     if (Engine::current().store().getInt(keys::kStart, 0) == 0) OneTimeInitializier();
     instance = this;

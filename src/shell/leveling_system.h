@@ -1,6 +1,6 @@
 // src/shell/leveling_system.h - first-start defaults, the level label, and advancing the progress.
 #pragma once
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/ui/widgets.h"
 
 namespace shell {

@@ -38,7 +38,7 @@ TEST(Greens, CountsGreensTakenByThePlayerAndShowsTheGoal) {
     g.world->addComponent<SphereCollider>(prop);
     g.runUntil([&] { return !green.object().activeSelf(); }, 3);
     g.frame();
-    EXPECT_EQ(WinLoseCondition::_Counter, 1);
+    EXPECT_EQ(WinLoseCondition::greensCollected, 1);
     EXPECT_EQ(g.counterLabel->text, "1/35");
     EXPECT_TRUE(stray.object().activeSelf());
 }

@@ -194,7 +194,7 @@ TEST(MeterLevels, GreensBannerJudgesTheRoadsEnd) {
         auto* banner = World::current().findFirst<endings::WinLoseCondition>();
         ASSERT_NE(banner, nullptr);
         EXPECT_EQ(banner->bannerText, c.banner);
-        EXPECT_EQ(p.text("LevelUi/GreensLabel"), std::to_string(endings::WinLoseCondition::_Counter) + "/35");
+        EXPECT_EQ(p.text("LevelUi/GreensLabel"), std::to_string(endings::WinLoseCondition::greensCollected) + "/35");
         // The road's end ends the run as a win, as a last zone would; the moves never ran out.
         p.frames(5);
         EXPECT_TRUE(p.loop().hasWon);

@@ -20,7 +20,7 @@ struct Finger : TestEngine {
         SceneObject& o = engine->world().createObject("input");
         swerve = &engine->world().addComponent<SwerveInputSystem>(o);
         tracker = &engine->world().addComponent<InputTracker>(o);
-        InputTracker::_X = 0;
+        InputTracker::normalisedDrag = 0;
         frame();
     }
     void down(float x) {
@@ -66,13 +66,13 @@ TEST(InputTracker, NormalisesTheDragAndDecaysWhileTheFingerRests) {
     EXPECT_FLOAT_EQ(f.tracker->inputAccHalfArea(), 270);
     f.down(400);
     f.move(535);   // 135 px right of the origin: half the area
-    EXPECT_FLOAT_EQ(InputTracker::_X, 0.5f);
+    EXPECT_FLOAT_EQ(InputTracker::normalisedDrag, 0.5f);
     for (float expected : {0.35f, 0.245f}) {
         f.hold();
-        EXPECT_NEAR(InputTracker::_X, expected, 1e-5f);
+        EXPECT_NEAR(InputTracker::normalisedDrag, expected, 1e-5f);
     }
     f.move(700);   // 300 px: past the area, capped
-    EXPECT_FLOAT_EQ(InputTracker::_X, 1.0f);
+    EXPECT_FLOAT_EQ(InputTracker::normalisedDrag, 1.0f);
     f.up(700);
-    EXPECT_EQ(InputTracker::_X, 0);
+    EXPECT_EQ(InputTracker::normalisedDrag, 0);
 }

@@ -12,6 +12,7 @@
 #include "platform/tween/tween.h"
 #include "platform/ui/widgets.h"
 #include "support/test_engine.h"
+#include "support/test_types.h"
 #include "support/test_world.h"
 
 using namespace platform;
@@ -61,7 +62,7 @@ public:
         gLog.push_back("sequence");
     }
 };
-RUNNER_COMPONENT(Phases);
+RUNNER_TEST_TYPE(Phases);
 
 struct Gate : Behaviour {
     void onTriggerEnter(Collider&) override { gLog.push_back("contact"); }
@@ -75,7 +76,7 @@ public:
     template <class V> void fields(V&) {}
     void awake() override { gLog.push_back("load"); }
 };
-RUNNER_COMPONENT(Loaded);
+RUNNER_TEST_TYPE(Loaded);
 
 std::filesystem::path writeBuild() {
     const auto dir = std::filesystem::temp_directory_path() / ("runner_frame_order_" + std::to_string(::getpid()));

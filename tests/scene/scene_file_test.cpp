@@ -12,6 +12,7 @@
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
 #include "platform/scene/scene_file.h"
+#include "support/test_types.h"
 #include "support/test_world.h"
 
 using namespace platform;
@@ -37,7 +38,7 @@ public:
     template <class V> static void operations(V& v) { v("add", &Holder::add); }
     void add(int n) { count += n; }
 };
-RUNNER_COMPONENT(Holder);
+RUNNER_TEST_TYPE(Holder);
 
 // Holds nothing until the scene names its partner: the component cannot run without one.
 class NeedsPartner : public Behaviour {
@@ -46,7 +47,7 @@ public:
     template <class V> void fields(V& v) { v("partner", partner); }
     std::string sceneProblem() const { return partner ? "" : "field 'partner': must name the partner"; }
 };
-RUNNER_COMPONENT(NeedsPartner);
+RUNNER_TEST_TYPE(NeedsPartner);
 
 std::filesystem::path writePrefab(const std::string& name, const std::string& json) {
     auto dir = std::filesystem::temp_directory_path() / ("runner_scene_file_test_" + std::to_string(::getpid()));

@@ -10,6 +10,7 @@
 
 #include "platform/scene/scene_manager.h"
 #include "support/test_engine.h"
+#include "support/test_types.h"
 
 using namespace platform;
 
@@ -25,7 +26,7 @@ public:
         if (!asked) asked = Engine::current().scenes().loadSceneAsync(buildIndex);
     }
 };
-RUNNER_COMPONENT(AsksForLoad);
+RUNNER_TEST_TYPE(AsksForLoad);
 
 std::filesystem::path writeBuild(int askedFromSceneOne) {
     const auto dir = std::filesystem::temp_directory_path() / ("runner_scene_manager_" + std::to_string(::getpid()));

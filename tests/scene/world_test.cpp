@@ -6,6 +6,7 @@
 #include "platform/core/time.h"
 #include "platform/scene/event.h"
 #include "platform/scene/world.h"
+#include "support/test_types.h"
 #include "support/test_world.h"
 
 using namespace platform;
@@ -28,7 +29,7 @@ public:
     void update() override { gCalls.push_back(label + ".update"); }
     void onDisable() override { gCalls.push_back(label + ".disable"); }
 };
-RUNNER_COMPONENT(Recorder);
+RUNNER_TEST_TYPE(Recorder);
 
 class Waiter : public Behaviour {
 public:
@@ -40,7 +41,7 @@ public:
         resumedAt.push_back(Time::time);
     }
 };
-RUNNER_COMPONENT(Waiter);
+RUNNER_TEST_TYPE(Waiter);
 
 class Unlisted : public Behaviour {};   // engine-internal kinds are never registered
 
@@ -51,7 +52,7 @@ public:
     void awake() override { atAwake = object().position(); }
     void onEnable() override { atEnable = object().position(); }
 };
-RUNNER_COMPONENT(PlaceWitness);
+RUNNER_TEST_TYPE(PlaceWitness);
 
 }   // namespace
 

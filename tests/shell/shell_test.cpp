@@ -14,6 +14,7 @@
 #include "shell/level_loader.h"
 #include "shell/leveling_system.h"
 #include "support/test_engine.h"
+#include "support/test_types.h"
 
 using namespace platform;
 using shell::CoreLoopUi;
@@ -33,7 +34,7 @@ public:
         if (std::exchange(loseNow, false)) CoreLoopUi::instance->onLoosingGame();
     }
 };
-RUNNER_COMPONENT(LevelScript);
+RUNNER_TEST_TYPE(LevelScript);
 
 struct Shell : TestEngine {
     // playedLevel: the build index a run of --level N plays (0: the stored one).

@@ -4,6 +4,7 @@
 
 #include "platform/core/screen.h"
 #include "platform/ui/widgets.h"
+#include "support/test_types.h"
 #include "support/test_world.h"
 
 using namespace platform;
@@ -17,7 +18,7 @@ public:
     template <class V> static void operations(V& v) { v("bump", &Counter::bump); }
     void bump(int by) { clicks += by; }
 };
-RUNNER_COMPONENT(Counter);
+RUNNER_TEST_TYPE(Counter);
 
 struct Ui : TestWorld {
     SceneObject& canvas = world.createObject("Canvas");

@@ -9,9 +9,6 @@
 
 namespace platform {
 
-RUNNER_COMPONENT(Animator);
-RUNNER_COMPONENT(IkReach);
-
 bool Animator::parseSwitch(std::string_view s, BoolSwitch& out, std::string& error) {
     auto a = s.find(':');
     auto b = a == std::string_view::npos ? a : s.find(':', a + 1);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/core/interned.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 
 namespace platform {
 

@@ -9,9 +9,6 @@
 
 namespace platform::camera {
 
-RUNNER_COMPONENT(CameraConfiner);
-RUNNER_COMPONENT(FollowCamera);
-
 Vec3 CameraConfiner::clamp(Vec3 p) const {
     for (int i = 0; i < 3; ++i) p[i] = std::max(min[i], std::min(p[i], max[i]));
     return p;

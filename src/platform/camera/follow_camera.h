@@ -1,7 +1,7 @@
 // src/platform/camera/follow_camera.h - the camera rig: a virtual follow camera that follows a
 // target and steers the main camera, and a confiner that keeps the rig inside a box.
 #pragma once
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/scene/world.h"
 
 namespace platform::camera {

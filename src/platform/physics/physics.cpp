@@ -35,11 +35,6 @@
 
 namespace platform {
 
-RUNNER_COMPONENT(Rigidbody);
-RUNNER_COMPONENT(BoxCollider);
-RUNNER_COMPONENT(SphereCollider);
-RUNNER_COMPONENT(CapsuleCollider);
-
 using physics_detail::Kind;
 using physics_detail::WorldShape;
 

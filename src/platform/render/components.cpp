@@ -16,14 +16,6 @@
 
 namespace platform::render {
 
-RUNNER_COMPONENT(MeshRenderer);
-RUNNER_COMPONENT(CharacterRenderer);
-RUNNER_COMPONENT(SpriteRenderer);
-RUNNER_COMPONENT(ParticleEffectPlayer);
-RUNNER_COMPONENT(WorldText);
-RUNNER_COMPONENT(Camera);
-RUNNER_COMPONENT(SceneEnvironment);
-
 // ---- materials --------------------------------------------------------------------------------------
 
 float Material::getFloat(std::string_view property) const {

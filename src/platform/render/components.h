@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/render/frame.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/scene/world.h"
 
 namespace platform::render {

@@ -632,9 +632,7 @@ struct Renderer::Impl {
 
     void draw(const Frame& f, int w, int h) {
         const auto buildStart = std::chrono::steady_clock::now();
-        for (auto& [key, list] : batches)
-            list.clear();   // keeps each batch's storage for the next frame   // keeps nothing: a map of vectors is
-                            // cheap to rebuild next to the GPU work
+        for (auto& [key, list] : batches) list.clear();   // keeps each batch's storage for the next frame
         shadows.clear();
         world.clear();
         ui.clear();

@@ -15,8 +15,6 @@
 
 namespace platform::render {
 
-RUNNER_COMPONENT(PropField);
-
 namespace {
 
 using Json = nlohmann::json;

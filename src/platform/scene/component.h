@@ -32,7 +32,9 @@ public:
     // disabling runs onDisable. Setting the state it already has does nothing.
     void setEnabled(bool enabled);
     bool isActiveAndEnabled() const { return activeAndEnabled_; }
-    bool isRemoved() const { return removed_; }   // removed, or due at the end of this frame
+    // Removed from the world. A destroy still due (at the end of this frame or after its delay)
+    // leaves this false: until then the component is live and keeps running.
+    bool isRemoved() const { return removed_; }
 
     // Lifecycle calls, made by the world only, each while the component is enabled and its object
     // active in the hierarchy (awake: the first time the object is active, even if disabled).
@@ -60,7 +62,7 @@ private:
     bool activeAndEnabled_ = false;
     bool awoken_ = false;
     bool started_ = false;
-    bool removed_ = false;   // removal done or due at the end of this frame's flush
+    bool removed_ = false;   // removal done; a destroy still due has only set scheduled_
     bool scheduled_ = false;   // a removal is on its way: later destroy calls do nothing
     bool wantsUpdate_ = true, wantsFixedUpdate_ = true;
     unsigned sequenceEpoch_ = 0;   // bumped on deactivation: older sequences of this component end

@@ -12,8 +12,9 @@
 
 namespace platform {
 
-// {index, generation} into the world's slot table; generation 0 is none. A slot's generation is
-// bumped when its object or component is removed, so every older id stops resolving.
+// {index, generation} into the one slot table of the process (detail::Slots, shared by every world
+// and by objects and components alike); generation 0 is none. A slot's generation is bumped when its
+// object or component is removed, so every older id stops resolving.
 struct ObjectId {
     std::uint32_t index = 0;
     std::uint32_t generation = 0;

@@ -43,6 +43,15 @@ void detail::duplicateComponentName(const char* name) {
     std::abort();
 }
 
+Action::Action() = default;
+Action::Action(const Action&) = default;
+Action::Action(Action&&) noexcept = default;
+Action& Action::operator=(const Action&) = default;
+Action& Action::operator=(Action&&) noexcept = default;
+Action::~Action() = default;
+
+bool Action::empty() const { return calls.empty(); }
+
 void Action::invoke() const {
     // Snapshot: a call may change the scene, even this action's owner.
     std::vector<BoundCall> snapshot = calls;
@@ -185,7 +194,6 @@ void read(const Json& j, Action& v, FieldContext& ctx) {
             SceneObject* target = readObject(c.value("target", Json()), ctx);
             if (!target && ctx.objectById) throw SceneError("\"target\" must name an object");
             call.target = target;
-            if (target && !ctx.objectById) {}
             if (target) {
                 bool has = false;
                 for (auto& comp : target->components()) has = has || comp->typeName() == call.component;

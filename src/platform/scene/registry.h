@@ -1,5 +1,7 @@
 // src/platform/scene/registry.h - the component types a scene file can name, with their scene-set
-// fields and the operations buttons and scene events can call.
+// fields and the operations buttons and scene events can call: the loader's side, which reads
+// fields from JSON. A behaviour's header needs only platform/scene/fields.h; the file that
+// registers it includes this one.
 //
 // A type lists its fields once:
 //     template <class V> void fields(V& v) { v("totalLevels", totalLevels); v("loadingScreen", loadingScreen); }
@@ -24,42 +26,19 @@
 #include "platform/core/json_input.h"
 #include "platform/core/math.h"
 #include "platform/scene/component.h"
+#include "platform/scene/fields.h"
 #include "platform/scene/scene_object.h"
 
 namespace platform {
 
 using Json = nlohmann::json;
 
-// Bad data in a scene or prefab file. Thrown inside the loader only; callers get the message.
-struct SceneError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// A named asset a field or an operation argument refers to (a sound clip, a sprite, a material).
-// The resolver is installed by the engine; a name it does not know is a scene error.
-struct Asset {
-    std::string kind, name;
-    const void* data = nullptr;
-};
-template <class Tag> struct AssetRef {
-    std::string name;
-    const void* data = nullptr;
-    explicit operator bool() const { return !name.empty(); }
-    friend bool operator==(const AssetRef&, const AssetRef&) = default;
-};
-using AssetResolver = std::function<const void*(std::string_view kind, std::string_view name)>;
-
-// One bound call of a button or scene event: an operation of a component on a target object,
-// with constant arguments. Invoking it finds the component when called, so a removed target is skipped.
+// One bound call of an Action: an operation of a component on a target object, with constant
+// arguments.
 struct BoundCall {
     Ref<SceneObject> target;
     std::string component, operation;
     Json args = Json::array();
-};
-struct Action {
-    std::vector<BoundCall> calls;
-    void invoke() const;
-    bool empty() const { return calls.empty(); }
 };
 
 // Maps objects and components of a copied subtree to their copies (for clones) and file ids to
@@ -82,23 +61,6 @@ struct ComponentType {
     // Converts an argument list as the call will, so a bad constant is an error when the file loads.
     std::map<std::string, std::function<void(const Json& args)>, std::less<>> operationArgCheck;
     std::string (*sceneProblem)(const Component&) = nullptr;   // "" when the loaded fields can run
-    bool wantsUpdate = true, wantsFixedUpdate = true;
-};
-
-class Registry {
-public:
-    template <class T> static bool registerType(const char* name);
-    static const ComponentType* find(std::string_view name);
-    static const std::vector<const ComponentType*>& all();
-    template <class T> static std::string_view nameOf() {
-        auto it = names().find(std::type_index(typeid(T)));
-        return it == names().end() ? std::string_view{} : std::string_view(it->second);
-    }
-    static const ComponentType* typeOf(const Component& c);
-
-private:
-    static std::map<std::string, ComponentType, std::less<>>& types();
-    static std::unordered_map<std::type_index, std::string>& names();
 };
 
 // ---- converting one field value ------------------------------------------------------------
@@ -370,7 +332,3 @@ template <class T> bool Registry::registerType(const char* name) {
 }
 
 }   // namespace platform
-
-// Registers a component type under its own name; put it in the type's .cpp file.
-#define RUNNER_COMPONENT(Type)                                                                                         \
-    [[maybe_unused]] static const bool runnerRegistered_##Type = ::platform::Registry::registerType<Type>(#Type)

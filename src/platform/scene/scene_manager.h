@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/core/result.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 
 namespace platform {
 

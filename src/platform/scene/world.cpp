@@ -11,6 +11,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/time.h"
+#include "platform/scene/registry.h"
 
 namespace platform {
 

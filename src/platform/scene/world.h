@@ -108,15 +108,15 @@ private:
         return buildIndex(&typeKey_<T>, [](Component& c) { return dynamic_cast<T*>(&c) != nullptr; });
     }
     const std::vector<Component*>& buildIndex(const void* key, bool (*matches)(Component&)) const;
-    // `target` is the object or component; it is only read while `id` is alive, which means it
-    // has not been removed (and so not freed) yet.
-    // The world placement of the last object whose children asked for theirs, with what it was
-    // made from: each ancestor and its local placement, up to the root. The leaders of one holder
-    // asked in a row share one computation; any change to the chain is seen in the comparison.
+    // A world placement: rotation and scale as one matrix, then the translation.
     struct Placement {
         glm::mat3 linear{1};
         Vec3 translation{0};
     };
+    // The world placement of the last object whose children asked for theirs, with what it was
+    // made from: the object and its ancestors (kDepth at most) with their local placements. The
+    // leaders of one holder asked in a row share one computation; any change to the chain is seen
+    // in the comparison. An object with more ancestors than that is computed every time.
     struct PlacementCache {
         static constexpr int kDepth = 4;
         struct Local {
@@ -135,6 +135,8 @@ private:
         ObjectId id;
         double due;
         bool component;
+        // The object or component; only read while `id` is alive, which means it has not been
+        // removed (and so not freed) yet.
         void* target;
     };
     struct Running {
@@ -175,8 +177,8 @@ private:
     std::vector<std::unique_ptr<SceneObject, PooledDelete>> owned_;   // indexed by nothing; erased on removal
     std::vector<SceneObject*> roots_;
     std::vector<Component*> components_;   // creation order, all components
-    mutable std::deque<TypeIndex> typeIndexes_;
-    mutable PlacementCache placementCache_;   // a deque: indexes never move once built
+    mutable std::deque<TypeIndex> typeIndexes_;   // a deque: indexes never move once built
+    mutable PlacementCache placementCache_;   // placementOf's one remembered chain
     // The per-frame and fixed-step passes hold started components only, ordered by their key:
     // the input readers first, then creation order. A component that never comes to life (the
     // inactive skins and effects of every leader) costs the passes nothing.
@@ -200,6 +202,6 @@ private:
 
 }   // namespace platform
 
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 
 template <class T> std::string_view platform::World::registeredName() { return Registry::nameOf<T>(); }

@@ -5,8 +5,6 @@
 
 namespace platform {
 
-RUNNER_COMPONENT(SoundSource);
-
 const AudioClip* resolveClip(const SoundClipRef& ref) {
     if (ref.data) return static_cast<const AudioClip*>(ref.data);
     if (ref.name.empty()) return nullptr;

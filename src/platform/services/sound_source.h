@@ -1,6 +1,6 @@
 // src/platform/services/sound_source.h - a sound source in the scene and the sound clips fields name.
 #pragma once
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/services/audio.h"
 
 namespace platform {

@@ -10,8 +10,6 @@
 
 namespace platform {
 
-RUNNER_COMPONENT(SceneTween);
-
 float easeOutQuad(float t) {
     t = std::clamp(t, 0.0f, 1.0f);
     return t * (2 - t);

@@ -9,13 +9,6 @@
 
 namespace platform::ui {
 
-RUNNER_COMPONENT(Canvas);
-RUNNER_COMPONENT(Widget);
-RUNNER_COMPONENT(Text);
-RUNNER_COMPONENT(Image);
-RUNNER_COMPONENT(Slider);
-RUNNER_COMPONENT(Button);
-
 namespace {
 
 Rect screenRect() { return {0, 0, float(Screen::width), float(Screen::height)}; }

@@ -15,7 +15,7 @@
 
 #include "platform/core/math.h"
 #include "platform/scene/event.h"
-#include "platform/scene/registry.h"
+#include "platform/scene/fields.h"
 
 namespace platform::render {
 struct UiDraw;
