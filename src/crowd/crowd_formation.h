@@ -16,6 +16,9 @@ public:
         v("leaderTemplate", leaderTemplate);
         v("leadersHolder", leadersHolder);
     }
+    std::string sceneProblem() const {
+        return leaderTemplate ? "" : "field 'leaderTemplate': must name the player leader to clone";
+    }
 
     // A new leader at `pos`, identity rotation, under the holder, walking in step with the others.
     platform::SceneObject& addCrowdToTeam(platform::Vec3 pos);

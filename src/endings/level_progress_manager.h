@@ -13,6 +13,7 @@ public:
 
     platform::Ref<platform::ui::Slider> slider;
     template <class V> void fields(V& v) { v("slider", slider); }
+    std::string sceneProblem() const { return slider ? "" : "field 'slider': must name the progress Slider"; }
 
     // |group position| / |White House position|, as computed; the slider clamps it to its range.
     void UpdateTheProgress();

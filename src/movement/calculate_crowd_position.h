@@ -16,6 +16,9 @@ public:
         v("roadWidth", roadWidth);
         v("margin", margin);
     }
+    std::string sceneProblem() const {
+        return allcharactersHolder ? "" : "field 'allcharactersHolder': must name the holder of the group's leaders";
+    }
 
     // Recomputes xMin and xMax from the leaders' local x; every rendered frame.
     void checkForPositions();

@@ -10,6 +10,9 @@ class CameraTarget : public platform::Behaviour {
 public:
     platform::Ref<platform::Transform> AllCharacters;   // the all-characters holder
     template <class V> void fields(V& v) { v("AllCharacters", AllCharacters); }
+    std::string sceneProblem() const {
+        return AllCharacters ? "" : "field 'AllCharacters': must name the holder of the group's leaders";
+    }
 
     float FindMiddleX() const;   // mean world x of the leaders; 0 with none
     void update() override;

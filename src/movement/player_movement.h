@@ -28,6 +28,12 @@ public:
         v("myAnim", myAnim);
         v("allCharacters", allCharacters);
     }
+    std::string sceneProblem() const {
+        if (!allCharacters) return "field 'allCharacters': must name the holder of the group's leaders";
+        if (!calculateCrowdPosition)
+            return "field 'calculateCrowdPosition': must name the group's CalculateCrowdPosition";
+        return rb ? "" : "field 'rb': must name the group's Rigidbody";
+    }
     template <class V> static void operations(V& v) {
         v("onFirstClick", &PlayerMovement::onFirstClick);
         v("continueMoving", &PlayerMovement::continueMoving);

@@ -2,7 +2,9 @@
 #include "platform/engine.h"
 
 #include <cstdio>
+#include <optional>
 
+#include "platform/core/json_input.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/screen.h"
@@ -83,7 +85,10 @@ void Engine::frame(float dt) {
         input_ = InputState{};
 
     // 2. Before-first-frame calls of everything created and enabled since the last frame.
-    world_->runStarts();
+    if (std::string file = scenes_.takeSceneToStart(); !file.empty())
+        runStartsOfLoad(file);
+    else
+        world_->runStarts();
 
     // 3. Fixed steps: behaviours, then the simulation, then the contacts that began in it.
     fixedAccumulator_ += dt;
@@ -117,6 +122,25 @@ void Engine::frame(float dt) {
             log::error(fatalError_);
         }
     }
+}
+
+void Engine::runStartsOfLoad(const std::string& file) {
+    // The first starts of a loaded scene still create it: a reference to nothing met in one ends
+    // that load as it would in an awake, reported once, and the game stops as for any failed load.
+    std::optional<SceneCreationError> failed;
+    {
+        World::SceneCreation creating(*world_);
+        try {
+            world_->runStarts();
+        } catch (const SceneCreationError& e) {
+            failed = e;
+        }
+    }
+    if (!failed) return;
+    const std::string place = world_->placeOf(*failed);
+    fatalError_ = oneLine(file + ": " + (place.empty() ? "" : place + ": ") + failed->what());
+    world_->removeAllButKept();
+    log::error(fatalError_);
 }
 
 void Engine::addClassWideReset(std::function<void()> reset) { classWideResets().push_back(std::move(reset)); }

@@ -80,6 +80,7 @@ public:
     static void addClassWideReset(std::function<void()> reset);
 
 private:
+    void runStartsOfLoad(const std::string& file);
     EngineServices services_;
     SceneManager scenes_;
     std::unique_ptr<World> world_;

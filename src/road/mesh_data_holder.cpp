@@ -1,6 +1,9 @@
 // src/road/mesh_data_holder.cpp
 #include "road/mesh_data_holder.h"
 
+#include <cstdio>
+
+#include "platform/core/log.h"
 #include "platform/render/components.h"
 #include "platform/scene/registry.h"
 #include "road/stored_road.h"
@@ -10,7 +13,15 @@ namespace road {
 void MeshDataHolder::awake() {
     auto* renderer = object().getComponent<platform::render::MeshRenderer>();
     if (!renderer) return;
-    mesh = drawnSurface(path, meshWidth, meshSpacing);
+    try {
+        mesh = drawnSurface(path, meshWidth, meshSpacing);
+    } catch (const SamplingLimit& e) {
+        const std::string what =
+            std::string("field '") + stored::kMeshSpacing + "': the road cannot be drawn: " + e.what();
+        if (platform::World::creatingScene()) throw platform::SceneCreationError(what, this, "awake");
+        platform::log::error("road '" + object().world().pathOf(object()) + "': " + what + "; it is not drawn");
+        return;
+    }
     if (mesh.vertices.empty()) return;
     auto data = std::make_shared<platform::render::MeshData>();
     data->positions = mesh.vertices;
@@ -20,6 +31,18 @@ void MeshDataHolder::awake() {
     data->indices = mesh.triangles;
     data->closed = false;   // seen from both sides
     renderer->setMesh(std::move(data));
+}
+
+std::string MeshDataHolder::sceneProblem() const {
+    if (!object().getComponent<platform::render::MeshRenderer>() || path.NumberOfSegs() == 0) return "";
+    const double steps = samplingSteps(path, meshSpacing);
+    if (steps <= kMaxSamplingSteps) return "";
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "field '%s': drawing the road at a spacing of %g takes about %.3g sampling steps, more than the "
+                  "limit of %.3g; use a larger spacing or shorter curves",
+                  stored::kMeshSpacing, double(meshSpacing), steps, kMaxSamplingSteps);
+    return line;
 }
 
 void MeshDataHolder::UpdateSplinePoints(float spacing, float minDeltaAngle, int precision) {

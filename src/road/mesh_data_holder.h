@@ -1,6 +1,7 @@
 // src/road/mesh_data_holder.h - the road's one behaviour: holds the stored road (its path, the
 // sampled spline points the runner walks and its width) in the scene, and draws its surface.
 #pragma once
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -35,6 +36,8 @@ public:
     // Builds the surface from the path and hands it to the MeshRenderer on the same object, if
     // there is one (a road without a renderer, as in the movement tests, builds nothing).
     void awake() override;
+    // A road that would be drawn (it has a renderer) at a spacing its sampling refuses.
+    std::string sceneProblem() const;
 
     const std::vector<SplinePoint>& SplinePoints() const { return splinePoints; }
     float MeshWidth() const { return meshWidth; }

@@ -71,6 +71,19 @@ TEST(Components, CarryTheirRegisteredNameOrNone) {
     EXPECT_NE(copy.getComponent<Recorder>(), nullptr);
 }
 
+// A path names every ancestor from the root, found again by findByPath.
+TEST(Hierarchy, APathNamesEveryAncestorFromTheRoot) {
+    TestWorld w;
+    SceneObject& a = w.world.createObject("a");
+    SceneObject& b = w.world.createObject("bb", &a);
+    SceneObject& c = w.world.createObject("", &b);
+    SceneObject& d = w.world.createObject("d", &c);
+    EXPECT_EQ(w.world.pathOf(a), "a");
+    EXPECT_EQ(w.world.pathOf(b), "a/bb");
+    EXPECT_EQ(w.world.pathOf(d), "a/bb//d");
+    EXPECT_EQ(w.world.findByPath(w.world.pathOf(b)), &b);
+}
+
 // Using a reference to a removed object stops the game with the class's readable name.
 TEST(RefDeathTest, UsingNoneNamesTheClass) {
     EXPECT_DEATH(

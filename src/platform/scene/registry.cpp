@@ -88,6 +88,14 @@ void read(const Json& j, int& v, FieldContext&) {
     v = j.get<int>();
 }
 
+int readEnumValue(const Json& j, int count) {
+    FieldContext ctx;
+    int i = 0;
+    read(j, i, ctx);
+    if (i < 0 || i >= count) fail("one of the values 0 to " + std::to_string(count - 1), j);
+    return i;
+}
+
 // A float that is finite; `whole` is the value shown when it is not.
 static float finiteFloat(const Json& j, const std::string& expected, const Json& whole) {
     if (!j.is_number()) fail(expected, whole);

@@ -86,12 +86,15 @@ void read(const Json& j, Quat& v, FieldContext&);   // [x, y, z, w], or {"euler"
 void read(const Json& j, Color& v, FieldContext&);   // [r, g, b, a] or "#rrggbb" / "#rrggbbaa"
 void read(const Json& j, Action& v, FieldContext& ctx);
 SceneObject* readObject(const Json& j, FieldContext& ctx);   // an object id, or null
+// An enum a scene sets is written as the number of one of its values, 0 to count - 1. The enum
+// states its count beside it, found by argument lookup: `constexpr int enumValueCount(Align) { return 3; }`.
+int readEnumValue(const Json& j, int count);
 template <class E>
 requires std::is_enum_v<E>
-void read(const Json& j, E& v, FieldContext& ctx) {
-    int i = 0;
-    read(j, i, ctx);
-    v = static_cast<E>(i);
+void read(const Json& j, E& v, FieldContext&) {
+    static_assert(
+        requires { enumValueCount(E{}); }, "an enum read from scenes needs enumValueCount(E) beside it");
+    v = static_cast<E>(readEnumValue(j, enumValueCount(E{})));
 }
 template <class Tag> void read(const Json& j, AssetRef<Tag>& v, FieldContext& ctx) {
     if (j.is_null()) {

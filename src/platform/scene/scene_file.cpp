@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "platform/core/json_input.h"
@@ -278,9 +279,28 @@ SceneLoadResult loadSceneJson(World& world, const Json& document, const std::str
         result.error = oneLine(e.what());
         return result;
     }
-    if (options.construct)
-        for (SceneObject* r : result.roots)
-            if (!r->constructedFlag()) world.finishConstruction(*r);
+    if (!options.construct) return result;
+    std::optional<SceneCreationError> failed;
+    {
+        World::SceneCreation creating(world);
+        try {
+            for (SceneObject* r : result.roots)
+                if (!r->constructedFlag()) world.finishConstruction(*r);
+        } catch (const SceneCreationError& e) {
+            failed = e;
+        }
+    }
+    if (failed) {
+        // Named as the file named it where the component came from the file (a prefab's own file
+        // included); one made by another's call is named by its place in the scene.
+        std::string place = fileName + ": " + world.placeOf(*failed);
+        for (const auto& [component, where] : b.attached)
+            if (failed->component == Ref<Component>(component)) place = where + ", in its " + failed->call;
+        if (!failed->component) place = fileName;
+        result.error = oneLine(place + ": " + failed->what());
+        for (SceneObject* r : result.roots) world.abandon(*r);
+        result.roots.clear();
+    }
     return result;
 }
 

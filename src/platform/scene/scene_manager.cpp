@@ -89,7 +89,12 @@ Result<void> SceneManager::loadNow(World& world, int buildIndex, const AssetReso
     SceneLoadOptions options;
     options.assets = assets;
     SceneLoadResult loaded = loadSceneFile(world, file, options);
-    if (!loaded.ok()) return fail(loaded.error);
+    if (!loaded.ok()) {
+        // It passed the check but could not come to life: what its calls made goes with it.
+        world.removeAllButKept();
+        return fail(loaded.error);
+    }
+    starting_ = shownText(file.string(), 300);
     trace::emit("scene", {{"buildIndex", buildIndex}, {"file", file.filename().string()}});
     return {};
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/result.h"
@@ -46,11 +47,15 @@ public:
     Result<void> applyPendingLoad(World& world, const AssetResolver* assets);
     // Loads `buildIndex` now (start-up, tests), replacing what is not kept alive.
     Result<void> loadNow(World& world, int buildIndex, const AssetResolver* assets);
+    // The file of the scene loaded since the last starts ran, once ("" when none): its starts
+    // still create it, so the engine runs them as part of that load.
+    std::string takeSceneToStart() { return std::exchange(starting_, {}); }
 
 private:
     std::vector<std::filesystem::path> scenes_;
     int active_ = -1;
     int pending_ = -1;
+    std::string starting_;
     std::vector<std::shared_ptr<AsyncSceneLoad>> waiting_;
     SceneManager* previous_ = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <unordered_map>
 
+#include "platform/core/json_input.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/scene/registry.h"
@@ -33,14 +34,32 @@ void detail::Slots::release(ObjectId id) {
     freeList.push_back(id.index);
 }
 
-void detail::noneDereferenced(const char* what) {
-    // `what` is a type's mangled name or a plain word; a designer reading this wants the class.
+namespace {
+World* gCurrent = nullptr;
+int gScenesBeingCreated = 0;
+
+// `what` is a type's mangled name or a plain word; a designer reading this wants the class.
+std::string readableType(const char* what) {
     int status = 1;
     char* readable = abi::__cxa_demangle(what, nullptr, nullptr, &status);
-    std::fprintf(stderr, "fatal: a reference to a removed or missing %s was used\n",
-                 status == 0 && readable ? readable : what);
+    std::string name = status == 0 && readable ? readable : what;
     std::free(readable);
+    return name;
+}
+
+[[noreturn]] void fatalNone(const char* what) {
+    std::fprintf(stderr, "fatal: a reference to a removed or missing %s was used\n", readableType(what).c_str());
     std::abort();
+}
+}   // namespace
+
+void detail::noneDereferenced(const char* what) {
+    if (gScenesBeingCreated == 0 || !gCurrent) fatalNone(what);
+    // Which field held it is not known here; the loader names the file, object and component.
+    const World::Calling& calling = gCurrent->calling_;
+    throw SceneCreationError("a reference to a removed or missing " + readableType(what) +
+                                 " was used (a reference field names nothing, or an object without it)",
+                             calling.component, calling.call);
 }
 
 // Game time accumulates float frame steps; a wait that is due within this much counts as due.
@@ -48,10 +67,6 @@ constexpr double kTimeEpsilon = 1e-5;
 
 double detail::gameTime() { return Time::time; }
 long detail::frameNumber() { return Time::frameCount; }
-
-namespace {
-World* gCurrent = nullptr;
-}
 
 World::World() : previous_(gCurrent) { gCurrent = this; }
 
@@ -68,7 +83,7 @@ World::~World() {
 }
 
 World& World::current() {
-    if (!gCurrent) detail::noneDereferenced("world");
+    if (!gCurrent) fatalNone("world");
     return *gCurrent;
 }
 bool World::exists() { return gCurrent != nullptr; }
@@ -119,6 +134,34 @@ void World::finishConstruction(SceneObject& root) {
     }
     bool parentActive = root.parent_ ? root.parent_->activeInHierarchy_ : true;
     refreshActivity(root, parentActive);
+}
+
+World::SceneCreation::SceneCreation(World& world)
+    : world_(world), activityComponents_(world.activityComponents_.size()),
+      activityChildren_(world.activityChildren_.size()) {
+    ++gScenesBeingCreated;
+}
+
+World::SceneCreation::~SceneCreation() {
+    --gScenesBeingCreated;
+    // A call that raised left the activity walks it was in unfinished: drop their snapshots.
+    if (world_.activityComponents_.size() > activityComponents_) world_.activityComponents_.resize(activityComponents_);
+    if (world_.activityChildren_.size() > activityChildren_) world_.activityChildren_.resize(activityChildren_);
+}
+
+bool World::creatingScene() { return gScenesBeingCreated > 0; }
+
+void World::abandon(SceneObject& root) {
+    if (root.removed_) return;
+    removeNow(root);
+    compactLists();
+}
+
+std::string World::placeOf(const SceneCreationError& error) const {
+    Component* c = error.component.get();
+    if (!c) return "";
+    std::string type = c->typeName().empty() ? readableType(typeid(*c).name()) : std::string(c->typeName());
+    return "object '" + shownText(pathOf(c->object()), 200) + "', component '" + type + "', in its " + error.call;
 }
 
 void World::discard(SceneObject& root) {
@@ -209,15 +252,36 @@ void World::refreshActivity(SceneObject& o, bool parentActive) {
     activityChildren_.resize(childrenFrom);
 }
 
+namespace {
+// Marks the lifecycle call running for the length of the call; calls nest.
+struct CallingScope {
+    template <class Calling> CallingScope(Calling& slot, Component& c, const char* call)
+        : component(slot.component), name(slot.call), savedComponent(slot.component), savedName(slot.call) {
+        component = &c;
+        name = call;
+    }
+    ~CallingScope() {
+        component = savedComponent;
+        name = savedName;
+    }
+    Component*& component;
+    const char*& name;
+    Component* savedComponent;
+    const char* savedName;
+};
+}   // namespace
+
 void World::componentBecameActive(Component& c) {
     if (!c.awoken_) {
         c.awoken_ = true;
+        CallingScope calling(calling_, c, "awake");
         c.awake();
         if (c.removed_ || !c.object_->activeInHierarchy_) return;
     }
     if (c.enabled_ && !c.activeAndEnabled_) {
         c.activeAndEnabled_ = true;
         if (!c.started_) pendingStarts_.push_back(&c);
+        CallingScope calling(calling_, c, "onEnable");
         c.onEnable();
     }
 }
@@ -536,6 +600,7 @@ void World::compactLists() {
     std::erase_if(fixedUpdaters_,
                   [&](const PassEntry& e) { return dead(e.component) || !e.component->wantsFixedUpdate_; });
     std::erase_if(pendingStarts_, dead);
+    std::erase_if(joining_, [&](const PassEntry& e) { return dead(e.component); });   // a start pass cut short
     releaseSpare(updaters_);
     releaseSpare(fixedUpdaters_);
     releaseSpare(pendingStarts_);
@@ -568,6 +633,7 @@ void World::runStarts() {
         if (c->removed_ || c->started_ || !c->activeAndEnabled_) continue;
         c->started_ = true;
         joining_.push_back({passKey(*c), c});
+        CallingScope calling(calling_, *c, "start");
         c->start();
     }
     // One disabled before its start (a leader's unused hand reach) waits outside the list: enabling
@@ -686,8 +752,20 @@ SceneObject* World::findByPath(std::string_view path) const {
 }
 
 std::string World::pathOf(const SceneObject& object) const {
-    std::string p = *object.name_;
-    for (const SceneObject* o = object.parent_; o; o = o->parent_) p = *o->name_ + "/" + p;
+    // Names gathered leaf to root, then written root first into one string: prepending each
+    // parent would copy the path once per level.
+    std::vector<const std::string*> names;
+    std::size_t size = 0;
+    for (const SceneObject* o = &object; o; o = o->parent_) {
+        names.push_back(o->name_);
+        size += o->name_->size() + 1;
+    }
+    std::string p;
+    p.reserve(size);
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        if (it != names.rbegin()) p += '/';
+        p += **it;
+    }
     return p;
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,16 @@
 #include "platform/scene/scene_object.h"
 
 namespace platform {
+
+// A call that brings a scene file to life (awake, onEnable, or the first start) met something it
+// cannot run with: a reference that names nothing, a road that cannot be drawn. Raised only while
+// a World::SceneCreation lives; the loader ends that load with it, naming file and place.
+struct SceneCreationError : std::runtime_error {
+    SceneCreationError(const std::string& what, Ref<Component> component, const char* call)
+        : std::runtime_error(what), component(component), call(call) {}
+    Ref<Component> component;   // whose call met it; none when no component's call was running
+    const char* call;   // "awake", "onEnable", "start" or ""
+};
 
 class World {
 public:
@@ -45,6 +56,26 @@ public:
     // Drops objects that were built but never constructed (a load that failed), running nothing.
     void discard(SceneObject& root);
     void discardUnconstructed();
+
+    // While one lives, the lifecycle calls run create a scene from a file: a reference to nothing
+    // met in them raises SceneCreationError instead of stopping the program. Outside, it stays a
+    // checked fatal fault.
+    class SceneCreation {
+    public:
+        explicit SceneCreation(World& world);
+        ~SceneCreation();
+        SceneCreation(const SceneCreation&) = delete;
+        SceneCreation& operator=(const SceneCreation&) = delete;
+
+    private:
+        World& world_;
+        std::size_t activityComponents_, activityChildren_;
+    };
+    static bool creatingScene();
+    // Removes at once what a failed creation built and brought to life (disable calls run).
+    void abandon(SceneObject& root);
+    // "object 'a/b', component 'T', in its awake": the place a SceneCreationError was met.
+    std::string placeOf(const SceneCreationError& error) const;
 
     // Deep copy of `original` (inactive or not) with references inside the copy remapped to the
     // copy. Placed under `parent` keeping the original's local placement. Usable at once.
@@ -192,6 +223,12 @@ private:
     std::vector<Component*> activityComponents_;   // refreshActivity's snapshots, a stack
     std::vector<SceneObject*> activityChildren_;
     std::vector<Component*> pendingStarts_;
+    struct Calling {   // the lifecycle call running now, for SceneCreationError
+        Component* component = nullptr;
+        const char* call = "";
+    };
+    Calling calling_;
+    friend void detail::noneDereferenced(const char*);
     std::uint64_t nextCreation_ = 0;
     std::vector<Doomed> doomed_;
     std::vector<Running> sequences_;

@@ -100,6 +100,7 @@ private:
 class SceneTween : public Component {
 public:
     enum class Kind : int { move = 0, scale = 1, rotate = 2 };
+    friend constexpr int enumValueCount(Kind) { return 3; }
 
     std::string tweenId;   // the scene file's "id"; the component's own id() is its handle id
     Kind kind = Kind::move;

@@ -30,6 +30,7 @@ struct Rect {
 };
 
 enum class Align { Left, Center, Right };
+constexpr int enumValueCount(Align) { return 3; }   // scene files write 0, 1 or 2
 
 // The root of a screen-space interface. Widgets under it are drawn in hierarchy order, later on top.
 class Canvas : public Behaviour {
