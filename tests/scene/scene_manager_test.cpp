@@ -59,7 +59,7 @@ public:
     }
     std::string usedName;
 };
-RUNNER_COMPONENT(UsesPartner);
+RUNNER_TEST_TYPE(UsesPartner);
 
 // Counted while enabled: what a failed load brought to life must be ended with it.
 class CountedWhileEnabled : public Behaviour {
@@ -68,7 +68,7 @@ public:
     void onEnable() override { ++enabled; }
     void onDisable() override { --enabled; }
 };
-RUNNER_COMPONENT(CountedWhileEnabled);
+RUNNER_TEST_TYPE(CountedWhileEnabled);
 
 std::filesystem::path writeBrokenBuild(const std::string& useIn) {
     const auto dir = std::filesystem::temp_directory_path() / ("runner_scene_manager_" + std::to_string(::getpid()));
