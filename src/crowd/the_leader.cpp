@@ -31,8 +31,20 @@ int TheLeader::effectiveStoredSkin() const {
     // An older or damaged store may hold an index this leader has no skin for: show skin 0 then,
     // without writing it back.
     const int stored = storedSkin();
-    return stored >= 0 && stored < allSkins->childCount() ? stored : 0;
+    return stored >= 0 && stored < skinCount() ? stored : 0;
 }
+
+render::CharacterRenderer* TheLeader::skinRenderer() const {
+    // Components are only ever appended to an object: the renderer found stays the one while it
+    // lives, and its look (so its number of skins) is the prefab's.
+    if (!skinnedMeshRenderer && allSkins) {
+        skinnedMeshRenderer = allSkins->getComponentInChildren<render::CharacterRenderer>();
+        skinCount_ = skinnedMeshRenderer ? skinnedMeshRenderer->skinCount() : 0;
+    }
+    return skinnedMeshRenderer.get();
+}
+
+int TheLeader::skinCount() const { return skinRenderer() ? skinCount_ : 0; }
 
 float TheLeader::dissolveValue() const {
     return skinnedMeshRenderer ? skinnedMeshRenderer->material().getFloat(render::kDissolveProperty) : 0;
@@ -51,8 +63,8 @@ void TheLeader::awake() {
 }
 
 void TheLeader::swapSkin(bool isRandom) {
-    Transform& skins = *allSkins;
-    const int count = skins.childCount();
+    render::CharacterRenderer* renderer = skinRenderer();
+    const int count = renderer ? skinCount_ : 0;
     if (isRandom) {
         const int stored = effectiveStoredSkin();
         if (skinID == stored) {
@@ -63,33 +75,10 @@ void TheLeader::swapSkin(bool isRandom) {
         }
     }
     if (count == 0) return;
+    // The skin is an index on the one character: written only when it changes.
     const int worn = skinID >= 0 && skinID < count ? skinID : 0;
-    // Exactly one skin active. The worn one is never switched off and on again. When no skin was
-    // switched, added or taken away since a swap that left this same skin showing, the skins are
-    // as that swap left them and are not visited at all. The versions are read before the swap,
-    // so a swap whose own calls switch a skin is followed by a full one.
-    const bool unchanged = worn == shownSkin_ && &skins == shownSkins_ &&
-                           skins.childActivityVersion() == shownActivity_ && skins.descendantsVersion() == shownBelow_;
-    if (!unchanged) {
-        shownSkin_ = worn;
-        shownSkins_ = &skins;
-        shownActivity_ = skins.childActivityVersion();
-        shownBelow_ = skins.descendantsVersion();
-        // A skin's own calls may change the list: it is read afresh at every step.
-        const std::vector<SceneObject*>& list = skins.children();
-        for (int i = 0; i < count; ++i)
-            if (i != worn) (std::size_t(i) < list.size() ? *list[std::size_t(i)] : skins.child(i)).setActive(false);
-        skins.child(worn).setActive(true);
-    }
-    SceneObject& skin = skins.child(worn);
-    // The renderer taken last time stays the first one found while it is alive, sits on the worn
-    // skin itself and that skin is showing: components are only ever appended to an object.
-    render::CharacterRenderer* renderer = skinnedMeshRenderer.get();
-    if (!renderer || &renderer->object() != &skin || !skin.activeInHierarchy()) {
-        skinnedMeshRenderer = skin.getComponentInChildren<render::CharacterRenderer>();
-        renderer = skinnedMeshRenderer.get();
-    }
-    if (renderer) renderer->setSoldierCap(isGaurd);
+    if (renderer->skin != worn) renderer->setSkin(worn);
+    if (renderer->soldierCap != isGaurd) renderer->setSoldierCap(isGaurd);
 }
 
 void TheLeader::setUpSkin() {
@@ -126,14 +115,13 @@ void TheLeader::update() {
             object().setPosition(next);
             // A new 0.2 s turn every frame, overlapping the ones still running: each starts from
             // where the older ones have already turned it, so the leader swings round quickly.
-            tween::lookAt(object(), {target.x, next.y, target.z}, 0.2f);
+            tween::chaseTurn(object(), {target.x, next.y, target.z}, 0.2f);
         }
     }
     // 3. Dissolve, on this leader's own copy of the skin material.
     if (canDissolve && skinnedMeshRenderer) {
-        render::Material& own = skinnedMeshRenderer->material();
-        own.setFloat(render::kDissolveProperty,
-                     lerpClamped(own.getFloat(render::kDissolveProperty), 1.0f, Time::deltaTime));
+        float& dissolve = skinnedMeshRenderer->material().floatRef(render::kDissolveProperty);
+        dissolve = lerpClamped(dissolve, 1.0f, Time::deltaTime);
     }
 }
 

@@ -15,7 +15,7 @@ namespace crowd {
 
 class TheLeader : public platform::Behaviour {
 public:
-    int skinID = 0;   // index among allSkins' children; a player's follows the stored choice
+    int skinID = 0;   // the worn skin; a player's follows the stored choice
     bool isOpponent = false;
     bool isPodiumSpeaker = false;   // an opponent that never moves
     bool isGaurd = false;   // wears the soldier cap
@@ -25,8 +25,9 @@ public:
     platform::Ref<platform::SceneObject> soliderCap;
     platform::Ref<platform::IkReach> ikSolver;   // keeps the hands on the banner; only switched on/off
     platform::Ref<platform::SceneObject> banner;
-    platform::Ref<platform::Transform> allSkins;   // its children are the skins; exactly one is active
-    platform::Ref<platform::render::CharacterRenderer> skinnedMeshRenderer;   // the worn skin's, taken at every swap
+    platform::Ref<platform::Transform> allSkins;   // holds the character that wears the skin skinID
+    // The character under allSkins: its skin index is the worn skin.
+    mutable platform::Ref<platform::render::CharacterRenderer> skinnedMeshRenderer;
     platform::Ref<platform::Animator> myAnimator;
     template <class V> void fields(V& v) {
         v("skinID", skinID);
@@ -62,6 +63,7 @@ public:
 
     // The stored skin choice as every leader shows it: an index outside the skin list reads as 0.
     int effectiveStoredSkin() const;
+    int skinCount() const;   // the skins the leader's character has (0 without one)
     // The worn skin's "_DissolveValue": 0 whole, toward 1 gone.
     float dissolveValue() const;
     bool holdsBanner() const;
@@ -81,11 +83,9 @@ public:
 
 private:
     void releaseExplodeFx();
+    platform::render::CharacterRenderer* skinRenderer() const;
+    mutable int skinCount_ = 0;   // the found renderer's
     bool ikEnabled_ = false;
-    // What the last full skin swap found: it leaves this skin alone showing.
-    int shownSkin_ = -1;
-    const platform::SceneObject* shownSkins_ = nullptr;
-    std::uint64_t shownActivity_ = 0, shownBelow_ = 0;
 };
 
 }   // namespace crowd

@@ -18,12 +18,13 @@ struct Crowds : TestEngine {
     World& world = engine->world();
     Crowds() { world.addComponent<shell::HapticManager>(world.createObject("haptics")); }
 
-    // A leader with `skins` skins under `parent`.
-    TheLeader& leader(SceneObject& parent, bool opponent, int skins = 3, const char* name = "leader") {
+    // A leader under `parent`, wearing the leader character (six skins).
+    TheLeader& leader(SceneObject& parent, bool opponent, const char* name = "leader") {
         SceneObject& o = world.createUnconstructed(name, &parent);
         SceneObject& holder = world.createUnconstructed("skins", &o);
-        for (int i = 0; i < skins; ++i) world.createUnconstructed("skin", &holder);
+        SceneObject& skin = world.createUnconstructed("skin", &holder);
         world.finishConstruction(o);
+        world.addComponent<render::CharacterRenderer>(skin);
         Animator& anim = world.addComponent<Animator>(o);
         TheLeader* l = nullptr;
         // Fields first, then life: the leader sets itself up when it comes to life.
@@ -89,51 +90,48 @@ TEST(Leader, ShowsSkinZeroForAStoredChoiceItHasNoSkinFor) {
         int stored;
         int shown;
     };
-    for (const Case c : {Case{2, 2}, Case{7, 0}, Case{-1, 0}}) {
+    for (const Case c : {Case{2, 2}, Case{5, 5}, Case{6, 0}, Case{-1, 0}}) {
         SCOPED_TRACE(c.stored);
         Crowds t;
         t.store->setInt("LEADER", c.stored);
         SceneObject& holder = t.world.createObject("holder");
         TheLeader& player = t.leader(holder, false);
         t.frame();
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(player.allSkins->child(i).activeSelf(), i == c.shown);
+        EXPECT_EQ(player.skinnedMeshRenderer->skin, c.shown);
         EXPECT_EQ(t.key("LEADER"), c.stored);   // nothing written back
         // A new choice shows from the next frame on, however long the old one was kept.
         t.frame();
         t.store->setInt("LEADER", 1);
         t.frame();
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(player.allSkins->child(i).activeSelf(), i == 1);
+        EXPECT_EQ(player.skinnedMeshRenderer->skin, 1);
     }
 }
 
-// Frames in which nothing changed leave the skins unvisited; anything that does change them (a skin
-// switched from outside, a skin added, a new choice) is put right in the next frame.
-TEST(Leader, KeepsExactlyTheWornSkinShowingWhateverSwitchesTheOthers) {
+// The worn skin is the character's skin index: one set from outside is put right in the next
+// frame, a rival never wears the player's choice, and a guard keeps its cap.
+TEST(Leader, WearsItsSkinOnItsOneCharacter) {
     Crowds t;
     t.store->setInt("LEADER", 1);
     SceneObject& holder = t.world.createObject("holder");
     TheLeader& player = t.leader(holder, false);
-    SceneObject& skins = *player.allSkins;
-    auto shown = [&] {
-        std::vector<int> on;
-        for (int i = 0; i < skins.childCount(); ++i)
-            if (skins.child(i).activeSelf()) on.push_back(i);
-        return on;
-    };
+    SceneObject& rivals = t.world.createObject("rivals");
+    TheLeader& rival = t.leader(rivals, true);
+    rival.skinID = 1;
+    rival.isGaurd = true;
     t.frames(3);
-    EXPECT_EQ(shown(), std::vector<int>{1});
-    skins.child(2).setActive(true);   // from outside, after a quiet frame
+    render::CharacterRenderer& skin = *player.skinnedMeshRenderer;
+    EXPECT_EQ(skin.skin, 1);
+    skin.setSkin(4);
     t.frame();
-    EXPECT_EQ(shown(), std::vector<int>{1});
-    skins.child(1).setActive(false);
-    t.frame();
-    EXPECT_EQ(shown(), std::vector<int>{1});
-    t.world.createObject("late skin", &skins);   // active, and a child of the skins now
-    t.frame();
-    EXPECT_EQ(shown(), std::vector<int>{1});
+    EXPECT_EQ(skin.skin, 1);
     t.store->setInt("LEADER", 3);
     t.frame();
-    EXPECT_EQ(shown(), std::vector<int>{3});
+    EXPECT_EQ(skin.skin, 3);
+    const render::CharacterRenderer& rivalSkin = *rival.skinnedMeshRenderer;
+    EXPECT_NE(rivalSkin.skin, 3);
+    EXPECT_EQ(rivalSkin.skin, rival.skinID);
+    EXPECT_TRUE(rivalSkin.soldierCap);
+    EXPECT_FALSE(skin.soldierCap);
 }
 
 TEST(Leader, DiesOnceWhateverKillsItAndCountsForItsLastSecond) {

@@ -116,6 +116,57 @@ TEST_F(Contacts, EveryWayOfMovingReachesTriggers) {
     }
 }
 
+// A collider without a body keeps its world shape while nothing it is made of changed: each
+// change of its own fields or of a placement anywhere above it must reach the contacts.
+TEST_F(Contacts, ABodilessTriggerFollowsItsFieldsAndEveryAncestor) {
+    struct Case {
+        const char* name;
+        std::function<void(SceneObject& site, SceneObject& post, BoxCollider& gate)> change;
+    };
+    const Case cases[] = {
+        {"its size",
+         [](SceneObject&, SceneObject&, BoxCollider& g) {
+             g.size = {1, 1, 5};
+         }},
+        {"its centre",
+         [](SceneObject&, SceneObject&, BoxCollider& g) {
+             g.center = {0, 0, -1.5f};
+         }},
+        {"its own place",
+         [](SceneObject&, SceneObject&, BoxCollider& g) {
+             g.object().setLocalPosition({0, 0, -1.5f});
+         }},
+        {"the parent's scale",
+         [](SceneObject&, SceneObject& post, BoxCollider&) {
+             post.setLocalScale({1, 1, 5});
+         }},
+        {"the grandparent's turn",
+         [](SceneObject& site, SceneObject&, BoxCollider&) {
+             site.setLocalRotation(glm::angleAxis(glm::radians(90.0f), kUp));   // the gate swings to x = 2
+         }},
+    };
+    for (const Case& c : cases) {
+        PhysicsTestWorld world;
+        gLog.clear();
+        SceneObject& site = world.object("site", {0, 0, 3});
+        SceneObject& post = world.object("post", {0, 0, 5}, &site);   // world places: 2 ahead of the site
+        SceneObject& gateObject = world.object("gate", {0, 0, 5}, &post);
+        auto& gate = world.world.addComponent<BoxCollider>(gateObject);
+        gate.size = Vec3(1);
+        gate.isTrigger = true;
+        world.world.addComponent<Recorder>(gateObject);
+        for (Vec3 at : {Vec3(0, 0, 3.2f), Vec3(2, 0, 3)}) {   // ahead of the gate, and where it swings to
+            auto& mover = world.object("mover", at);
+            world.world.addComponent<SphereCollider>(mover).radius = 0.25f;
+        }
+        for (int i = 0; i < 3; ++i) world.frame();
+        EXPECT_TRUE(take().empty()) << c.name;
+        c.change(site, post, gate);
+        world.frame();
+        EXPECT_EQ(take(), (Log{"gate<mover"})) << c.name;
+    }
+}
+
 TEST_F(Contacts, ChildCollidersReportToTheirBodysObject) {
     auto& group = w.object("group", {0, 0, 0});
     auto& body = w.world.addComponent<Rigidbody>(group);

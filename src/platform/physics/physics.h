@@ -45,6 +45,9 @@ public:
 
     void onEnable() override;
     void onDisable() override;
+    // The physics parts of an object hear no contacts: delivery calls every component of it.
+    void onTriggerEnter(Collider&) final {}
+    void onCollisionEnter(Collision&) final {}
 
 protected:
     explicit Collider(Shape shape) : shape_(shape) {}
@@ -159,6 +162,9 @@ public:
 
     void onEnable() override;
     void onDisable() override;
+    // The physics parts of an object hear no contacts: delivery calls every component of it.
+    void onTriggerEnter(Collider&) final {}
+    void onCollisionEnter(Collision&) final {}
 
 private:
     friend class PhysicsWorld;

@@ -23,6 +23,11 @@ float Material::getFloat(std::string_view property) const {
     return it == floats.end() ? 0.0f : it->second;
 }
 
+float& Material::floatRef(std::string_view property) {
+    auto it = floats.find(property);
+    return it != floats.end() ? it->second : floats.emplace(std::string(property), 0.0f).first->second;
+}
+
 void Material::setFloat(std::string_view property, float value) {
     auto it = floats.find(property);
     if (it == floats.end())
@@ -239,12 +244,17 @@ void MeshRenderer::collect(Frame& frame) const {
 
 // ---- characters -----------------------------------------------------------------------------------
 
-Material& CharacterRenderer::material(int) {
-    if (!own_) {
-        own_ = std::make_unique<Material>();
-        own_->name = "character";
-    }
-    return *own_;
+CharacterRenderer::CharacterRenderer() {
+    own_.name = "character";
+    own_.setFloat(kDissolveProperty, 0);
+}
+
+Material& CharacterRenderer::material(int) { return own_; }
+
+int CharacterRenderer::skinCount() const {
+    if (look == "meter") return 3;
+    if (look == "fan" || look == "crowd") return 3;
+    return kLeaderSkinCount;
 }
 
 CharacterLook CharacterRenderer::resolvedLook() const {
@@ -265,7 +275,7 @@ void CharacterRenderer::collect(Frame& frame) const {
     CharacterDraw d;
     d.model = object().localToWorld();
     d.look = resolvedLook();
-    d.dissolve = own_ ? own_->getFloat(kDissolveProperty) : 0.0f;
+    d.dissolve = own_.getFloat(kDissolveProperty);
     d.blobShadow = blobShadow;
     if (const Animator* a = object().getComponentInParent<Animator>()) {
         d.state = a->currentStateName().empty() ? "Idle" : a->currentStateName();

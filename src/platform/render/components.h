@@ -25,6 +25,7 @@ struct Material {
 
     float getFloat(std::string_view property) const;   // 0 for a property never set
     void setFloat(std::string_view property, float value);
+    float& floatRef(std::string_view property);   // to read and change in place; made 0 when never set
     bool hasFloat(std::string_view property) const { return floats.find(property) != floats.end(); }
 };
 
@@ -94,17 +95,19 @@ public:
         v("soldierCap", soldierCap);
         v("blobShadow", blobShadow);
     }
+    CharacterRenderer();
     void setSkin(int index) { skin = index; }
     void setSoldierCap(bool on) { soldierCap = on; }
-    // The skin's own material: its "_DissolveValue" dissolves this character alone.
+    // How many skins its look has: `skin` picks one of them (wrapping or clamped past the end).
+    int skinCount() const;
+    // The character's own material: its "_DissolveValue" dissolves this character alone. Made with
+    // the character, so that the dissolve of a death costs the frame nothing.
     Material& material(int index = 0);
     CharacterLook resolvedLook() const;
     void collect(Frame& frame) const;
 
 private:
-    // Made on first use: only a dissolving character needs one, and a crowd holds thousands of
-    // skins that never dissolve.
-    std::unique_ptr<Material> own_;
+    Material own_;
 };
 
 // A flat coloured shape in the world (a crowd's marker on the road).

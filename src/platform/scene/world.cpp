@@ -353,6 +353,7 @@ const World::Placement& World::placementOf(const SceneObject& object) const {
     if (same && depth == cache.depth) return cache.placement;
     const Affine a = worldAffine(object);
     cache.placement = {a.linear, a.translation};
+    cache.inverseKnown = false;
     cache.depth = depth;   // too deep to remember (-1): never matches
     if (depth < 0) return cache.placement;
     int k = 0;
@@ -361,6 +362,18 @@ const World::Placement& World::placementOf(const SceneObject& object) const {
         cache.locals[k] = {o->localPosition_, o->localRotation_, o->localScale_};
     }
     return cache.placement;
+}
+
+const Mat4& World::inverseOfPlacement(const SceneObject& object) const {
+    // A crowd's leaders are placed in one group, one after another: its inverse is made once.
+    const Placement& p = placementOf(object);
+    PlacementCache& cache = placementCache_;
+    if (!cache.inverseKnown || cache.depth < 0) {
+        cache.inverse = glm::inverse(
+            Mat4(Vec4(p.linear[0], 0), Vec4(p.linear[1], 0), Vec4(p.linear[2], 0), Vec4(p.translation, 1)));
+        cache.inverseKnown = true;
+    }
+    return cache.inverse;
 }
 
 Vec3 SceneObject::position() const {
@@ -375,7 +388,7 @@ void SceneObject::setPosition(Vec3 world) {
         place(localPosition_, world);
         return;
     }
-    place(localPosition_, Vec3(glm::inverse(parent_->localToWorld()) * Vec4(world, 1)));
+    place(localPosition_, Vec3(world_->inverseOfPlacement(*parent_) * Vec4(world, 1)));
 }
 
 Quat SceneObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }

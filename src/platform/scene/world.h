@@ -159,9 +159,12 @@ private:
         Local locals[kDepth] = {};
         int depth = 0;   // 0: nothing cached; -1: too deep to cache
         Placement placement;
+        bool inverseKnown = false;   // the placement's inverse, made when first asked for
+        Mat4 inverse{1};
     };
     static_assert(sizeof(PlacementCache::Local) == 10 * sizeof(float));
     const Placement& placementOf(const SceneObject& object) const;   // valid until the next call
+    const Mat4& inverseOfPlacement(const SceneObject& object) const;   // the same, world to object
     struct Doomed {
         ObjectId id;
         double due;

@@ -1,0 +1,333 @@
+// src/platform/physics/physics_data.cpp - registration of colliders and bodies, and the upkeep of
+// every collider's shape and attached body before a step.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/physics/physics_data.h"
+#include "platform/scene/world.h"
+
+namespace platform {
+
+using namespace physics_detail;
+
+void PhysicsWorld::Impl::add(Collider& c) {
+    if (c.slot_ >= 0) return;
+    std::int32_t slot;
+    if (!freeColliders.empty()) {
+        slot = freeColliders.back();
+        freeColliders.pop_back();
+    } else {
+        slot = static_cast<std::int32_t>(colliders.size());
+        colliders.emplace_back();
+    }
+    ColliderEntry& e = colliders[slot];
+    e = ColliderEntry{};
+    e.ref = &c;
+    e.collider = &c;
+    e.object = &c.object();
+    e.serial = nextSerial++;
+    c.slot_ = slot;
+}
+
+void PhysicsWorld::Impl::releaseCollider(std::int32_t slot) {
+    ColliderEntry& e = colliders[slot];
+    if (e.fixedObject) dynamics->removeCollisionObject(e.fixedObject.get());
+    e.fixedObject.reset();
+    if (e.btShape) retiredShapes.push_back(std::move(e.btShape));
+    e.ref = nullptr;
+    e.collider = nullptr;
+    e.serial = 0;
+    if (e.memberOf >= 0) {
+        bodies[e.memberOf].membersChanged = true;
+        membershipChanged = true;
+    }
+    e.memberOf = -1;
+    freeColliders.push_back(slot);
+}
+
+void PhysicsWorld::Impl::remove(Collider& c) {
+    if (c.slot_ < 0 || c.slot_ >= static_cast<std::int32_t>(colliders.size())) return;
+    releaseCollider(c.slot_);
+    c.slot_ = -1;
+}
+
+void PhysicsWorld::Impl::add(Rigidbody& b) {
+    if (b.slot_ >= 0) return;
+    std::int32_t slot;
+    if (!freeBodies.empty()) {
+        slot = freeBodies.back();
+        freeBodies.pop_back();
+    } else {
+        slot = static_cast<std::int32_t>(bodies.size());
+        bodies.emplace_back();
+    }
+    bodies[slot] = BodyEntry{};
+    bodies[slot].ref = &b;
+    bodies[slot].body = &b;
+    b.slot_ = slot;
+    ++bodyEpoch;
+    membershipChanged = true;
+}
+
+void PhysicsWorld::Impl::releaseBody(std::int32_t slot) {
+    BodyEntry& e = bodies[slot];
+    if (e.inBullet) dynamics->removeRigidBody(e.rigid.get());
+    e = BodyEntry{};
+    freeBodies.push_back(slot);
+    ++bodyEpoch;
+    membershipChanged = true;
+}
+
+void PhysicsWorld::Impl::remove(Rigidbody& b) {
+    if (b.slot_ < 0 || b.slot_ >= static_cast<std::int32_t>(bodies.size())) return;
+    releaseBody(b.slot_);
+    b.slot_ = -1;
+}
+
+void PhysicsWorld::Impl::syncShapes() {
+    syncFrames();
+    // Colliders of one parent (the leaders of a holder) share the parent's placement.
+    const SceneObject* worldParent = nullptr;
+    bool haveWorldParent = false;
+    Mat4 parentMatrix(1);
+    Quat parentRotation = identityQuat();
+    Vec3 parentScale{1};
+    const SceneObject* relativeParent = nullptr;
+    const SceneObject* relativeBody = nullptr;
+    const ParentRecord* parentRecord = nullptr;
+    // Records of parents that are gone pile up: start afresh now and then (every shape of a
+    // body is remade once then).
+    if (parentRecords.size() > 2 * colliders.size() + 64) parentRecords.clear();
+    for (std::size_t slot = 0; slot < colliders.size(); ++slot) {
+        // The colliders and their objects are spread over the heap: ask for them a few ahead.
+        if (slot + kLookahead < colliders.size()) {
+            const ColliderEntry& ahead = colliders[slot + kLookahead];
+            __builtin_prefetch(ahead.collider);
+            if (ahead.memberOf < 0 || !bodies[ahead.memberOf].quiet) {
+                __builtin_prefetch(reinterpret_cast<const char*>(ahead.object) + 64);
+                __builtin_prefetch(reinterpret_cast<const char*>(ahead.object) + 128);
+            }
+        }
+        ColliderEntry& e = colliders[slot];
+        if (!e.serial) continue;
+        if (!e.ref) {
+            releaseCollider(static_cast<std::int32_t>(slot));
+            continue;
+        }   // its world went away
+        Collider& c = *e.collider;
+        if (e.memberOf >= 0 && bodies[e.memberOf].quiet && e.shapeMade && c.center == e.madeFrom.center &&
+            dimensionsOf(c) == e.madeFrom.dims) {
+            e.trigger = c.isTrigger;
+            continue;
+        }
+        const SceneObject& o = c.object();
+        refreshBody(e, o);
+        e.trigger = c.isTrigger;
+        Rigidbody* body = e.body.get();
+        const std::int32_t bodySlot = body && body->slot_ >= 0 ? body->slot_ : -1;
+        if (bodySlot != e.memberOf) {
+            if (e.memberOf >= 0) bodies[e.memberOf].membersChanged = true;
+            if (bodySlot >= 0) bodies[bodySlot].membersChanged = true;
+            membershipChanged = true;
+            e.memberOf = bodySlot;
+            e.shapeMade = false;
+        }
+        if (bodySlot >= 0) {
+            BodyEntry& b = bodies[bodySlot];
+            const SceneObject& bodyObject = b.body->object();
+            const bool onBody = &o == &bodyObject;
+            if (!onBody && (o.parent() != relativeParent || &bodyObject != relativeBody)) {
+                relativeParent = o.parent();
+                relativeBody = &bodyObject;
+                parentRecord = &recordOf(*relativeParent, bodyObject);
+            }
+            syncBodyShape(e, c, o, b, onBody ? nullptr : parentRecord);
+            continue;
+        }
+        // Without a body the shape is in the world: it stands while no placement on its chain
+        // and none of the collider's own fields changed (a row of trigger boxes costs a look).
+        std::uint64_t placedAt = 0;
+        for (const SceneObject* p = &o; p; p = p->parent()) placedAt = std::max(placedAt, p->transformVersion());
+        const Vec4 dims = dimensionsOf(c);
+        if (e.shapeMade && placedAt == e.placedAt && c.center == e.madeFrom.center && dims == e.madeFrom.dims) continue;
+        e.shapeMade = true;
+        e.placedAt = placedAt;
+        e.madeFrom.center = c.center;
+        e.madeFrom.dims = dims;
+        const SceneObject* parent = o.parent();
+        if (!haveWorldParent || parent != worldParent) {
+            worldParent = parent;
+            parentMatrix = parent ? parent->localToWorld() : Mat4(1);
+            parentRotation = parent ? parent->rotation() : identityQuat();
+            parentScale = parent ? parent->lossyScale() : Vec3(1);
+            haveWorldParent = true;
+        }
+        Vec3 localScale = o.localScale();
+        Quat localRotation = o.localRotation();
+        Vec3 center = Vec3(parentMatrix * Vec4(o.localPosition() + localRotation * (localScale * c.center), 1));
+        makeShape(e, c, center, parentRotation * localRotation, glm::abs(parentScale * localScale));
+    }
+    if (membershipChanged) syncMembers();
+    for (BodyEntry& b : bodies) {
+        if (!b.ref) continue;
+        b.checked = true;
+        b.checkedBelow = b.body->object().descendantsVersion();
+        b.checkedBasis = b.basisVersion;
+        b.checkedEpoch = bodyEpoch;
+    }
+}
+
+void PhysicsWorld::Impl::syncFrames() {
+    for (BodyEntry& b : bodies) {
+        if (!b.ref) {
+            b.quiet = false;
+            continue;
+        }
+        const SceneObject& o = b.body->object();
+        Mat4 m = o.localToWorld();
+        b.framePosition = Vec3(m[3]);
+        b.frameRotation = glm::normalize(o.rotation());
+        b.frameAxes = glm::mat3_cast(b.frameRotation);
+        glm::mat3 basis = glm::transpose(b.frameAxes) * glm::mat3(m);
+        Vec3 lossy = o.lossyScale();
+        if (!(basis == b.basis) || !(lossy == b.lossyScale)) {
+            b.basis = basis;
+            b.lossyScale = lossy;
+            b.basisVersion = nextBasis++;
+        }
+        b.quiet = b.checked && o.descendantsVersion() == b.checkedBelow && b.basisVersion == b.checkedBasis &&
+                  bodyEpoch == b.checkedEpoch;
+    }
+}
+
+PhysicsWorld::Impl::Relative PhysicsWorld::Impl::compose(const Relative& parent, const SceneObject& o) {
+    glm::mat3 r = glm::mat3_cast(o.localRotation());
+    Vec3 s = o.localScale();
+    Relative out;
+    out.linear = parent.linear * glm::mat3(r[0] * s.x, r[1] * s.y, r[2] * s.z);
+    out.translation = parent.linear * o.localPosition() + parent.translation;
+    out.rotation = parent.rotation * o.localRotation();
+    out.scale = parent.scale * s;
+    return out;
+}
+
+PhysicsWorld::Impl::Relative PhysicsWorld::Impl::relativeTo(const SceneObject* o, const SceneObject& body) {
+    if (!o || o == &body) return Relative{};
+    return compose(relativeTo(o->parent(), body), *o);
+}
+
+Vec4 PhysicsWorld::Impl::dimensionsOf(const Collider& c) {
+    switch (c.shape()) {
+        case Collider::Shape::box:
+            return Vec4(static_cast<const BoxCollider&>(c).size, 0);
+        case Collider::Shape::sphere:
+            return Vec4(static_cast<const SphereCollider&>(c).radius, 0, 0, 1);
+        case Collider::Shape::capsule: {
+            auto& cap = static_cast<const CapsuleCollider&>(c);
+            return Vec4(cap.radius, cap.height, 0, 2);
+        }
+    }
+    return Vec4(0);
+}
+
+const PhysicsWorld::Impl::ParentRecord& PhysicsWorld::Impl::recordOf(const SceneObject& parent,
+                                                                     const SceneObject& body) {
+    const ObjectId id = parent.id();
+    ParentRecord& r = parentRecords[(std::uint64_t(id.index) << 32) | id.generation];
+    const Relative now = relativeTo(&parent, body);
+    if (!r.version || !(now == r.placement)) {
+        r.placement = now;
+        r.version = nextBasis++;
+    }
+    return r;
+}
+
+void PhysicsWorld::Impl::syncBodyShape(ColliderEntry& e, const Collider& c, const SceneObject& o, BodyEntry& b,
+                                       const ParentRecord* parent) {
+    ShapeInputs in;
+    in.center = c.center;
+    in.dims = dimensionsOf(c);
+    in.basis = b.basisVersion;
+    if (parent) {   // else it sits on the body's own object: its own placement is the frame
+        in.position = o.localPosition();
+        in.rotation = o.localRotation();
+        in.scale = o.localScale();
+        in.parent = parent->version;
+    }
+    if (e.shapeMade && in == e.madeFrom) return;
+    e.shapeMade = true;
+    e.madeFrom = in;
+    const Relative relative = parent ? compose(parent->placement, o) : Relative{};
+    Vec3 center = b.basis * (relative.linear * c.center + relative.translation);
+    makeShape(e, c, center, relative.rotation, glm::abs(b.lossyScale * relative.scale));
+    b.shapesChanged = true;
+}
+
+void PhysicsWorld::Impl::makeShape(ColliderEntry& e, const Collider& c, Vec3 center, Quat rotation, Vec3 scale) {
+    glm::mat3 axes = glm::mat3_cast(rotation);
+    WorldShape& s = e.shape;
+    s.axis[0] = axes[0];
+    s.axis[1] = axes[1];
+    s.axis[2] = axes[2];
+    s.center = center;
+    switch (c.shape()) {
+        case Collider::Shape::box:
+            s.kind = Kind::box;
+            s.half = glm::abs(static_cast<const BoxCollider&>(c).size * scale) * 0.5f;
+            break;
+        case Collider::Shape::sphere:
+            s.kind = Kind::sphere;
+            s.radius = std::abs(static_cast<const SphereCollider&>(c).radius) * std::max({scale.x, scale.y, scale.z});
+            break;
+        case Collider::Shape::capsule: {
+            auto& cap = static_cast<const CapsuleCollider&>(c);
+            s.kind = Kind::capsule;
+            s.radius = std::abs(cap.radius) * std::max(scale.x, scale.z);
+            s.halfSegment = std::max(0.0f, std::abs(cap.height) * scale.y * 0.5f - s.radius);
+            break;
+        }
+    }
+    physics_detail::computeBounds(s);
+    e.rigidPosition = s.center;
+    e.rigidRotation = rotation;
+}
+
+void PhysicsWorld::Impl::syncMembers() {
+    membershipChanged = false;
+    for (BodyEntry& b : bodies)
+        if (b.membersChanged) b.members.clear();
+    for (std::size_t slot = 0; slot < colliders.size(); ++slot) {
+        const ColliderEntry& e = colliders[slot];
+        if (e.serial && e.memberOf >= 0 && bodies[e.memberOf].membersChanged)
+            bodies[e.memberOf].members.push_back(static_cast<std::int32_t>(slot));
+    }
+    for (BodyEntry& b : bodies) {
+        if (!b.membersChanged) continue;
+        b.membersChanged = false;
+        b.shapesChanged = true;
+    }
+}
+
+void PhysicsWorld::Impl::refreshBody(ColliderEntry& e, const SceneObject& o) {
+    bool same = e.chainLength >= 0 && e.bodyEpoch == bodyEpoch;
+    int n = 0;
+    for (const SceneObject* p = &o; p && same; p = p->parent(), ++n) same = n < kMaxChain && e.chain[n] == p;
+    if (same && n == e.chainLength) return;
+    e.body = o.getComponentInParent<Rigidbody>();
+    // A body that is not registered (disabled, or on an inactive object) holds no colliders.
+    if (e.body && e.body->slot_ < 0) e.body = nullptr;
+    e.bodyEpoch = bodyEpoch;
+    n = 0;
+    for (const SceneObject* p = &o; p; p = p->parent(), ++n) {
+        if (n == kMaxChain) {
+            n = -1;
+            break;
+        }   // too deep to remember: look again every step
+        e.chain[n] = p;
+    }
+    e.chainLength = n;
+}
+
+}   // namespace platform
