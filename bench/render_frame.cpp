@@ -48,7 +48,7 @@ Frame crowdFrame(int characters) {
     for (int i = 0; i < characters; ++i) {
         CharacterDraw c;
         c.model = glm::translate(Mat4(1.0f), {float(i % 20) * 0.4f - 4, 0, float(i / 20) * 0.6f});
-        c.look = leaderSkin(i);
+        c.look = lookSkin("leader", i);
         c.state = states[i % 4];
         c.stateTime = i * 0.13f;
         c.holdsBanner = i % 25 == 0;

@@ -177,7 +177,7 @@ TEST(Renderer, DrawCallsDoNotGrowWithCharacters) {
         for (int i = 0; i < characters; ++i) {
             CharacterDraw c;
             c.model = glm::translate(Mat4(1.0f), {float(i % 10) - 5, 0, float(i / 10)});
-            c.look = leaderSkin(i);
+            c.look = lookSkin("leader", i);
             c.state = i % 2 ? "Running" : "Yes";
             c.stateTime = i * 0.1f;
             c.holdsBanner = i % 7 == 0;
@@ -281,7 +281,7 @@ TEST(CollectFrame, WalksLiveActiveRenderersAndTheMainCamera) {
     EXPECT_EQ(f.meshes[0].color, (Color{0.2f, 0.4f, 0.9f, 1}));
     ASSERT_EQ(f.characters.size(), 1u);
     EXPECT_EQ(f.characters[0].state, "Running");
-    EXPECT_EQ(f.characters[0].look.shirt, leaderSkin(2).shirt);
+    EXPECT_EQ(f.characters[0].look.shirt, lookSkin("leader", 2).shirt);
     EXPECT_TRUE(f.particles.empty()) << "an inactive effect plays";
     ASSERT_EQ(f.texts.size(), 1u);
     EXPECT_TRUE(uiCalled);

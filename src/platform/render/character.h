@@ -1,11 +1,14 @@
-// src/platform/render/character.h - the articulated low-poly character: looks as data, poses per animation state.
+// src/platform/render/character.h - the articulated low-poly character: the looks a game registers, poses per
+// animation state.
 #pragma once
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "platform/core/math.h"
+#include "platform/core/result.h"
 
 namespace platform::render {
 
@@ -30,15 +33,17 @@ struct CharacterLook {
     bool glasses = false;
 };
 
-// The skins a leader can wear, in the order of the skin buttons (the stored "LEADER" index).
-inline constexpr int kLeaderSkinCount = 6;
-CharacterLook leaderSkin(int index);   // any index wraps into range
-// A skin with the soldier cap on, for the guards.
-CharacterLook withSoldierCap(CharacterLook look);
-// The meter runner's three looks: 0 low, 1 middle, 2 high (clamped).
-CharacterLook meterRunnerLook(int index);
-// Bystanders standing in a crowd; `variant` picks among a few outfits.
-CharacterLook crowdLook(bool isFan, int variant);
+// The looks a game gives its characters, read on first use from assets/looks/characters.json: each
+// named look is a list of skins, and an overlay changes a few parts of any skin (a cap for guards).
+// Skin `index` of `look`: it wraps into range, or stays on the last skin when the look clamps. A
+// look nobody knows draws the file's fallback look; a missing or bad file draws the plain character.
+CharacterLook lookSkin(std::string_view look, int index);
+// How many skins `look` has (the fallback's count for a look nobody knows; 0 without looks).
+int lookSkinCount(std::string_view look);
+// `look` with the overlay of that name applied (unchanged for an overlay nobody knows).
+CharacterLook withOverlay(CharacterLook look, std::string_view overlay);
+// Replaces the looks with those of `file`; on a fault, names the file and the place and keeps none.
+Result<void> loadLooks(const std::filesystem::path& file);
 
 // Joints of the skeleton. Limbs hang along -y at rest; rotations are local to the parent.
 enum class Joint : std::uint8_t {

@@ -38,71 +38,9 @@ void Material::setFloat(std::string_view property, float value) {
 
 namespace {
 
-Color rgb(float r, float g, float b) { return {r, g, b, 1}; }
-
-// The palette levels are built from; a file in assets/materials overrides a name.
-std::unordered_map<std::string, Material> builtinMaterials() {
-    std::unordered_map<std::string, Material> m;
-    auto add = [&](const char* name, Color c, const char* texture = "", bool unlit = false) {
-        Material mat;
-        mat.name = name;
-        mat.color = c;
-        mat.texture = texture;
-        mat.unlit = unlit;
-        mat.floats[std::string(kDissolveProperty)] = 0;
-        m[name] = mat;
-    };
-    add("white", rgb(0.96f, 0.96f, 0.97f));
-    add("road", rgb(0.56f, 0.58f, 0.66f), "road");
-    add("grass", rgb(0.45f, 0.80f, 0.42f));
-    add("sand", rgb(0.96f, 0.86f, 0.62f));
-    add("water", {0.30f, 0.70f, 0.98f, 0.85f});
-    add("wall", rgb(0.95f, 0.55f, 0.35f));
-    add("wood", rgb(0.66f, 0.44f, 0.25f));
-    add("stone", rgb(0.78f, 0.78f, 0.82f));
-    add("gold", rgb(1.00f, 0.80f, 0.18f));
-    add("green", rgb(0.30f, 0.85f, 0.40f));
-    add("red", rgb(0.95f, 0.28f, 0.30f));
-    add("blue", rgb(0.25f, 0.55f, 0.98f));
-    add("purple", rgb(0.62f, 0.38f, 0.95f));
-    add("pink", rgb(1.00f, 0.50f, 0.72f));
-    add("dark", rgb(0.16f, 0.17f, 0.22f));
-    add("glass", {0.75f, 0.90f, 1.0f, 0.45f});
-    add("step", rgb(0.92f, 0.93f, 0.97f));
-    add("step_collected", rgb(1.00f, 0.74f, 0.20f));
-    add("podium", rgb(0.92f, 0.25f, 0.35f));
-    add("podium_top", rgb(1.00f, 0.82f, 0.25f));
-    add("house", rgb(0.98f, 0.97f, 0.94f));
-    add("roof", rgb(0.35f, 0.45f, 0.60f));
-    add("glow", rgb(1.0f, 0.95f, 0.6f), "", true);
-    return m;
-}
-
-struct MaterialLibrary {
-    std::unordered_map<std::string, Material> byName = builtinMaterials();
-    std::unordered_map<std::string, bool> missing;
-};
-MaterialLibrary& materialLibrary() {
-    static MaterialLibrary lib;
-    return lib;
-}
-
-bool plainName(std::string_view name) {
-    return !name.empty() && name.front() != '.' && name.find('/') == std::string_view::npos &&
-           name.find('\\') == std::string_view::npos;
-}
-
-// assets/materials/<name>.json, or nothing (with one error line naming the file and what is wrong).
-std::optional<Material> loadMaterialFile(const std::string& name) {
-    std::filesystem::path file = assetDir() / "materials" / (name + ".json");
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
-    std::ifstream in(file);
-    Json j = Json::parse(in, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
-        log::error("material " + file.string() + ": not a JSON object");
-        return std::nullopt;
-    }
+// A material from its JSON object; the error names the field at fault.
+Result<Material> parseMaterial(const Json& j, const std::string& name) {
+    if (!j.is_object()) return fail("not a JSON object");
     Material m;
     m.name = name;
     m.floats[std::string(kDissolveProperty)] = 0;
@@ -125,10 +63,69 @@ std::optional<Material> loadMaterialFile(const std::string& name) {
                 throw SceneError("unknown field '" + it.key() + "'");
         }
     } catch (const SceneError& e) {
-        log::error("material " + file.string() + ": " + e.what());
-        return std::nullopt;
+        return fail(e.what());
     }
     return m;
+}
+
+Result<Json> readJson(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return fail(file.string() + ": cannot be read");
+    Json j = Json::parse(in, nullptr, false);
+    if (j.is_discarded()) return fail(file.string() + ": not valid JSON");
+    return j;
+}
+
+// The game's palette: {"materials": {"<name>": {material}, ...}}.
+Result<std::unordered_map<std::string, Material>> parsePalette(const std::filesystem::path& file) {
+    Result<Json> j = readJson(file);
+    if (!j) return fail("materials " + j.error());
+    const Json& root = j.value();
+    const Json* list = root.is_object() && root.contains("materials") ? &root["materials"] : nullptr;
+    if (!list || !list->is_object()) return fail("materials " + file.string() + ": expected {\"materials\": {...}}");
+    std::unordered_map<std::string, Material> palette;
+    for (auto it = list->begin(); it != list->end(); ++it) {
+        Result<Material> m = parseMaterial(*it, it.key());
+        if (!m) return fail("materials " + file.string() + ": materials." + it.key() + ": " + m.error());
+        palette[it.key()] = std::move(m).value();
+    }
+    return palette;
+}
+
+struct MaterialLibrary {
+    std::unordered_map<std::string, Material> byName;
+    std::unordered_map<std::string, bool> missing;
+    bool paletteRead = false;
+};
+MaterialLibrary& storedMaterials() {
+    static MaterialLibrary lib;
+    return lib;
+}
+// The library, with the game's palette read on first use (a fault in it is said once).
+MaterialLibrary& materialLibrary() {
+    MaterialLibrary& lib = storedMaterials();
+    if (!lib.paletteRead)
+        if (Result<void> r = loadMaterials(assetDir() / "looks" / "materials.json"); !r) log::error(r.error());
+    return lib;
+}
+
+bool plainName(std::string_view name) {
+    return !name.empty() && name.front() != '.' && name.find('/') == std::string_view::npos &&
+           name.find('\\') == std::string_view::npos;
+}
+
+// assets/materials/<name>.json, or nothing (with one error line naming the file and what is wrong).
+std::optional<Material> loadMaterialFile(const std::string& name) {
+    std::filesystem::path file = assetDir() / "materials" / (name + ".json");
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+    Result<Json> j = readJson(file);
+    Result<Material> m = j ? parseMaterial(j.value(), name) : Result<Material>(fail(j.error()));
+    if (!m) {
+        log::error("material " + (j ? file.string() + ": " : "") + m.error());
+        return std::nullopt;
+    }
+    return std::move(m).value();
 }
 
 const Material& fallbackMaterial() {
@@ -142,6 +139,16 @@ const Material& fallbackMaterial() {
 
 }   // namespace
 
+Result<void> loadMaterials(const std::filesystem::path& file) {
+    MaterialLibrary& lib = storedMaterials();
+    lib = MaterialLibrary{};
+    lib.paletteRead = true;
+    auto palette = parsePalette(file);
+    if (!palette) return fail(palette.error());
+    lib.byName = std::move(palette).value();
+    return {};
+}
+
 const Material* findMaterial(std::string_view name) {
     MaterialLibrary& lib = materialLibrary();
     std::string key(name);
@@ -150,7 +157,7 @@ const Material* findMaterial(std::string_view name) {
     if (plainName(name))
         if (auto m = loadMaterialFile(key)) return &(lib.byName[key] = std::move(*m));
     lib.missing[key] = true;
-    log::error("no material named '" + key + "' (built in or in assets/materials)");
+    log::error("no material named '" + key + "' (in assets/looks/materials.json or assets/materials)");
     return nullptr;
 }
 
@@ -212,8 +219,7 @@ void MeshRenderer::setMesh(std::shared_ptr<const MeshData> mesh) {
 
 MeshId MeshRenderer::meshId() const {
     if (meshId_) return meshId_;
-    BuiltinMesh b = builtinMeshNamed(shape);
-    return b == BuiltinMesh::Count ? 0 : MeshLibrary::builtin(b);
+    return shape.empty() ? 0 : MeshLibrary::named(shape);
 }
 
 void MeshRenderer::collect(Frame& frame) const {
@@ -258,16 +264,8 @@ int CharacterRenderer::skinCount() const {
 }
 
 CharacterLook CharacterRenderer::resolvedLook() const {
-    CharacterLook l;
-    if (look == "meter")
-        l = meterRunnerLook(skin);
-    else if (look == "fan")
-        l = crowdLook(true, skin);
-    else if (look == "crowd")
-        l = crowdLook(false, skin);
-    else
-        l = leaderSkin(skin);
-    if (soldierCap) l = withSoldierCap(l);
+    CharacterLook l = lookSkin(look, skin);
+    if (soldierCap) l = withOverlay(l, "soldierCap");
     return l;
 }
 

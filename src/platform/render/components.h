@@ -2,6 +2,7 @@
 // world-text renderers, materials, cameras and the scene's light and sky; and collectFrame, which
 // turns the live scene into the plain frame description the renderer draws.
 #pragma once
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,9 +35,13 @@ inline constexpr std::string_view kDissolveProperty = "_DissolveValue";
 struct MaterialAsset {
     static constexpr const char* kind = "material";
 };
-// A field naming a material: one of the built-in palette ("white", "road", "grass", "gold", ...) or
+// A field naming a material: one of the game's palette, read on first use from
+// assets/looks/materials.json ({"materials": {"<name>": {...}, ...}}), or
 // assets/materials/<name>.json: {"color": "#rrggbb", "texture": "road", "unlit": false, "floats": {...}}.
 using MaterialRef = AssetRef<MaterialAsset>;
+// Replaces the palette (and forgets every material read so far) with that of `file`; on a fault,
+// names the file and the material at fault and keeps no palette.
+Result<void> loadMaterials(const std::filesystem::path& file);
 // The shared material of that name, loaded once; nullptr (with one error line) when there is none.
 const Material* findMaterial(std::string_view name);
 const Material* resolveMaterial(const MaterialRef& ref);
@@ -44,7 +49,7 @@ const Material* resolveMaterial(const MaterialRef& ref);
 // A mesh: a built-in shape or mesh data given by code (the road), drawn with its materials.
 class MeshRenderer : public Behaviour {
 public:
-    std::string shape = "box";   // a built-in shape name; "" draws only a mesh set by code
+    std::string shape = "box";   // a built-in shape or a mesh in assets/meshes; "" only a mesh set by code
     Color color{1, 1, 1, 1};   // material 0's colour when no materials are named
     std::vector<MaterialRef> materials;   // material i colours sub-mesh i
     bool blobShadow = false;   // a soft shadow on the ground under the object

@@ -3,7 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <map>
 #include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/log.h"
+#include "platform/scene/scene_file.h"
 
 namespace platform::render {
 namespace {
@@ -115,17 +122,6 @@ MeshData quad() {
     return std::move(b.m);
 }
 
-MeshData podium() {
-    Builder b;
-    b.beginSubmesh();
-    b.cylinder(0.5f, 0, 0.82f, 28, false, false);
-    b.beginSubmesh();
-    b.cylinder(0.54f, 0.82f, 1.0f, 28, true, true, 0.52f);
-    b.cylinder(0.53f, 0.06f, 0.16f, 28, false, false);   // a trim band at the foot
-    b.m.closed = true;
-    return std::move(b.m);
-}
-
 MeshData diamond() {
     Builder b;
     const int n = 8;
@@ -148,6 +144,7 @@ MeshData diamond() {
 
 struct Library {
     std::unordered_map<MeshId, std::shared_ptr<const MeshData>> meshes;
+    std::map<std::string, MeshId, std::less<>> files;   // meshes read from assets/meshes; 0 for a bad file
     MeshId next = static_cast<MeshId>(BuiltinMesh::Count) + 1;
     std::uint64_t version = 1;
     std::vector<MeshData> builtins;
@@ -159,6 +156,63 @@ struct Library {
 Library& library() {
     static Library lib;
     return lib;
+}
+
+struct BadMesh {
+    std::string message;
+};
+
+float meshNumber(const nlohmann::json& part, const char* key, float otherwise, const std::string& where) {
+    if (!part.contains(key)) return otherwise;
+    const nlohmann::json& v = part[key];
+    if (!v.is_number() || !std::isfinite(v.get<float>())) throw BadMesh{where + "." + key + ": expected a number"};
+    return v.get<float>();
+}
+
+bool meshFlag(const nlohmann::json& part, const char* key, const std::string& where) {
+    if (!part.contains(key)) return false;
+    if (!part[key].is_boolean()) throw BadMesh{where + "." + key + ": expected true or false"};
+    return part[key].get<bool>();
+}
+
+// One primitive of a mesh file laid into the builder. Only cylinders (and cones, with a top radius)
+// so far: what the game's meshes are made of.
+void addPart(Builder& b, const nlohmann::json& part, const std::string& where) {
+    if (!part.is_object()) throw BadMesh{where + ": expected an object"};
+    for (auto& [key, value] : part.items())
+        if (key != "shape" && key != "radius" && key != "topRadius" && key != "from" && key != "to" &&
+            key != "segments" && key != "bottomCap" && key != "topCap")
+            throw BadMesh{where + "." + key + ": unknown field"};
+    if (part.value("shape", "") != "cylinder") throw BadMesh{where + ".shape: expected \"cylinder\""};
+    const float radius = meshNumber(part, "radius", 0.5f, where);
+    const float topRadius = meshNumber(part, "topRadius", radius, where);
+    const float from = meshNumber(part, "from", -0.5f, where), to = meshNumber(part, "to", 0.5f, where);
+    const float segments = meshNumber(part, "segments", 14, where);
+    if (radius < 0 || topRadius < 0) throw BadMesh{where + ".radius: expected at least 0"};
+    if (!(to > from)) throw BadMesh{where + ".to: expected above from"};
+    if (segments < 3 || segments > 256 || segments != std::floor(segments))
+        throw BadMesh{where + ".segments: expected a whole number from 3 to 256"};
+    b.cylinder(radius, from, to, static_cast<int>(segments), meshFlag(part, "bottomCap", where),
+               meshFlag(part, "topCap", where), topRadius);
+}
+
+// {"closed": bool, "submeshes": [[part, ...], ...]}: sub-mesh i takes a renderer's material i.
+MeshData parseMeshFile(const nlohmann::json& j) {
+    if (!j.is_object() || !j.contains("submeshes") || !j["submeshes"].is_array() || j["submeshes"].empty())
+        throw BadMesh{"expected {\"submeshes\": [[part, ...], ...]}"};
+    for (auto& [key, value] : j.items())
+        if (key != "comment" && key != "closed" && key != "submeshes") throw BadMesh{key + ": unknown field"};
+    Builder b;
+    const nlohmann::json& submeshes = j["submeshes"];
+    for (std::size_t i = 0; i < submeshes.size(); ++i) {
+        const std::string where = "submeshes[" + std::to_string(i) + "]";
+        if (!submeshes[i].is_array() || submeshes[i].empty()) throw BadMesh{where + ": expected a list of parts"};
+        if (submeshes.size() > 1) b.beginSubmesh();
+        for (std::size_t p = 0; p < submeshes[i].size(); ++p)
+            addPart(b, submeshes[i][p], where + "[" + std::to_string(p) + "]");
+    }
+    b.m.closed = meshFlag(j, "closed", "");
+    return std::move(b.m);
 }
 
 }   // namespace
@@ -251,8 +305,6 @@ MeshData makeBuiltinMesh(BuiltinMesh kind) {
             b.m.closed = true;
             return std::move(b.m);
         }
-        case BuiltinMesh::Podium:
-            return podium();
         case BuiltinMesh::Diamond:
             return diamond();
         case BuiltinMesh::Count:
@@ -262,11 +314,47 @@ MeshData makeBuiltinMesh(BuiltinMesh kind) {
 }
 
 BuiltinMesh builtinMeshNamed(std::string_view name) {
-    static constexpr std::string_view names[] = {"box",      "plane", "sphere", "capsule",
-                                                 "cylinder", "quad",  "podium", "diamond"};
+    static constexpr std::string_view names[] = {"box", "plane", "sphere", "capsule", "cylinder", "quad", "diamond"};
     for (int i = 0; i < static_cast<int>(BuiltinMesh::Count); ++i)
         if (names[i] == name) return static_cast<BuiltinMesh>(i);
     return BuiltinMesh::Count;
+}
+
+Result<MeshData> loadMeshFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return fail("mesh " + file.string() + ": cannot be read");
+    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    if (j.is_discarded()) return fail("mesh " + file.string() + ": not valid JSON");
+    try {
+        return parseMeshFile(j);
+    } catch (const BadMesh& e) {
+        return fail("mesh " + file.string() + ": " + e.message);
+    }
+}
+
+MeshId MeshLibrary::named(std::string_view name) {
+    if (BuiltinMesh b = builtinMeshNamed(name); b != BuiltinMesh::Count) return builtin(b);
+    Library& lib = library();
+    if (auto it = lib.files.find(name); it != lib.files.end()) return it->second;
+    MeshId& id = lib.files[std::string(name)];
+    const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+    });
+    if (!plain) {
+        log::error("mesh \"" + std::string(name.substr(0, 40)) + "\": expected a shape or a plain file name");
+        return id;
+    }
+    Result<MeshData> mesh = loadMeshFile(assetDir() / "meshes" / (std::string(name) + ".json"));
+    if (!mesh) {
+        log::error(mesh.error());   // said once; the renderer draws nothing
+        return id;
+    }
+    if (std::string problem = validateMesh(mesh.value()); !problem.empty()) {
+        log::error("mesh " + std::string(name) + ": " + problem);
+        return id;
+    }
+    id = add(std::make_shared<const MeshData>(std::move(mesh).value()));
+    return id;
 }
 
 MeshId MeshLibrary::add(std::shared_ptr<const MeshData> mesh) {

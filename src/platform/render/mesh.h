@@ -2,12 +2,14 @@
 // gives every mesh a handle the frame description can carry.
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/core/result.h"
 
 namespace platform::render {
 
@@ -36,18 +38,20 @@ struct MeshData {
 
 // Empty when the data is usable; otherwise what is wrong with it, for the error line.
 std::string validateMesh(const MeshData& mesh);
+// A mesh file: {"closed": true, "submeshes": [[part, ...], ...]}, each part a cylinder
+// {"shape": "cylinder", "radius", "topRadius", "from", "to", "segments", "bottomCap", "topCap"}.
+Result<MeshData> loadMeshFile(const std::filesystem::path& file);
 // Normals facing away from each triangle, for data that has none (flat where vertices are not shared).
 void computeNormals(MeshData& mesh);
 
-enum class BuiltinMesh : std::uint8_t { Box, Plane, Sphere, Capsule, Cylinder, Quad, Podium, Diamond, Count };
+enum class BuiltinMesh : std::uint8_t { Box, Plane, Sphere, Capsule, Cylinder, Quad, Diamond, Count };
 
 // Unit shapes centred at the origin: box -0.5..0.5; plane 1 x 1 in x-z facing +y; sphere of radius
 // 0.5; capsule and cylinder of radius 0.5 and height 1 along y (the capsule's caps included);
-// quad 1 x 1 in x-y facing -z (toward a camera looking along +z); podium: a round stage of radius
-// 0.5 and height 1 on y 0..1, sub-mesh 0 its body, sub-mesh 1 its top and trim; diamond: a cut gem
-// 1 across and 1 high, centred.
+// quad 1 x 1 in x-y facing -z (toward a camera looking along +z); diamond: an eight-sided cut gem 1
+// across and 1 high, centred (sparkles, pine crowns, gems).
 MeshData makeBuiltinMesh(BuiltinMesh kind);
-// "box", "plane", "sphere", "capsule", "cylinder", "quad", "podium", "diamond"; Count when unknown.
+// "box", "plane", "sphere", "capsule", "cylinder", "quad", "diamond"; Count when unknown.
 BuiltinMesh builtinMeshNamed(std::string_view name);
 
 // Every mesh a frame can name. Built-in shapes have fixed ids (their enum value + 1); meshes given as
@@ -58,6 +62,9 @@ public:
     static MeshId add(std::shared_ptr<const MeshData> mesh);
     static void release(MeshId id);   // built-in ids are never released
     static const MeshData* find(MeshId id);   // nullptr once released or never added
+    // A built-in shape by its name, else the mesh of assets/meshes/<name>.json, read once; 0 (with
+    // one error line naming the file and the place) when there is no such mesh or it is bad.
+    static MeshId named(std::string_view name);
     // Bumped whenever a data mesh is added or released: a renderer checks its cache when it changes.
     static std::uint64_t version();
 };

@@ -83,7 +83,10 @@ PropRow parseRow(const Json& j, const std::string& where) {
             row.to = number(value, field);
         else if (key == "colors")
             row.colors = colourList(value, field);
-        else if (key == "sides") {
+        else if (key == "look") {
+            if (!value.is_string()) throw BadField{field + ": expected a look's name"};
+            row.look = value.get<std::string>();
+        } else if (key == "sides") {
             const std::string s = value.is_string() ? value.get<std::string>() : "";
             if (s != "left" && s != "right" && s != "both") throw BadField{field + ": expected left, right or both"};
             row.sides = s == "left" ? 1 : s == "right" ? 2 : 3;
@@ -305,7 +308,7 @@ void layOutScenery(const SceneryFile& file, const std::vector<Vec3>& centre, flo
                     case PropKind::Spectator: {
                         PropField::Person person;
                         person.model = placed(foot, facingRoad, Vec3(0.85f * k));
-                        person.look = crowdLook(true, std::uniform_int_distribution<int>(0, 5)(random));
+                        person.look = lookSkin(row.look, std::uniform_int_distribution<int>(0, 5)(random));
                         if (!row.colors.empty()) person.look.shirt = person.look.sleeves = c;
                         person.phase = uniform(0, 2);
                         prop.character = static_cast<int>(field.people.size());

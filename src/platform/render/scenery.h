@@ -26,6 +26,7 @@ struct PropRow {
     int sides = 3;   // 1 left, 2 right, 3 both
     float scaleMin = 1, scaleMax = 1;
     std::vector<Color> colors;   // picked at random per prop
+    std::string look;   // the character look spectators wear ("" the fallback look)
 };
 
 struct SceneryFile {
