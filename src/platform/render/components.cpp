@@ -257,11 +257,7 @@ CharacterRenderer::CharacterRenderer() {
 
 Material& CharacterRenderer::material(int) { return own_; }
 
-int CharacterRenderer::skinCount() const {
-    if (look == "meter") return 3;
-    if (look == "fan" || look == "crowd") return 3;
-    return kLeaderSkinCount;
-}
+int CharacterRenderer::skinCount() const { return lookSkinCount(look); }
 
 CharacterLook CharacterRenderer::resolvedLook() const {
     CharacterLook l = lookSkin(look, skin);
