@@ -46,9 +46,7 @@ render::CharacterRenderer* TheLeader::skinRenderer() const {
 
 int TheLeader::skinCount() const { return skinRenderer() ? skinCount_ : 0; }
 
-float TheLeader::dissolveValue() const {
-    return skinnedMeshRenderer ? skinnedMeshRenderer->material().getFloat(render::kDissolveProperty) : 0;
-}
+float TheLeader::dissolveValue() const { return skinnedMeshRenderer ? skinnedMeshRenderer->dissolve() : 0; }
 
 bool TheLeader::holdsBanner() const {
     const bool ik = ikSolver ? ikSolver->enabled() : ikEnabled_;
@@ -120,7 +118,7 @@ void TheLeader::update() {
     }
     // 3. Dissolve, on this leader's own copy of the skin material.
     if (canDissolve && skinnedMeshRenderer) {
-        float& dissolve = skinnedMeshRenderer->material().floatRef(render::kDissolveProperty);
+        float& dissolve = skinnedMeshRenderer->dissolve();
         dissolve = lerpClamped(dissolve, 1.0f, Time::deltaTime);
     }
 }

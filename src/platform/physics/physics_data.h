@@ -13,6 +13,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "platform/core/chunked_vector.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/shapes.h"
 
@@ -26,23 +27,6 @@ inline constexpr int kMaxChain = 8;   // ancestors remembered to notice a re-par
 inline constexpr std::size_t kGridThreshold = 16;   // proxies larger than this answer through a grid
 inline constexpr std::size_t kLookahead = 4;   // colliders fetched ahead of the one being synced
 
-// Entries in fixed-size chunks: a growing crowd never copies them all into a buffer twice as
-// large, nor keeps half of one unused.
-template <class T, std::size_t kChunk = 256> class ChunkedVector {
-public:
-    std::size_t size() const { return size_; }
-    T& operator[](std::size_t i) { return chunks_[i / kChunk][i % kChunk]; }
-    const T& operator[](std::size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
-    T& emplace_back() {
-        if (size_ == chunks_.size() * kChunk) chunks_.push_back(std::make_unique<T[]>(kChunk));
-        return (*this)[size_++];
-    }
-
-private:
-    std::vector<std::unique_ptr<T[]>> chunks_;
-    std::size_t size_ = 0;
-};
-
 inline btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
 inline Vec3 vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline btQuaternion bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
@@ -51,7 +35,6 @@ inline Quat quat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()
 }   // namespace physics_detail
 
 using physics_detail::bt;
-using physics_detail::ChunkedVector;
 using physics_detail::Kind;
 using physics_detail::kMaxChain;
 using physics_detail::WorldShape;

@@ -252,7 +252,7 @@ void MeshRenderer::collect(Frame& frame) const {
 
 CharacterRenderer::CharacterRenderer() {
     own_.name = "character";
-    own_.setFloat(kDissolveProperty, 0);
+    dissolve_ = &own_.floatRef(kDissolveProperty);
 }
 
 Material& CharacterRenderer::material(int) { return own_; }
@@ -269,7 +269,7 @@ void CharacterRenderer::collect(Frame& frame) const {
     CharacterDraw d;
     d.model = object().localToWorld();
     d.look = resolvedLook();
-    d.dissolve = own_.getFloat(kDissolveProperty);
+    d.dissolve = *dissolve_;
     d.blobShadow = blobShadow;
     if (const Animator* a = object().getComponentInParent<Animator>()) {
         d.state = a->currentStateName().empty() ? "Idle" : a->currentStateName();

@@ -108,11 +108,15 @@ public:
     // The character's own material: its "_DissolveValue" dissolves this character alone. Made with
     // the character, so that the dissolve of a death costs the frame nothing.
     Material& material(int index = 0);
+    // Its material's "_DissolveValue", to read and change in place: a dissolving crowd writes one
+    // a leader every frame, and a lookup by name costs more than the dissolve.
+    float& dissolve() { return *dissolve_; }
     CharacterLook resolvedLook() const;
     void collect(Frame& frame) const;
 
 private:
     Material own_;
+    float* dissolve_;   // own_'s entry, made with it and never erased: a map's entries stay put
 };
 
 // A flat coloured shape in the world (a crowd's marker on the road).

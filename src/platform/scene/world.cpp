@@ -105,11 +105,19 @@ void World::PooledDelete::operator()(SceneObject* o) const {
     pool.release(o);
 }
 
+namespace {
+std::uint64_t gTransformClock = 0;   // main thread only, like the scene itself; versions never repeat
+std::uint64_t nextPlacementVersion() { return ++gTransformClock; }
+}   // namespace
+
 SceneObject& World::createUnconstructed(std::string_view name, SceneObject* parent) {
     auto owned = std::unique_ptr<SceneObject, PooledDelete>(new (pool_.allocate()) SceneObject(), PooledDelete{});
     SceneObject& o = *owned;
     o.world_ = this;
     o.id_ = detail::Slots::allocate();
+    // A new version even for an object never placed: one that takes a freed object's memory is
+    // never taken for it by a cache of placements.
+    o.transformVersion_ = nextPlacementVersion();
     o.setName(name);
     owned_.push_back(std::move(owned));
     ++objectCount_;
@@ -205,11 +213,6 @@ void World::attach(SceneObject& object, std::unique_ptr<Component> c, std::strin
         if (index.matches(*raw)) index.members.push_back(raw);
     if (object.constructed_ && object.activeInHierarchy_) componentBecameActive(*raw);
 }
-
-namespace {
-std::uint64_t gTransformClock = 0;   // main thread only, like the scene itself; versions never repeat
-std::uint64_t nextPlacementVersion() { return ++gTransformClock; }
-}   // namespace
 
 // ---- activity ---------------------------------------------------------------------------
 void SceneObject::setActive(bool active) {
@@ -335,7 +338,6 @@ Mat4 SceneObject::localToWorld() const {
 
 const World::Placement& World::placementOf(const SceneObject& object) const {
     PlacementCache& cache = placementCache_;
-    // Compared as bytes, straight from the objects: equal bits give the same placement.
     int depth = 0;
     bool same = cache.depth > 0;
     for (const SceneObject* o = &object; o; o = o->parent_, ++depth) {
@@ -345,10 +347,7 @@ const World::Placement& World::placementOf(const SceneObject& object) const {
             break;
         }
         if (!same) continue;
-        const PlacementCache::Local& had = cache.locals[depth];
-        same = cache.chain[depth] == o && std::memcmp(&had.position, &o->localPosition_, sizeof had.position) == 0 &&
-               std::memcmp(&had.rotation, &o->localRotation_, sizeof had.rotation) == 0 &&
-               std::memcmp(&had.scale, &o->localScale_, sizeof had.scale) == 0;
+        same = cache.chain[depth] == o && cache.versions[depth] == o->transformVersion_;
     }
     if (same && depth == cache.depth) return cache.placement;
     const Affine a = worldAffine(object);
@@ -359,7 +358,7 @@ const World::Placement& World::placementOf(const SceneObject& object) const {
     int k = 0;
     for (const SceneObject* o = &object; o; o = o->parent_, ++k) {
         cache.chain[k] = o;
-        cache.locals[k] = {o->localPosition_, o->localRotation_, o->localScale_};
+        cache.versions[k] = o->transformVersion_;
     }
     return cache.placement;
 }

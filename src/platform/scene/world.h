@@ -150,19 +150,15 @@ private:
     // in the comparison. An object with more ancestors than that is computed every time.
     struct PlacementCache {
         static constexpr int kDepth = 4;
-        struct Local {
-            Vec3 position;
-            Quat rotation;
-            Vec3 scale;
-        };   // floats only: compared as bytes
+        // Each object of the chain and its transformVersion() then: a version changes with every
+        // bit of its placement and with its parent, so equal versions give the same placement.
         const SceneObject* chain[kDepth] = {};
-        Local locals[kDepth] = {};
+        std::uint64_t versions[kDepth] = {};
         int depth = 0;   // 0: nothing cached; -1: too deep to cache
         Placement placement;
         bool inverseKnown = false;   // the placement's inverse, made when first asked for
         Mat4 inverse{1};
     };
-    static_assert(sizeof(PlacementCache::Local) == 10 * sizeof(float));
     const Placement& placementOf(const SceneObject& object) const;   // valid until the next call
     const Mat4& inverseOfPlacement(const SceneObject& object) const;   // the same, world to object
     struct Doomed {

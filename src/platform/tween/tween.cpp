@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/core/chunked_vector.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/world.h"
 
@@ -310,7 +311,7 @@ struct Tweens::Impl {
     // Every chase turn is newer than every other tween of its object: a tween started on an
     // object with chase turns first turns them into ordinary tweens ("spills" them), so running
     // the chases after the list keeps the start order.
-    std::vector<ChaseTurns> chases;
+    ChunkedVector<ChaseTurns> chases;   // a crowd holds thousands: none is copied as it grows
     std::vector<std::uint32_t> chaseSlots;   // open addressing on the object: chase index + 1, 0 empty
 
     std::size_t chaseSlotOf(const SceneObject* o) const {
@@ -348,14 +349,14 @@ struct Tweens::Impl {
         if (c && c->liveCount() > 0 && (c->duration != duration || c->pendingCount == ChaseTurns::kMaxPending))
             spillNow(o);
         if (!c) {
-            chases.emplace_back();
-            chases.back().target = &o;
-            chases.back().key = &o;
+            ChaseTurns& fresh = chases.emplace_back();
+            fresh.target = &o;
+            fresh.key = &o;
             if (chaseSlots.size() < 2 * chases.size())
                 rebuildChaseSlots();
             else
                 chaseSlots[chaseSlotOf(&o)] = std::uint32_t(chases.size());
-            c = &chases.back();
+            c = &fresh;
         }
         c->duration = duration;
         c->pending[std::size_t(c->pendingCount++)] = {nextId++, point};
@@ -409,11 +410,11 @@ struct Tweens::Impl {
     }
 
     void advanceChases(float dt) {
-        for (ChaseTurns& c : chases) {
+        chases.forEach([&](ChaseTurns& c) {
             SceneObject* o = c.target.get();
             if (o && !c.killed) advanceChase(c, *o, dt);
             if (!o) c.killed = true;
-        }
+        });
     }
 
     // Turns of a chase that become ordinary tweens; they join the list in id order.
@@ -480,7 +481,7 @@ struct Tweens::Impl {
     void finishChases() {
         mergeSpilled(false);   // shadows beyond what a chase keeps
         bool removed = false;
-        for (ChaseTurns& c : chases) {
+        chases.forEach([&](ChaseTurns& c) {
             if (c.spillAfterAdvance && !c.killed) {
                 spillTurns(c);
                 mergeSpilled(c.pauseAfterSpill);
@@ -489,9 +490,9 @@ struct Tweens::Impl {
                 c.killed = true;
                 removed = true;
             }
-        }
+        });
         if (removed) {
-            std::erase_if(chases, [](const ChaseTurns& c) { return c.killed; });
+            chases.eraseIf([](const ChaseTurns& c) { return c.killed; });
             rebuildChaseSlots();
         }
     }
@@ -534,7 +535,10 @@ std::size_t Tweens::activeCount() const {
     std::size_t n = 0;
     for (auto* list : {&impl_->running, &impl_->added})
         for (auto& t : *list) n += t.done ? 0 : 1;
-    for (const ChaseTurns& c : impl_->chases) n += c.killed ? 0 : std::size_t(c.liveCount());
+    for (std::size_t k = 0; k < impl_->chases.size(); ++k) {
+        const ChaseTurns& c = impl_->chases[k];
+        n += c.killed ? 0 : std::size_t(c.liveCount());
+    }
     return n;
 }
 void Tweens::clear() {
