@@ -14,6 +14,11 @@
 
 namespace platform {
 
+namespace detail {
+// The one clock that placement and activity versions are taken from: a value is never repeated.
+std::uint64_t nextTransformVersion();
+}   // namespace detail
+
 class SceneObject {
 public:
     SceneObject(const SceneObject&) = delete;
