@@ -205,8 +205,11 @@ CharacterPose deathPose(float t) {   // falls backward in half a second and stay
 }
 
 Mat4 translate(Vec3 v) { return glm::translate(Mat4(1.0f), v); }
-Mat4 scale(Vec3 v) { return glm::scale(Mat4(1.0f), v); }
-Mat4 rotate(Quat q) { return glm::mat4_cast(q); }
+// A frame moved, turned or stretched in its own axes: m * translate(v), m * rotate(q), m * scale(v),
+// without the full products (the same sums, less the terms that multiply zeros).
+Mat4 translate(const Mat4& m, Vec3 v) { return glm::translate(m, v); }
+Mat4 rotate(const Mat4& m, Quat q) { return multiplyAffine(m, glm::mat4_cast(q)); }
+Mat4 scale(const Mat4& m, Vec3 v) { return glm::scale(m, v); }
 
 // Rotation turning direction a into direction b (both unit).
 Quat rotationBetween(Vec3 a, Vec3 b) {
@@ -224,7 +227,7 @@ Quat rotationBetween(Vec3 a, Vec3 b) {
 
 // A limb piece of `length` hanging from the joint frame `joint` along its -y, `w` thick.
 Mat4 limbBox(const Mat4& joint, float length, Vec3 size) {
-    return joint * translate({0, -length * 0.5f, 0}) * scale(size);
+    return scale(translate(joint, {0, -length * 0.5f, 0}), size);
 }
 
 struct HatBuilder {
@@ -233,7 +236,7 @@ struct HatBuilder {
     Mat4 head;   // head centre frame, radius scaled in
     float r;
     void add(PartShape s, Vec3 at, Vec3 size, Color c, Quat q = identityQuat()) {
-        out.add(s, head * translate(at * r) * rotate(q) * scale(size * r), c);
+        out.add(s, scale(rotate(translate(head, at * r), q), size * r), c);
     }
 };
 
@@ -324,50 +327,49 @@ void buildCharacter(const CharacterLook& look, const CharacterPose& p, bool hold
 
     // The fall of "Death" turns the body about its feet; lying down it rests on its back's thickness.
     float tilt = glm::degrees(std::acos(std::clamp(glm::dot(p.root * kUp, kUp), -1.0f, 1.0f)));
-    Mat4 root = translate({0, 0.16f * std::clamp(tilt / 90, 0.0f, 1.0f), 0}) * rotate(p.root);
+    Mat4 root = rotate(translate({0, 0.16f * std::clamp(tilt / 90, 0.0f, 1.0f), 0}), p.root);
 
-    Mat4 hips = root * translate(Vec3{0, kHipJointY, 0} + p.hipsOffset) * rotate(p[Joint::Hips]);
-    Mat4 spine = hips * translate({0, kWaistAboveHips, 0}) * rotate(p[Joint::Spine]);
-    Mat4 neck = spine * translate({0, torsoLen, 0}) * rotate(p[Joint::Neck]);
-    Mat4 head = neck * translate({0, headR * 0.92f, 0.01f});
+    Mat4 hips = rotate(translate(root, Vec3{0, kHipJointY, 0} + p.hipsOffset), p[Joint::Hips]);
+    Mat4 spine = rotate(translate(hips, {0, kWaistAboveHips, 0}), p[Joint::Spine]);
+    Mat4 neck = rotate(translate(spine, {0, torsoLen, 0}), p[Joint::Neck]);
+    Mat4 head = translate(neck, {0, headR * 0.92f, 0.01f});
 
     // Body.
-    out.add(PartShape::Box, hips * translate({0, 0.05f, 0}) * scale({0.40f * w, 0.18f, 0.25f}), look.pants);
-    out.add(PartShape::Box, spine * translate({0, torsoLen * 0.5f, 0}) * scale({0.46f * w, torsoLen, 0.28f}),
-            look.shirt);
-    out.add(PartShape::Box, spine * translate({0, 0.01f, 0}) * scale({0.47f * w, 0.05f, 0.29f}), look.accent);
+    out.add(PartShape::Box, scale(translate(hips, {0, 0.05f, 0}), {0.40f * w, 0.18f, 0.25f}), look.pants);
+    out.add(PartShape::Box, scale(translate(spine, {0, torsoLen * 0.5f, 0}), {0.46f * w, torsoLen, 0.28f}), look.shirt);
+    out.add(PartShape::Box, scale(translate(spine, {0, 0.01f, 0}), {0.47f * w, 0.05f, 0.29f}), look.accent);
     // Head, eyes, hair.
-    out.add(PartShape::Sphere, head * scale(Vec3(headR * 2)), look.skin);
+    out.add(PartShape::Sphere, scale(head, Vec3(headR * 2)), look.skin);
     const Color eye = rgb(0.08f, 0.08f, 0.12f);
     for (float side : {-1.0f, 1.0f}) {
         out.add(PartShape::Sphere,
-                head * translate(Vec3{side * 0.36f, 0.10f, 0.88f} * headR) *
-                    scale({0.16f * headR, 0.24f * headR, 0.1f * headR}),
+                scale(translate(head, Vec3{side * 0.36f, 0.10f, 0.88f} * headR),
+                      {0.16f * headR, 0.24f * headR, 0.1f * headR}),
                 eye);
         out.add(PartShape::Sphere,
-                head * translate(Vec3{side * 0.62f, -0.18f, 0.72f} * headR) *
-                    scale({0.22f * headR, 0.12f * headR, 0.08f * headR}),
+                scale(translate(head, Vec3{side * 0.62f, -0.18f, 0.72f} * headR),
+                      {0.22f * headR, 0.12f * headR, 0.08f * headR}),
                 rgb(1.0f, 0.55f, 0.55f));
     }
     if (look.glasses) {
         for (float side : {-1.0f, 1.0f})
             out.add(PartShape::Cylinder,
-                    head * translate(Vec3{side * 0.36f, 0.10f, 0.93f} * headR) * rotate(rx(90)) *
-                        scale({0.40f * headR, 0.05f * headR, 0.34f * headR}),
+                    scale(rotate(translate(head, Vec3{side * 0.36f, 0.10f, 0.93f} * headR), rx(90)),
+                          {0.40f * headR, 0.05f * headR, 0.34f * headR}),
                     rgb(0.1f, 0.1f, 0.1f));
         out.add(PartShape::Box,
-                head * translate(Vec3{0, 0.14f, 0.97f} * headR) * scale({0.36f * headR, 0.05f * headR, 0.05f * headR}),
+                scale(translate(head, Vec3{0, 0.14f, 0.97f} * headR), {0.36f * headR, 0.05f * headR, 0.05f * headR}),
                 rgb(0.1f, 0.1f, 0.1f));
     }
     bool hatCoversHair = look.hat == HatKind::Cap || look.hat == HatKind::Beanie || look.hat == HatKind::SoldierCap;
     if (look.hairKind != HairKind::None && !hatCoversHair)
         out.add(PartShape::Sphere,
-                head * translate(Vec3{0, 0.16f, -0.14f} * headR) * scale(Vec3{2.12f, 1.9f, 2.0f} * headR), look.hair);
+                scale(translate(head, Vec3{0, 0.16f, -0.14f} * headR), Vec3{2.12f, 1.9f, 2.0f} * headR), look.hair);
     if (look.hairKind == HairKind::Long)
-        out.add(PartShape::Box,
-                head * translate(Vec3{0, -0.55f, -0.55f} * headR) * rotate(rx(-8)) *
-                    scale(Vec3{1.75f, 1.3f, 0.7f} * headR),
-                look.hair);
+        out.add(
+            PartShape::Box,
+            scale(rotate(translate(head, Vec3{0, -0.55f, -0.55f} * headR), rx(-8)), Vec3{1.75f, 1.3f, 0.7f} * headR),
+            look.hair);
     addHat({out, look, head, headR});
 
     // Legs.
@@ -375,12 +377,12 @@ void buildCharacter(const CharacterLook& look, const CharacterPose& p, bool hold
         float x = (side == 0 ? -kHipJointX : kHipJointX) * w;
         Joint hipJ = side == 0 ? Joint::HipL : Joint::HipR;
         Joint kneeJ = side == 0 ? Joint::KneeL : Joint::KneeR;
-        Mat4 hip = hips * translate({x, 0, 0}) * rotate(p[hipJ]);
-        Mat4 knee = hip * translate({0, -kUpperLeg, 0}) * rotate(p[kneeJ]);
-        Mat4 ankle = knee * translate({0, -kLowerLeg, 0});
+        Mat4 hip = rotate(translate(hips, {x, 0, 0}), p[hipJ]);
+        Mat4 knee = rotate(translate(hip, {0, -kUpperLeg, 0}), p[kneeJ]);
+        Mat4 ankle = translate(knee, {0, -kLowerLeg, 0});
         out.add(PartShape::Box, limbBox(hip, kUpperLeg, {0.17f, kUpperLeg + 0.04f, 0.19f}), look.pants);
         out.add(PartShape::Box, limbBox(knee, kLowerLeg, {0.15f, kLowerLeg + 0.02f, 0.17f}), shade(look.pants, 0.92f));
-        out.add(PartShape::Box, ankle * translate({0, -kFootHeight * 0.5f, 0.05f}) * scale({0.16f, kFootHeight, 0.27f}),
+        out.add(PartShape::Box, scale(translate(ankle, {0, -kFootHeight * 0.5f, 0.05f}), {0.16f, kFootHeight, 0.27f}),
                 look.shoes);
     }
 
@@ -391,7 +393,7 @@ void buildCharacter(const CharacterLook& look, const CharacterPose& p, bool hold
         float sx = side == 0 ? -1.0f : 1.0f;
         Joint shoulderJ = side == 0 ? Joint::ShoulderL : Joint::ShoulderR;
         Joint elbowJ = side == 0 ? Joint::ElbowL : Joint::ElbowR;
-        Mat4 shoulderBase = spine * translate({sx * kShoulderX * w, torsoLen - kShoulderDown, 0});
+        Mat4 shoulderBase = translate(spine, {sx * kShoulderX * w, torsoLen - kShoulderDown, 0});
         Mat4 upper, lowerFrame;
         if (holdsBanner) {
             // Hands on the poles in front of the chest, raised; the reach is solved in spine space.
@@ -400,15 +402,15 @@ void buildCharacter(const CharacterLook& look, const CharacterPose& p, bool hold
             Vec3 pole = Vec3(spine * glm::vec4(sx * 1.0f, -0.8f, -0.2f, 0));
             Vec3 elbow = solveTwoBoneElbow(shoulderPos, grip[side], kUpperArm, kLowerArm, pole);
             Vec3 hand = elbow + normalizedOrZero(grip[side] - elbow) * kLowerArm;
-            upper = translate(shoulderPos) * rotate(rotationBetween(-kUp, normalizedOrZero(elbow - shoulderPos)));
-            lowerFrame = translate(elbow) * rotate(rotationBetween(-kUp, normalizedOrZero(hand - elbow)));
+            upper = rotate(translate(shoulderPos), rotationBetween(-kUp, normalizedOrZero(elbow - shoulderPos)));
+            lowerFrame = rotate(translate(elbow), rotationBetween(-kUp, normalizedOrZero(hand - elbow)));
         } else {
-            upper = shoulderBase * rotate(p[shoulderJ]);
-            lowerFrame = upper * translate({0, -kUpperArm, 0}) * rotate(p[elbowJ]);
+            upper = rotate(shoulderBase, p[shoulderJ]);
+            lowerFrame = rotate(translate(upper, {0, -kUpperArm, 0}), p[elbowJ]);
         }
         out.add(PartShape::Box, limbBox(upper, kUpperArm, {0.13f, kUpperArm + 0.04f, 0.14f}), look.sleeves);
         out.add(PartShape::Box, limbBox(lowerFrame, kLowerArm, {0.11f, kLowerArm, 0.12f}), look.skin);
-        out.add(PartShape::Sphere, lowerFrame * translate({0, -kLowerArm - 0.02f, 0}) * scale(Vec3(0.14f)), look.skin);
+        out.add(PartShape::Sphere, scale(translate(lowerFrame, {0, -kLowerArm - 0.02f, 0}), Vec3(0.14f)), look.skin);
     }
 
     if (holdsBanner) {
@@ -418,13 +420,13 @@ void buildCharacter(const CharacterLook& look, const CharacterPose& p, bool hold
         Quat upRot = rotationBetween(kUp, up);
         for (int side = 0; side < 2; ++side)
             out.add(PartShape::Cylinder,
-                    translate(grip[side] + up * (poleLength * 0.5f - 0.1f)) * rotate(upRot) *
-                        scale({0.05f, poleLength, 0.05f}),
+                    scale(rotate(translate(grip[side] + up * (poleLength * 0.5f - 0.1f)), upRot),
+                          {0.05f, poleLength, 0.05f}),
                     rgb(0.55f, 0.38f, 0.22f));
         Vec3 mid = (grip[0] + grip[1]) * 0.5f + up * (poleLength - 0.35f);
         float width = glm::length(grip[1] - grip[0]) + 0.2f;
-        out.add(PartShape::Box, translate(mid) * rotate(upRot) * scale({width, 0.42f, 0.03f}), look.accent);
-        out.add(PartShape::Box, translate(mid + up * 0.13f) * rotate(upRot) * scale({width * 0.8f, 0.07f, 0.04f}),
+        out.add(PartShape::Box, scale(rotate(translate(mid), upRot), {width, 0.42f, 0.03f}), look.accent);
+        out.add(PartShape::Box, scale(rotate(translate(mid + up * 0.13f), upRot), {width * 0.8f, 0.07f, 0.04f}),
                 rgb(1, 1, 1));
     }
 }

@@ -86,6 +86,15 @@ struct CharacterPart {
     Color color{};
 };
 
+// a * b for a `b` whose last row is (0, 0, 0, 1), as every part's transform is: the full product's
+// sums in the same order, less the terms that multiply b's zeros (a crowd has some 24,000 parts).
+inline Mat4 multiplyAffine(const Mat4& a, const Mat4& b) {
+    Mat4 r;
+    for (int c = 0; c < 3; ++c) r[c] = a[0] * b[c][0] + a[1] * b[c][1] + a[2] * b[c][2];
+    r[3] = a[0] * b[3][0] + a[1] * b[3][1] + a[2] * b[3][2] + a[3];
+    return r;
+}
+
 inline constexpr int kMaxCharacterParts = 40;
 struct CharacterParts {
     std::array<CharacterPart, kMaxCharacterParts> parts;

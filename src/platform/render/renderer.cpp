@@ -8,6 +8,7 @@
 #include "platform/render/renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -193,9 +194,16 @@ struct Renderer::Impl {
     std::unordered_map<TextureId, GLuint> textures;
     TextureId nextTexture = static_cast<TextureId>(BuiltinTexture::Count) + 1;
 
-    // Reused each frame.
+    // Reused each frame. A batch is only ever emptied, never erased, so a list found in the map
+    // stays where it is: `foundBatches` remembers lately used ones, and most of a crowd's parts skip
+    // the map's search.
     std::map<std::uint64_t, std::vector<Instance>> batches;
-    std::vector<Instance> instanceData;
+    struct FoundBatch {
+        std::uint64_t key = 0;
+        std::vector<Instance>* list = nullptr;
+    };
+    std::array<FoundBatch, 16> foundBatches;
+    std::size_t instanceCount = 0;
     std::vector<Particle> particles;
     CharacterParts parts;
     FlatList shadows, world, ui;
@@ -412,8 +420,16 @@ struct Renderer::Impl {
                      bool unlit, bool fog, float seed) {
         if (dissolve >= 0.999f || color.a <= 0.002f) return;
         bool transparent = color.a < 0.995f;
-        batches[batchKey(transparent, meshId, submesh, tex)].push_back(
-            {model, color, std::max(0.0f, dissolve), unlit ? 1.0f : 0.0f, fog ? 1.0f : 0.0f, seed});
+        batch(batchKey(transparent, meshId, submesh, tex))
+            .push_back({model, color, std::max(0.0f, dissolve), unlit ? 1.0f : 0.0f, fog ? 1.0f : 0.0f, seed});
+    }
+
+    std::vector<Instance>& batch(std::uint64_t key) {
+        // The low bits of mesh, sub-mesh, texture and see-through mixed: the character parts' six
+        // batches (three meshes, opaque or not) take six different slots.
+        FoundBatch& found = foundBatches[(key >> 32 ^ key >> 24 ^ key ^ key >> 60) % foundBatches.size()];
+        if (!found.list || found.key != key) found = {key, &batches[key]};
+        return *found.list;
     }
 
     void addShadow(Vec3 at, float radius, float strength) {
@@ -423,16 +439,15 @@ struct Renderer::Impl {
 
     void addCharacter(const CharacterDraw& c) {
         if (c.dissolve >= 0.999f) return;
-        CharacterPose p = pose(c.state, c.stateTime);
-        buildCharacter(c.look, p, c.holdsBanner, parts);
+        buildCharacter(c.look, pose(c.state, c.stateTime), c.holdsBanner, parts);
         const float seed = std::fmod(std::fabs(c.model[3].x * 3.7f + c.model[3].z * 1.3f), 50.0f);
         for (int i = 0; i < parts.count; ++i) {
             const CharacterPart& part = parts.parts[i];
             BuiltinMesh shape = part.shape == PartShape::Box      ? BuiltinMesh::Box
                                 : part.shape == PartShape::Sphere ? BuiltinMesh::Sphere
                                                                   : BuiltinMesh::Cylinder;
-            addInstance(MeshLibrary::builtin(shape), 0, 0, c.model * part.transform, part.color, c.dissolve, false,
-                        true, seed);
+            addInstance(MeshLibrary::builtin(shape), 0, 0, multiplyAffine(c.model, part.transform), part.color,
+                        c.dissolve, false, true, seed);
         }
         if (c.blobShadow) {
             Vec3 feet = Vec3(c.model[3]);
@@ -630,14 +645,12 @@ struct Renderer::Impl {
         glBindVertexArray(0);
     }
 
-    void draw(const Frame& f, int w, int h) {
-        const auto buildStart = std::chrono::steady_clock::now();
+    // Fills the batches and the flat lists from `f`.
+    void build(const Frame& f, int w, int h) {
         for (auto& [key, list] : batches) list.clear();   // keeps each batch's storage for the next frame
         shadows.clear();
         world.clear();
         ui.clear();
-        context.resize(w, h);
-        ensureTarget(w, h);
 
         // Camera: our world has +z forward; GL's eye space looks down -z, hence the mirror.
         const CameraView& cam = f.camera;
@@ -672,14 +685,35 @@ struct Renderer::Impl {
         for (const WorldTextDraw& t : f.texts) addWorldText(t);
         for (const UiDraw& d : f.ui) addUi(d);
 
-        instanceData.clear();
-        for (auto& [key, list] : batches) {
-            instanceData.insert(instanceData.end(), list.begin(), list.end());
-            stats->instances += static_cast<int>(list.size());
-        }
+        instanceCount = 0;
+        for (auto& [key, list] : batches) instanceCount += list.size();
+        stats->instances = static_cast<int>(instanceCount);
         stats->characters = static_cast<int>(f.characters.size());
+    }
+
+    // The batches go to the instance buffer in key order, each where drawBatches looks for it: no
+    // gathering copy of every instance first.
+    void uploadInstances() {
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+        glBufferData(GL_ARRAY_BUFFER, instanceCount * sizeof(Instance), nullptr, GL_STREAM_DRAW);
+        std::size_t offset = 0;
+        for (auto& [key, list] : batches) {
+            if (!list.empty())
+                glBufferSubData(GL_ARRAY_BUFFER, offset * sizeof(Instance), list.size() * sizeof(Instance),
+                                list.data());
+            offset += list.size();
+        }
+    }
+
+    void draw(const Frame& f, int w, int h) {
+        const auto buildStart = std::chrono::steady_clock::now();
+        context.resize(w, h);
+        ensureTarget(w, h);
+        build(f, w, h);
         stats->buildMilliseconds =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - buildStart).count();
+        const CameraView& cam = f.camera;
+        const Environment& env = f.env;
 
         glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo ? msaaFbo : context.framebuffer());
         glViewport(0, 0, w, h);
@@ -707,8 +741,7 @@ struct Renderer::Impl {
         glDepthFunc(GL_LEQUAL);
         glFrontFace(GL_CW);   // the mirror in the view turns our counter-clockwise faces around
         glCullFace(GL_BACK);
-        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-        glBufferData(GL_ARRAY_BUFFER, instanceData.size() * sizeof(Instance), instanceData.data(), GL_STREAM_DRAW);
+        uploadInstances();
         glUseProgram(litProgram);
         setMat4(litProgram, "uViewProj", viewProj);
         setVec3(litProgram, "uLightDir", normalizedOrZero(env.lightDirection));
