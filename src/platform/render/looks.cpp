@@ -67,7 +67,8 @@ void apply(const LookChange& change, CharacterLook& l, const std::string& where)
                                                                      {"bodyWidth", &CharacterLook::bodyWidth},
                                                                      {"bodyHeight", &CharacterLook::bodyHeight}};
     for (const auto& [key, value] : change) {
-        const std::string field = where + "." + key;
+        const std::string& name = key;   // clang before 16 cannot capture a structured binding
+        const std::string field = where + "." + name;
         if (key == "comment") continue;
         if (key == "hat") {
             l.hat = named(value, field, hats);
@@ -82,12 +83,12 @@ void apply(const LookChange& change, CharacterLook& l, const std::string& where)
             l.glasses = value.get<bool>();
             continue;
         }
-        auto c = std::find_if(std::begin(colours), std::end(colours), [&](auto& p) { return key == p.first; });
+        auto c = std::find_if(std::begin(colours), std::end(colours), [&](auto& p) { return name == p.first; });
         if (c != std::end(colours)) {
             l.*(c->second) = colour(value, field);
             continue;
         }
-        auto s = std::find_if(std::begin(scales), std::end(scales), [&](auto& p) { return key == p.first; });
+        auto s = std::find_if(std::begin(scales), std::end(scales), [&](auto& p) { return name == p.first; });
         if (s == std::end(scales)) throw BadField{field + ": no such part of a look"};
         l.*(s->second) = number(value, field);
     }
