@@ -14,27 +14,12 @@
 #include "platform/render/scenery.h"
 #include "platform/services/input.h"
 #include "platform/ui/widgets.h"
+#include "support/headless_gpu.h"
 
 using namespace platform;
 using namespace platform::render;
 
 namespace {
-
-struct Gpu {
-    std::unique_ptr<GlContext> context;
-    std::unique_ptr<Renderer> renderer;
-    static Gpu& get() {
-        static Gpu gpu = [] {
-            Gpu g;
-            if (auto c = makeHeadlessContext(540, 960)) {
-                g.context = std::move(c).value();
-                if (auto r = Renderer::create(*g.context)) g.renderer = std::move(r).value();
-            }
-            return g;
-        }();
-        return gpu;
-    }
-};
 
 std::string readFile(const std::filesystem::path& p) {
     std::ifstream in(p);
@@ -44,7 +29,7 @@ std::string readFile(const std::filesystem::path& p) {
 }
 
 void BM_LevelFrame(benchmark::State& state) {
-    Gpu& gpu = Gpu::get();
+    HeadlessGpu& gpu = HeadlessGpu::get();
     if (!gpu.renderer) {
         state.SkipWithError("no offscreen renderer");
         return;

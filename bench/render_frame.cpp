@@ -12,27 +12,12 @@
 #include "platform/render/components.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/world.h"
+#include "support/headless_gpu.h"
 
 using namespace platform;
 using namespace platform::render;
 
 namespace {
-
-struct Gpu {
-    std::unique_ptr<GlContext> context;
-    std::unique_ptr<Renderer> renderer;
-    static Gpu& get() {
-        static Gpu gpu = [] {
-            Gpu g;
-            if (auto c = makeHeadlessContext(540, 960)) {
-                g.context = std::move(c).value();
-                if (auto r = Renderer::create(*g.context)) g.renderer = std::move(r).value();
-            }
-            return g;
-        }();
-        return gpu;
-    }
-};
 
 Frame crowdFrame(int characters) {
     Frame f;
@@ -58,7 +43,7 @@ Frame crowdFrame(int characters) {
 }
 
 void BM_DrawCrowd(benchmark::State& state) {
-    Gpu& gpu = Gpu::get();
+    HeadlessGpu& gpu = HeadlessGpu::get();
     if (!gpu.renderer) {
         state.SkipWithError("no offscreen renderer");
         return;
