@@ -109,8 +109,15 @@ void TheLeader::update() {
             const Vec3 toTarget = target - here;
             const float step = chaseSpeed * Time::deltaTime;
             const float distance = glm::length(toTarget);
-            const Vec3 next = distance <= step || distance == 0 ? target : here + toTarget / distance * step;
-            object().setPosition(next);
+            const bool arrives = distance <= step || distance == 0;
+            const Vec3 next = arrives ? target : here + toTarget / distance * step;
+            // Arrived in the target's own holder, it takes the target's place there exactly: a leader
+            // standing on its slot then writes nothing, where the round trip through the world
+            // would move it by a last bit every frame.
+            if (arrives && toObject->parent() == object().parent())
+                object().setLocalPosition(toObject->localPosition());
+            else
+                object().setPosition(next);
             // A new 0.2 s turn every frame, overlapping the ones still running: each starts from
             // where the older ones have already turned it, so the leader swings round quickly.
             tween::chaseTurn(object(), {target.x, next.y, target.z}, 0.2f);

@@ -206,47 +206,53 @@ TEST(OverlappingTurns, ABeginInBetweenSeesTheOlderTurnLanded) {
 
 // A chase's turns are kept compactly but must land bit for bit where lookAt's turns land, through
 // frame times that overlap more turns than are kept, two turns in one frame, another tween started
-// on the object, a pause, a quiet spell in which every turn ends, and under a turned parent.
+// on the object, a pause, a quiet spell in which every turn ends, a spell of turns towards its own
+// place (a leader standing on its slot), under a turned parent and under a straight one.
 TEST(ChaseTurns, LandBitForBitWhereLookAtTurnsLand) {
-    PhysicsTestWorld w;
-    SceneObject* objects[2];
-    for (int k = 0; k < 2; ++k) {
-        SceneObject& parent = w.object(k ? "chaseParent" : "lookParent", {1, 0, 2});
-        parent.setRotation(glm::angleAxis(glm::radians(30.0f), kUp));
-        objects[k] = &w.object(k ? "chaser" : "looker", {0, 0, 0}, &parent);
+    for (const float parentAngle : {30.0f, 0.0f}) {
+        SCOPED_TRACE(parentAngle);
+        PhysicsTestWorld w;
+        SceneObject* objects[2];
+        for (int k = 0; k < 2; ++k) {
+            SceneObject& parent = w.object(k ? "chaseParent" : "lookParent", {1, 0, 2});
+            parent.setRotation(glm::angleAxis(glm::radians(parentAngle), kUp));
+            objects[k] = &w.object(k ? "chaser" : "looker", {0, 0, 0}, &parent);
+        }
+        auto both = [&](auto&& f) { return std::pair{f(*objects[0], 0), f(*objects[1], 1)}; };
+        for (int frame = 0; frame < 190; ++frame) {
+            const float dt = frame < 40 ? 0.02f : frame < 70 ? 0.005f : 1.0f / 60;
+            const bool quiet = frame >= 110 && frame < 130;
+            const bool standing = frame >= 160;   // to the end: the kill counts its turns
+            for (int turns = frame == 50 ? 2 : quiet ? 0 : 1; turns-- > 0;) {
+                const float angle = 0.3f * float(frame) + float(turns);
+                both([&](SceneObject& o, int k) {
+                    const Vec3 point =
+                        o.position() + (standing ? Vec3(0) : Vec3(std::sin(angle), 0.1f, std::cos(angle)));
+                    if (k == 0)
+                        tween::lookAt(o, point, 0.2f);
+                    else
+                        tween::chaseTurn(o, point, 0.2f);
+                    return 0;
+                });
+            }
+            if (frame == 30)
+                both([](SceneObject& o, int) { return tween::move(o, o.position() + Vec3(1, 0, 0), 0.1f), 0; });
+            if (frame == 60) {
+                const auto [looked, chased] = both([](SceneObject& o, int) { return tween::pauseAll(o); });
+                EXPECT_EQ(looked, chased);
+                EXPECT_GT(chased, 5);
+            }
+            if (frame == 85) {
+                const auto [looked, chased] = both([](SceneObject& o, int) { return tween::playAll(o); });
+                EXPECT_EQ(looked, chased);
+            }
+            w.tweens.advance(dt);
+            ASSERT_EQ(objects[0]->rotation(), objects[1]->rotation()) << "frame " << frame;
+            ASSERT_EQ(objects[0]->position(), objects[1]->position()) << "frame " << frame;
+        }
+        const auto [looked, chased] = both([](SceneObject& o, int) { return tween::killAll(o); });
+        EXPECT_EQ(looked, chased);
+        EXPECT_GT(chased, 5);
+        EXPECT_EQ(w.tweens.activeCount(), 0u);
     }
-    auto both = [&](auto&& f) { return std::pair{f(*objects[0], 0), f(*objects[1], 1)}; };
-    for (int frame = 0; frame < 150; ++frame) {
-        const float dt = frame < 40 ? 0.02f : frame < 70 ? 0.005f : 1.0f / 60;
-        const bool quiet = frame >= 110 && frame < 130;
-        for (int turns = frame == 50 ? 2 : quiet ? 0 : 1; turns-- > 0;) {
-            const float angle = 0.3f * float(frame) + float(turns);
-            both([&](SceneObject& o, int k) {
-                const Vec3 point = o.position() + Vec3(std::sin(angle), 0.1f, std::cos(angle));
-                if (k == 0)
-                    tween::lookAt(o, point, 0.2f);
-                else
-                    tween::chaseTurn(o, point, 0.2f);
-                return 0;
-            });
-        }
-        if (frame == 30)
-            both([](SceneObject& o, int) { return tween::move(o, o.position() + Vec3(1, 0, 0), 0.1f), 0; });
-        if (frame == 60) {
-            const auto [looked, chased] = both([](SceneObject& o, int) { return tween::pauseAll(o); });
-            EXPECT_EQ(looked, chased);
-            EXPECT_GT(chased, 5);
-        }
-        if (frame == 85) {
-            const auto [looked, chased] = both([](SceneObject& o, int) { return tween::playAll(o); });
-            EXPECT_EQ(looked, chased);
-        }
-        w.tweens.advance(dt);
-        ASSERT_EQ(objects[0]->rotation(), objects[1]->rotation()) << "frame " << frame;
-        ASSERT_EQ(objects[0]->position(), objects[1]->position()) << "frame " << frame;
-    }
-    const auto [looked, chased] = both([](SceneObject& o, int) { return tween::killAll(o); });
-    EXPECT_EQ(looked, chased);
-    EXPECT_GT(chased, 5);
-    EXPECT_EQ(w.tweens.activeCount(), 0u);
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace platform {
 
@@ -39,6 +40,11 @@ float rotationAngle(Quat a, Quat b) {
     // The near-equal test uses d itself, not |d|, exactly as the rule states.
     if (d > 0.999999f) return 0;
     return 2.0f * std::acos(std::min(std::fabs(d), 1.0f)) * kDegreesPerRadian;
+}
+
+Quat normalizedRotation(Quat q) {
+    const float lengthSquared = glm::dot(q, q);
+    return std::abs(lengthSquared - 1) <= 8 * std::numeric_limits<float>::epsilon() ? q : glm::normalize(q);
 }
 
 Quat slerpClamped(Quat a, Quat b, float t) {

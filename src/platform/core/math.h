@@ -46,6 +46,10 @@ float rotationAngle(Quat a, Quat b);
 // (b is negated when the dot product is negative). Not spherical: the traversal rules ask for the
 // normalised linear form, and this is the one place that provides it.
 Quat slerpClamped(Quat a, Quat b, float t);
+// q scaled to unit length, or q as it is when it is unit already to float precision (|q|^2 within
+// 8 epsilon of 1). Normalising a unit rotation again can flip its last bits back and forth, so a
+// rotation written back unchanged would otherwise differ every frame.
+Quat normalizedRotation(Quat q);
 // Rotation from Euler angles in degrees, applied z, then x, then y (the scene files' convention).
 Quat fromEulerDegrees(Vec3 degrees);
 Vec3 toEulerDegrees(Quat q);

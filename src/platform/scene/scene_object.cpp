@@ -112,7 +112,7 @@ void SceneObject::setPosition(Vec3 world) {
 Quat SceneObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
 
 void SceneObject::setRotation(Quat world) {
-    place(localRotation_, parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * world) : world);
+    place(localRotation_, parent_ ? normalizedRotation(glm::inverse(parent_->rotation()) * world) : world);
 }
 
 Vec3 SceneObject::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/core/chunked_vector.h"
@@ -18,6 +19,14 @@ float easeOutQuad(float t) {
 }
 
 namespace {
+
+// A turn between equal ends holds that rotation exactly: a slerp of a rotation with itself gives it
+// back only up to its last bits, and a leader standing on its target would write a new one each frame.
+bool sameBits(Quat a, Quat b) { return std::memcmp(&a, &b, sizeof(Quat)) == 0; }
+
+Quat turnBetween(Quat from, Quat to, float eased) {
+    return from == to ? from : glm::normalize(glm::slerp(from, to, eased));
+}
 
 enum class Property { position, localPosition, localScale, rotation, localRotation, lookAt, shakeScale };
 
@@ -84,6 +93,11 @@ struct ChaseTurns {
     std::array<float, kMaxShadows> shadowElapsed{};
     std::array<std::uint64_t, kMaxShadows> shadowIds{};
     bool spillAfterAdvance = false, pauseAfterSpill = false, killed = false;
+    // Standing still: the last advance left the object facing `from`, which `to` equals, written as
+    // `standingLocal` under `standingParent`, and that reads back as `from` exactly. While those hold,
+    // a new turn towards the object's own place changes nothing but the clocks.
+    bool standing = false;
+    Quat standingLocal = identityQuat(), standingParent = identityQuat();
 
     int liveCount() const { return int(hasCurrent) + pendingCount + shadowCount; }
     static std::size_t ring(int k) { return std::size_t(k & (kMaxShadows - 1)); }
@@ -190,10 +204,10 @@ struct Tweens::Impl {
                 break;
             case Property::rotation:
             case Property::lookAt:
-                o.setRotation(glm::normalize(glm::slerp(t.fromRotation, t.toRotation, e)));
+                o.setRotation(turnBetween(t.fromRotation, t.toRotation, e));
                 break;
             case Property::localRotation:
-                o.setLocalRotation(glm::normalize(glm::slerp(t.fromRotation, t.toRotation, e)));
+                o.setLocalRotation(turnBetween(t.fromRotation, t.toRotation, e));
                 break;
             case Property::shakeScale: {
                 // Linear between the offsets: the shake's own rhythm is its easing.
@@ -373,11 +387,13 @@ struct Tweens::Impl {
         const SceneObject* parent = o.parent();
         const Quat parentRotation = parent ? parent->rotation() : identityQuat();
         const Quat toLocal = glm::inverse(parentRotation);
-        auto localOf = [&](Quat world) { return parent ? glm::normalize(toLocal * world) : world; };
+        auto localOf = [&](Quat world) { return parent ? normalizedRotation(toLocal * world) : world; };
+        if (c.standing && advanceStanding(c, o, dt, parentRotation)) return;
+        c.standing = false;
         bool turned = false;
         Quat facing = identityQuat();
         auto turnTo = [&](float progress) {
-            facing = glm::normalize(glm::slerp(c.from, c.to, easeOutQuad(progress)));
+            facing = turnBetween(c.from, c.to, easeOutQuad(progress));
             turned = true;
         };
         if (c.hasCurrent) {
@@ -407,6 +423,31 @@ struct Tweens::Impl {
         }
         if (turned) o.setLocalRotation(localOf(facing));
         c.pendingCount = 0;
+        if (turned && c.hasCurrent && sameBits(c.from, c.to) && sameBits(facing, c.from) &&
+            sameBits(parent ? parentRotation * localOf(facing) : facing, c.from)) {
+            c.standing = true;
+            c.standingLocal = o.localRotation();
+            c.standingParent = parentRotation;
+        }
+    }
+
+    // The common case of a crowd on its slots, exactly as the general advance would leave it: the
+    // current turn holds `from`, one new turn begins from what that reads back as (`from` again)
+    // and points at the object's own place, so it holds `from` too, and nothing is written.
+    bool advanceStanding(ChaseTurns& c, SceneObject& o, float dt, Quat parentRotation) {
+        if (!c.hasCurrent || c.pendingCount != 1 || c.shadowCount == ChaseTurns::kMaxShadows) return false;
+        const Quat local = o.localRotation();
+        if (!sameBits(local, c.standingLocal) || !sameBits(parentRotation, c.standingParent)) return false;
+        const Vec3 towards = c.pending[0].point - o.position();
+        if (normalizedOrZero(towards) != Vec3(0)) return false;
+        c.currentElapsed += dt;
+        if (progressAt(0.0f, c.duration, c.currentElapsed) < 1) c.pushShadow(c.currentId, c.currentElapsed);
+        c.currentId = c.pending[0].id;
+        c.currentElapsed = 0.0f + dt;
+        c.hasCurrent = progressAt(0.0f, c.duration, c.currentElapsed) < 1;
+        c.pendingCount = 0;
+        c.standing = c.hasCurrent;
+        return true;
     }
 
     void advanceChases(float dt) {
@@ -454,7 +495,7 @@ struct Tweens::Impl {
                 spilled.push_back(std::move(t));
             }
         }
-        c.hasCurrent = false;
+        c.hasCurrent = c.standing = false;
         c.pendingCount = c.shadowCount = c.shadowHead = 0;
         c.spillAfterAdvance = false;
     }
