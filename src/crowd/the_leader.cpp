@@ -27,11 +27,23 @@ int storedSkin() {
 }
 }   // namespace
 
-int TheLeader::effectiveStoredSkin() const {
+int TheLeader::effectiveStoredSkin() const { return storedSkinOf(skinCount()); }
+
+int TheLeader::storedSkinOf(int count) {
     // An older or damaged store may hold an index this leader has no skin for: show skin 0 then,
     // without writing it back.
     const int stored = storedSkin();
-    return stored >= 0 && stored < skinCount() ? stored : 0;
+    return stored >= 0 && stored < count ? stored : 0;
+}
+
+const TheLeader* TheLeader::leaderOf(const Transform& target) {
+    // Looked up once per target (a chase keeps one for many frames): the look-up walks the
+    // target's components. A removed leader reads as none, as the look-up would find.
+    if (target.id() != targetLeaderOf_) {
+        targetLeader_ = target.getComponent<TheLeader>();
+        targetLeaderOf_ = target.id();
+    }
+    return targetLeader_.get();
 }
 
 render::CharacterRenderer* TheLeader::skinRenderer() const {
@@ -60,11 +72,12 @@ void TheLeader::awake() {
     setUpSkin();
 }
 
-void TheLeader::swapSkin(bool isRandom) {
-    render::CharacterRenderer* renderer = skinRenderer();
+void TheLeader::swapSkin(bool isRandom) { wearSkin(skinRenderer(), isRandom); }
+
+void TheLeader::wearSkin(render::CharacterRenderer* renderer, bool isRandom) {
     const int count = renderer ? skinCount_ : 0;
     if (isRandom) {
-        const int stored = effectiveStoredSkin();
+        const int stored = storedSkinOf(count);
         if (skinID == stored) {
             for (int draw = 0; draw < count; ++draw) {
                 const int candidate = Random::rangeInt(count);
@@ -89,22 +102,20 @@ void TheLeader::setUpSkin() {
 
 void TheLeader::update() {
     // 1. Skin: a player's follows the stored choice from the next frame on; an opponent avoids it.
-    if (!isOpponent) {
-        skinID = effectiveStoredSkin();
-        swapSkin(false);
-    } else {
-        swapSkin(true);
-    }
+    render::CharacterRenderer* renderer = skinRenderer();
+    if (!isOpponent) skinID = storedSkinOf(renderer ? skinCount_ : 0);
+    wearSkin(renderer, isOpponent);
     // 2. Chase.
     if (canChase && !isPodiumSpeaker) {
         toObject = isOpponent ? playerToAttack : opponentToAttack;
-        if (const TheLeader* target = toObject ? toObject->getComponent<TheLeader>() : nullptr;
-            target && target->isSeated) {
+        Transform* to = toObject.get();
+        if (const TheLeader* target = to ? leaderOf(*to) : nullptr; target && target->isSeated) {
             canChase = false;   // its player sat down in the office: it stands where it is
             toObject = nullptr;
+            to = nullptr;
         }
-        if (toObject) {
-            const Vec3 target = toObject->position();
+        if (to) {
+            const Vec3 target = to->position();
             const Vec3 here = object().position();
             const Vec3 toTarget = target - here;
             const float step = chaseSpeed * Time::deltaTime;
@@ -114,8 +125,8 @@ void TheLeader::update() {
             // Arrived in the target's own holder, it takes the target's place there exactly: a leader
             // standing on its slot then writes nothing, where the round trip through the world
             // would move it by a last bit every frame.
-            if (arrives && toObject->parent() == object().parent())
-                object().setLocalPosition(toObject->localPosition());
+            if (arrives && to->parent() == object().parent())
+                object().setLocalPosition(to->localPosition());
             else
                 object().setPosition(next);
             // A new 0.2 s turn every frame, overlapping the ones still running: each starts from
@@ -124,8 +135,8 @@ void TheLeader::update() {
         }
     }
     // 3. Dissolve, on this leader's own copy of the skin material.
-    if (canDissolve && skinnedMeshRenderer) {
-        float& dissolve = skinnedMeshRenderer->dissolve();
+    if (canDissolve && renderer) {
+        float& dissolve = renderer->dissolve();
         dissolve = lerpClamped(dissolve, 1.0f, Time::deltaTime);
     }
 }

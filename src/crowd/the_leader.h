@@ -82,10 +82,15 @@ public:
     void onTriggerEnter(platform::Collider& other) override;
 
 private:
+    void wearSkin(platform::render::CharacterRenderer* renderer, bool isRandom);
+    static int storedSkinOf(int skinCount);
+    const TheLeader* leaderOf(const platform::Transform& target);
     void releaseExplodeFx();
     platform::render::CharacterRenderer* skinRenderer() const;
     mutable int skinCount_ = 0;   // the found renderer's
     bool ikEnabled_ = false;
+    platform::Ref<TheLeader> targetLeader_;   // the chased target's leader, if it is one
+    platform::ObjectId targetLeaderOf_{};
 };
 
 }   // namespace crowd
