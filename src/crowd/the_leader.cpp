@@ -131,7 +131,7 @@ void TheLeader::update() {
                 object().setPosition(next);
             // A new 0.2 s turn every frame, overlapping the ones still running: each starts from
             // where the older ones have already turned it, so the leader swings round quickly.
-            tween::chaseTurn(object(), {target.x, next.y, target.z}, 0.2f);
+            tween::chaseTurn(object(), {target.x, next.y, target.z}, 0.2f, chasePlace_);
         }
     }
     // 3. Dissolve, on this leader's own copy of the skin material.

@@ -91,6 +91,7 @@ private:
     bool ikEnabled_ = false;
     platform::Ref<TheLeader> targetLeader_;   // the chased target's leader, if it is one
     platform::ObjectId targetLeaderOf_{};
+    platform::tween::ChasePlace chasePlace_;
 };
 
 }   // namespace crowd

@@ -219,6 +219,7 @@ TEST(ChaseTurns, LandBitForBitWhereLookAtTurnsLand) {
             objects[k] = &w.object(k ? "chaser" : "looker", {0, 0, 0}, &parent);
         }
         auto both = [&](auto&& f) { return std::pair{f(*objects[0], 0), f(*objects[1], 1)}; };
+        tween::ChasePlace place;
         for (int frame = 0; frame < 190; ++frame) {
             const float dt = frame < 40 ? 0.02f : frame < 70 ? 0.005f : 1.0f / 60;
             const bool quiet = frame >= 110 && frame < 130;
@@ -231,7 +232,7 @@ TEST(ChaseTurns, LandBitForBitWhereLookAtTurnsLand) {
                     if (k == 0)
                         tween::lookAt(o, point, 0.2f);
                     else
-                        tween::chaseTurn(o, point, 0.2f);
+                        tween::chaseTurn(o, point, 0.2f, place);   // stale after the quiet spell
                     return 0;
                 });
             }

@@ -339,6 +339,11 @@ struct Tweens::Impl {
         const std::uint32_t slot = chaseSlots[chaseSlotOf(o)];
         return slot ? &chases[slot - 1] : nullptr;
     }
+    std::uint32_t chaseIndexOf(const SceneObject* o, tween::ChasePlace* place) {
+        if (place && place->index < chases.size() && chases[place->index].key == o) return place->index;
+        if (chaseSlots.empty()) return ~0u;
+        return chaseSlots[chaseSlotOf(o)] - 1;
+    }
     void rebuildChaseSlots() {
         std::size_t size = 64;
         while (size < 2 * chases.size()) size *= 2;
@@ -347,14 +352,16 @@ struct Tweens::Impl {
         for (std::size_t k = 0; k < chases.size(); ++k) chaseSlots[chaseSlotOf(chases[k].key)] = std::uint32_t(k + 1);
     }
 
-    void startChaseTurn(SceneObject& o, Vec3 point, float duration) {
+    void startChaseTurn(SceneObject& o, Vec3 point, float duration, tween::ChasePlace* place) {
         if (advancing) {   // started from a completion action: it waits for the next advance, as any tween
             Tween t = turnTween(o, 0, duration);
             t.to = point;
             start(std::move(t));
             return;
         }
-        ChaseTurns* c = findChase(&o);
+        const std::uint32_t index = chaseIndexOf(&o, place);
+        ChaseTurns* c = index != ~0u ? &chases[index] : nullptr;
+        if (place) place->index = index;
         if (c && c->target.get() != &o) {   // a new object where a removed one was: those turns were dropped
             *c = ChaseTurns{};
             c->target = &o;
@@ -371,6 +378,7 @@ struct Tweens::Impl {
             else
                 chaseSlots[chaseSlotOf(&o)] = std::uint32_t(chases.size());
             c = &fresh;
+            if (place) place->index = std::uint32_t(chases.size() - 1);
         }
         c->duration = duration;
         c->pending[std::size_t(c->pendingCount++)] = {nextId++, point};
@@ -637,7 +645,11 @@ Handle lookAt(SceneObject& target, Vec3 point, float duration) {
     return h;
 }
 void chaseTurn(SceneObject& target, Vec3 point, float duration) {
-    Tweens::current().impl().startChaseTurn(target, point, duration);
+    Tweens::current().impl().startChaseTurn(target, point, duration, nullptr);
+}
+
+void chaseTurn(SceneObject& target, Vec3 point, float duration, ChasePlace& place) {
+    Tweens::current().impl().startChaseTurn(target, point, duration, &place);
 }
 Handle rotate(SceneObject& target, Quat to, float duration) {
     Handle h = startTween(target, Property::rotation, duration);
