@@ -205,7 +205,7 @@ TEST(OverlappingTurns, ABeginInBetweenSeesTheOlderTurnLanded) {
 }
 
 // A chase's turns are kept compactly but must land bit for bit where lookAt's turns land, through
-// frame times that overlap more turns than are kept, two turns in one frame, another tween started
+// frame times that overlap more turns than are kept, three turns in one frame, another tween started
 // on the object, a pause, a quiet spell in which every turn ends, a spell of turns towards its own
 // place (a leader standing on its slot), under a turned parent and under a straight one.
 TEST(ChaseTurns, LandBitForBitWhereLookAtTurnsLand) {
@@ -224,7 +224,7 @@ TEST(ChaseTurns, LandBitForBitWhereLookAtTurnsLand) {
             const float dt = frame < 40 ? 0.02f : frame < 70 ? 0.005f : 1.0f / 60;
             const bool quiet = frame >= 110 && frame < 130;
             const bool standing = frame >= 160;   // to the end: the kill counts its turns
-            for (int turns = frame == 50 ? 2 : quiet ? 0 : 1; turns-- > 0;) {
+            for (int turns = frame == 50 ? 3 : quiet ? 0 : 1; turns-- > 0;) {   // 3: more than a record keeps
                 const float angle = 0.3f * float(frame) + float(turns);
                 both([&](SceneObject& o, int k) {
                     const Vec3 point =

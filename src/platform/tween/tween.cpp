@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "platform/core/chunked_vector.h"
@@ -71,7 +72,9 @@ struct ShakeRandom {
 // their clocks are kept, so that they count as running until they end (never after `current`:
 // they began earlier and share its duration).
 struct ChaseTurns {
-    static constexpr int kMaxPending = 4, kMaxShadows = 16;   // a power of two: the ring wraps by a mask
+    // A power of two: the ring wraps by a mask. More than two turns started on one object in one
+    // frame, or more overlap than the ring holds, hands the turns to the ordinary list.
+    static constexpr int kMaxPending = 2, kMaxShadows = 16;
     struct Pending {
         std::uint64_t id;
         Vec3 point;
@@ -80,34 +83,49 @@ struct ChaseTurns {
         std::uint64_t id;
         float elapsed;
     };
+    // Read by every advance, the common standing one included: first, together.
     Ref<SceneObject> target;
     const SceneObject* key = nullptr;   // the table's key, also once the target is gone
     float duration = 0;
-    bool hasCurrent = false;
-    std::uint64_t currentId = 0;
     float currentElapsed = 0;
-    Quat from = identityQuat(), to = identityQuat();
-    int pendingCount = 0, shadowCount = 0, shadowHead = 0;
-    std::array<Pending, kMaxPending> pending;
-    // A ring, oldest at shadowHead. Every clock moves on in each advance, used or not: one pass.
-    std::array<float, kMaxShadows> shadowElapsed{};
-    std::array<std::uint64_t, kMaxShadows> shadowIds{};
+    std::uint64_t currentId = 0;
+    std::uint8_t pendingCount = 0, shadowCount = 0, shadowHead = 0;
+    bool hasCurrent = false;
     bool spillAfterAdvance = false, pauseAfterSpill = false, killed = false;
     // Standing still: the last advance left the object facing `from`, which `to` equals, written as
     // `standingLocal` under `standingParent`, and that reads back as `from` exactly. While those hold,
     // a new turn towards the object's own place changes nothing but the clocks.
     bool standing = false;
     Quat standingLocal = identityQuat(), standingParent = identityQuat();
+    std::array<Pending, kMaxPending> pending;
+    // A ring, oldest at shadowHead. Every clock moves on in each advance, used or not: one pass.
+    std::array<float, kMaxShadows> shadowElapsed{};
+    // Read when a turn begins somewhere else than on its own place, or when turns are handed over.
+    Quat from = identityQuat(), to = identityQuat();
+    // Shadow ids as offsets from idBase: the turns alive together start within a fraction of a
+    // second of each other, far closer than 2^32 ids apart.
+    std::uint64_t idBase = 0;
+    std::array<std::uint32_t, kMaxShadows> shadowIdOffsets{};
 
     int liveCount() const { return int(hasCurrent) + pendingCount + shadowCount; }
     static std::size_t ring(int k) { return std::size_t(k & (kMaxShadows - 1)); }
-    Shadow shadow(int k) const { return {shadowIds[ring(shadowHead + k)], shadowElapsed[ring(shadowHead + k)]}; }
+    Shadow shadow(int k) const {
+        return {idBase + shadowIdOffsets[ring(shadowHead + k)], shadowElapsed[ring(shadowHead + k)]};
+    }
     void popShadow() {
-        shadowHead = int(ring(shadowHead + 1));
+        shadowHead = std::uint8_t(ring(shadowHead + 1));
         --shadowCount;
     }
     void pushShadow(std::uint64_t id, float elapsed) {
-        shadowIds[ring(shadowHead + shadowCount)] = id;
+        if (shadowCount == 0) {
+            idBase = id;
+        } else if (id - idBase > std::numeric_limits<std::uint32_t>::max()) {
+            const std::uint64_t oldest = shadow(0).id;
+            for (int k = 0; k < shadowCount; ++k)
+                shadowIdOffsets[ring(shadowHead + k)] -= std::uint32_t(oldest - idBase);
+            idBase = oldest;
+        }
+        shadowIdOffsets[ring(shadowHead + shadowCount)] = std::uint32_t(id - idBase);
         shadowElapsed[ring(shadowHead + shadowCount)] = elapsed;
         ++shadowCount;
     }
@@ -381,7 +399,7 @@ struct Tweens::Impl {
             if (place) place->index = std::uint32_t(chases.size() - 1);
         }
         c->duration = duration;
-        c->pending[std::size_t(c->pendingCount++)] = {nextId++, point};
+        c->pending[c->pendingCount++] = {nextId++, point};
     }
 
     // Exactly what the start-ordered tweens would do to the object in this advance.
