@@ -15,19 +15,41 @@ namespace crowd {
 
 class TheLeader : public platform::Behaviour {
 public:
+    // What every frame's update reads comes first, together, so that a crowd of thousands reads a
+    // few cache lines a leader (the private part of it is declared here for that reason too).
     int skinID = 0;   // the worn skin; a player's follows the stored choice
     bool isOpponent = false;
     bool isPodiumSpeaker = false;   // an opponent that never moves
     bool isGaurd = false;   // wears the soldier cap
     bool canHoldBanner = false;
     float chaseSpeed = 0;   // the prefabs set it
+    bool hasKilled = false;
+    bool hasKilledOpponent = false;
+    bool canChase = false;
+    bool canDissolve = false;
+    bool isSeated = false;   // sits in the office: out of every fight
+
+private:
+    mutable int skinCount_ = 0;   // the found renderer's
+    platform::tween::ChasePlace chasePlace_;
+    platform::ObjectId targetLeaderOf_{};
+
+public:
+    platform::Ref<platform::Transform> opponentToAttack;
+    platform::Ref<platform::Transform> playerToAttack;
+    platform::Ref<platform::Transform> toObject;
+    // The character under allSkins: its skin index is the worn skin.
+    mutable platform::Ref<platform::render::CharacterRenderer> skinnedMeshRenderer;
+
+private:
+    platform::Ref<TheLeader> targetLeader_;   // the chased target's leader, if it is one
+
+public:
     platform::Ref<platform::SceneObject> explodeFx;   // inactive child until the death
     platform::Ref<platform::SceneObject> soliderCap;
     platform::Ref<platform::IkReach> ikSolver;   // keeps the hands on the banner; only switched on/off
     platform::Ref<platform::SceneObject> banner;
     platform::Ref<platform::Transform> allSkins;   // holds the character that wears the skin skinID
-    // The character under allSkins: its skin index is the worn skin.
-    mutable platform::Ref<platform::render::CharacterRenderer> skinnedMeshRenderer;
     platform::Ref<platform::Animator> myAnimator;
     template <class V> void fields(V& v) {
         v("skinID", skinID);
@@ -68,15 +90,6 @@ public:
     float dissolveValue() const;
     bool holdsBanner() const;
 
-    bool hasKilled = false;
-    bool hasKilledOpponent = false;
-    bool canChase = false;
-    bool canDissolve = false;
-    bool isSeated = false;   // sits in the office: out of every fight
-    platform::Ref<platform::Transform> opponentToAttack;
-    platform::Ref<platform::Transform> playerToAttack;
-    platform::Ref<platform::Transform> toObject;
-
     void awake() override;
     void update() override;
     void onTriggerEnter(platform::Collider& other) override;
@@ -87,11 +100,7 @@ private:
     const TheLeader* leaderOf(const platform::Transform& target);
     void releaseExplodeFx();
     platform::render::CharacterRenderer* skinRenderer() const;
-    mutable int skinCount_ = 0;   // the found renderer's
     bool ikEnabled_ = false;
-    platform::Ref<TheLeader> targetLeader_;   // the chased target's leader, if it is one
-    platform::ObjectId targetLeaderOf_{};
-    platform::tween::ChasePlace chasePlace_;
 };
 
 }   // namespace crowd

@@ -90,10 +90,10 @@ private:
 // the banner from an enabled IkReach there.
 class CharacterRenderer : public Behaviour {
 public:
-    std::string look = "leader";   // "leader" (skin = leader skin), "fan", "crowd", "meter" (skin 0..2)
-    int skin = 0;
+    int skin = 0;   // read by its leader every frame: first
     bool soldierCap = false;
     bool blobShadow = true;
+    std::string look = "leader";   // "leader" (skin = leader skin), "fan", "crowd", "meter" (skin 0..2)
     template <class V> void fields(V& v) {
         v("look", look);
         v("skin", skin);

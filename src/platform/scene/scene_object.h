@@ -133,20 +133,21 @@ private:
             return dynamic_cast<const T*>(&c) != nullptr;
     }
 
+    // Where it is, read by every position and rotation asked for: the first cache line.
     World* world_ = nullptr;
-    ObjectId id_{};
-    const std::string* name_ = &empty();
-    const std::string* tag_ = &empty();
+    SceneObject* parent_ = nullptr;
+    Vec3 localPosition_{0};
+    Quat localRotation_ = identityQuat();
+    Vec3 localScale_{1};
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool constructed_ = false;   // false while a loader or a clone is still filling it in
     bool removed_ = false;
     bool scheduled_ = false;   // a removal is on its way: later destroy calls do nothing
     bool keepAlive_ = false;   // root kept across scene loads
-    Vec3 localPosition_{0};
-    Quat localRotation_ = identityQuat();
-    Vec3 localScale_{1};
-    SceneObject* parent_ = nullptr;
+    ObjectId id_{};
+    const std::string* name_ = &empty();
+    const std::string* tag_ = &empty();
     std::uint64_t transformVersion_ = 0, descendantsVersion_ = 0, childActivityVersion_ = 0;
     std::vector<SceneObject*> children_;
     ComponentList components_;
