@@ -1,6 +1,8 @@
 // src/crowd/the_leader.cpp
 #include "crowd/the_leader.h"
 
+#include <cstring>
+
 #include "platform/core/random.h"
 #include "platform/core/time.h"
 #include "platform/engine.h"
@@ -116,7 +118,11 @@ void TheLeader::update() {
         }
         if (to) {
             const Vec3 target = to->position();
-            const Vec3 here = object().position();
+            // Standing on its target in the same holder it is where the target is, to the bit.
+            const Vec3 local = object().localPosition(), targetLocal = to->localPosition();
+            const bool onTarget =
+                to->parent() == object().parent() && std::memcmp(&local, &targetLocal, sizeof(Vec3)) == 0;
+            const Vec3 here = onTarget ? target : object().position();
             const Vec3 toTarget = target - here;
             const float step = chaseSpeed * Time::deltaTime;
             const float distance = glm::length(toTarget);

@@ -57,6 +57,9 @@ Mat4 SceneObject::localToWorld() const {
 
 const World::Placement& World::placementOf(const SceneObject& object) const {
     PlacementCache& cache = placementCache_;
+    // Nothing anywhere was placed, re-parented or created since the chain was checked: it holds.
+    if (cache.clock == gTransformClock && cache.depth > 0 && cache.chain[0] == &object) return cache.placement;
+    cache.clock = gTransformClock;
     int depth = 0;
     bool same = cache.depth > 0;
     for (const SceneObject* o = &object; o; o = o->parent_, ++depth) {

@@ -155,6 +155,7 @@ private:
         const SceneObject* chain[kDepth] = {};
         std::uint64_t versions[kDepth] = {};
         int depth = 0;   // 0: nothing cached; -1: too deep to cache
+        std::uint64_t clock = 0;   // the transform clock when the chain was last checked
         Placement placement;
         bool inverseKnown = false;   // the placement's inverse, made when first asked for
         Mat4 inverse{1};
