@@ -1,8 +1,6 @@
 // src/crowd/the_leader.cpp
 #include "crowd/the_leader.h"
 
-#include <cstring>
-
 #include "platform/core/random.h"
 #include "platform/core/time.h"
 #include "platform/engine.h"
@@ -120,8 +118,7 @@ void TheLeader::update() {
             const Vec3 target = to->position();
             // Standing on its target in the same holder it is where the target is, to the bit.
             const Vec3 local = object().localPosition(), targetLocal = to->localPosition();
-            const bool onTarget =
-                to->parent() == object().parent() && std::memcmp(&local, &targetLocal, sizeof(Vec3)) == 0;
+            const bool onTarget = to->parent() == object().parent() && sameBits(local, targetLocal);
             const Vec3 here = onTarget ? target : object().position();
             const Vec3 toTarget = target - here;
             const float step = chaseSpeed * Time::deltaTime;

@@ -1,6 +1,9 @@
 // src/platform/core/math.h - vector and rotation types, and the few exact rules every subsystem shares.
 #pragma once
 #define GLM_FORCE_XYZW_ONLY
+#include <cstdint>
+#include <cstring>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -28,6 +31,21 @@ inline constexpr float kUnitVectorMinLength = 0.00001f;
 inline constexpr float kDegreesPerRadian = 57.29578f;
 
 inline Quat identityQuat() { return Quat(1, 0, 0, 0); }
+
+// The same value to the bit (0 and -0 differ, a NaN equals itself): what "nothing changed" means for
+// a placement. Compared as words, inline: a crowd asks thousands of times a frame.
+inline bool sameBits(Vec3 a, Vec3 b) {
+    std::uint32_t x[3], y[3];
+    std::memcpy(x, &a, sizeof x);
+    std::memcpy(y, &b, sizeof y);
+    return x[0] == y[0] && x[1] == y[1] && x[2] == y[2];
+}
+inline bool sameBits(Quat a, Quat b) {
+    std::uint64_t x[2], y[2];
+    std::memcpy(x, &a, sizeof x);
+    std::memcpy(y, &b, sizeof y);
+    return x[0] == y[0] && x[1] == y[1];
+}
 
 // Unit vector of v: v / |v| when |v| > 0.00001, otherwise the zero vector. No tolerance beyond that.
 Vec3 normalizedOrZero(Vec3 v);

@@ -114,7 +114,7 @@ private:
     SceneObject() = default;
     // Writes a local placement field; a write that changes no bit leaves the counters alone.
     template <class T> void place(T& field, const T& value) {
-        if (std::memcmp(&field, &value, sizeof(T)) == 0) return;
+        if (sameBits(field, value)) return;
         field = value;
         transformChanged();
     }

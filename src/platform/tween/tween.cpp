@@ -23,8 +23,6 @@ namespace {
 
 // A turn between equal ends holds that rotation exactly: a slerp of a rotation with itself gives it
 // back only up to its last bits, and a leader standing on its target would write a new one each frame.
-bool sameBits(Quat a, Quat b) { return std::memcmp(&a, &b, sizeof(Quat)) == 0; }
-
 Quat turnBetween(Quat from, Quat to, float eased) {
     return from == to ? from : glm::normalize(glm::slerp(from, to, eased));
 }
@@ -412,10 +410,10 @@ struct Tweens::Impl {
         // with the parent's rotation worked out once.
         const SceneObject* parent = o.parent();
         const Quat parentRotation = parent ? parent->rotation() : identityQuat();
-        const Quat toLocal = glm::inverse(parentRotation);
-        auto localOf = [&](Quat world) { return parent ? normalizedRotation(toLocal * world) : world; };
         if (c.standing && advanceStanding(c, o, dt, parentRotation)) return;
         c.standing = false;
+        const Quat toLocal = glm::inverse(parentRotation);
+        auto localOf = [&](Quat world) { return parent ? normalizedRotation(toLocal * world) : world; };
         bool turned = false;
         Quat facing = identityQuat();
         auto turnTo = [&](float progress) {
@@ -465,7 +463,7 @@ struct Tweens::Impl {
         const Quat local = o.localRotation();
         if (!sameBits(local, c.standingLocal) || !sameBits(parentRotation, c.standingParent)) return false;
         const Vec3 towards = c.pending[0].point - o.position();
-        if (normalizedOrZero(towards) != Vec3(0)) return false;
+        if (towards != Vec3(0) && normalizedOrZero(towards) != Vec3(0)) return false;   // exactly there, mostly
         c.currentElapsed += dt;
         if (progressAt(0.0f, c.duration, c.currentElapsed) < 1) c.pushShadow(c.currentId, c.currentElapsed);
         c.currentId = c.pending[0].id;
