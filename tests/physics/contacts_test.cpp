@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/scene/registry.h"
 #include "support/physics_world.h"
 
 using namespace platform;
@@ -272,6 +273,71 @@ TEST_F(Contacts, ChangesInsideABodyReachTriggers) {
         world.frame();
         EXPECT_EQ(take(), (Log{"gate<leader"})) << c.name;
     }
+}
+
+// A body whose objects stand still is not looked into; whatever else can change a member's
+// contacts must still be seen on the very step after it changed.
+struct QuietBodyCase {
+    const char* name;
+    std::function<void(SceneObject& holder, SceneObject& leader)> change;
+    std::vector<std::string> expected;   // the calls of the step after the change
+};
+
+TEST_F(Contacts, AQuietBodyStillSeesWhatChangedWithoutMoving) {
+    const std::vector<QuietBodyCase> cases = {
+        {"collider added to an object already in the body",
+         [](SceneObject& h, SceneObject&) { h.world().addComponent<SphereCollider>(h); },   // reaches the gate
+         {"gate<holder"}},
+        {"radius written by the scene-file loader",
+         [](SceneObject&, SceneObject& l) {
+             FieldContext ctx;
+             Registry::find("SphereCollider")->load(*l.getComponent<SphereCollider>(), Json{{"radius", 2.6}}, ctx);
+         },
+         {"gate<leader"}},
+    };
+    for (const auto& c : cases) {
+        PhysicsTestWorld world;
+        gLog.clear();
+        auto& gate = world.object("gate", {0, 0, 10});   // away from the origin, where a shape starts
+        world.world.addComponent<BoxCollider>(gate).isTrigger = true;
+        world.world.addComponent<Recorder>(gate);
+        auto& body = world.object("body", {-1, 0, 10});
+        world.world.addComponent<Rigidbody>(body).isKinematic = true;
+        auto& holder = world.object("holder", {0, 0, 10}, &body);
+        auto& leader = world.object("leader", {-2, 0, 10}, &holder);
+        world.world.addComponent<SphereCollider>(leader).radius = 0.3f;
+        for (int i = 0; i < 20; ++i)
+            world.world.addComponent<SphereCollider>(world.object("mate", {-4, 0, -20.0f - i}, &holder));
+        world.frame();
+        world.frame();   // nothing inside the body changed: it is quiet now
+        ASSERT_TRUE(take().empty()) << c.name;
+        c.change(holder, leader);
+        world.frame();
+        EXPECT_EQ(take(), c.expected) << c.name;
+        world.frame();
+        EXPECT_TRUE(take().empty()) << c.name << ": the contact goes on";
+    }
+}
+
+TEST_F(Contacts, AMemberOfAQuietBodyRemovedMidContactEndsItAndANewOneBeginsAfresh) {
+    triggerBox("gate", {0, 0, 10});
+    auto& body = w.object("body", {0, 0, 10});
+    w.world.addComponent<Rigidbody>(body).isKinematic = true;
+    auto& leader = w.object("leader", {0, 0, 10}, &body);
+    w.world.addComponent<SphereCollider>(leader);
+    for (int i = 0; i < 20; ++i) w.world.addComponent<SphereCollider>(w.object("mate", {-4, 0, -20.0f - i}, &body));
+    w.frame();
+    EXPECT_EQ(take(), (Log{"gate<leader"}));
+    w.frame();   // quiet
+    ASSERT_EQ(w.physics.contactCount(), 1u);
+    w.world.destroy(*leader.getComponent<SphereCollider>());
+    w.frame();   // removed at the end of this frame
+    w.frame();
+    EXPECT_EQ(w.physics.contactCount(), 0u);
+    w.world.addComponent<SphereCollider>(leader);   // the same object, not moved
+    w.frame();
+    EXPECT_EQ(take(), (Log{"gate<leader"})) << "a new collider begins afresh";
+    EXPECT_EQ(w.physics.contactCount(), 1u);
 }
 
 TEST_F(Contacts, ABodyWithOneColliderMeetsTriggersOnEitherSide) {

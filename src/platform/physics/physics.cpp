@@ -30,7 +30,10 @@ PhysicsWorld::PhysicsWorld(World& world)
 
 PhysicsWorld::~PhysicsWorld() {
     for (std::size_t i = 0; i < impl_->colliders.size(); ++i)
-        if (Collider* c = impl_->colliders[i].ref.get()) c->slot_ = -1;
+        if (Collider* c = impl_->colliders[i].ref.get()) {
+            c->slot_ = -1;
+            c->registeredWith_ = nullptr;
+        }
     for (auto& b : impl_->bodies)
         if (Rigidbody* r = b.ref.get()) r->slot_ = -1;
     if (gCurrentPhysics == this) gCurrentPhysics = previous_;

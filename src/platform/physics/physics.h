@@ -28,14 +28,44 @@ class PhysicsWorld;
 // flickering begin/end from step to step.
 inline constexpr float kContactDistance = 0.02f;
 
+namespace physics_detail {
+// Every write to a collider's field, in any world. While it stands still the physics step knows
+// that no collider changed its own shape, and the colliders of a body that did not move inside
+// are not looked at.
+inline std::uint64_t colliderFieldWrites = 0;
+}   // namespace physics_detail
+
+// A collider's field: reads as its value, and every write is counted (see colliderFieldWrites).
+template <class T> class ColliderField {
+public:
+    ColliderField(const T& value) : value_(value) {}
+    ColliderField(const ColliderField&) = default;
+    ColliderField& operator=(const T& value) {
+        value_ = value;
+        ++physics_detail::colliderFieldWrites;
+        return *this;
+    }
+    ColliderField& operator=(const ColliderField& other) { return *this = other.value_; }
+    operator const T&() const { return value_; }
+    const T& get() const { return value_; }
+    // For the scene-file visitors, which write through the reference: counted as a write.
+    T& writable() {
+        ++physics_detail::colliderFieldWrites;
+        return value_;
+    }
+
+private:
+    T value_;
+};
+
 // The shape a collider stands for. The shapes follow the object's world position, rotation and
 // scale; `center` is in the object's local space.
 class Collider : public Component {
 public:
     enum class Shape : std::uint8_t { box, sphere, capsule };
 
-    Vec3 center{0};
-    bool isTrigger = false;
+    ColliderField<Vec3> center{Vec3(0)};
+    ColliderField<bool> isTrigger{false};
 
     Shape shape() const { return shape_; }
     // The body this collider belongs to: the nearest Rigidbody on its object or an ancestor.
@@ -56,27 +86,28 @@ private:
     friend class PhysicsWorld;
     Shape shape_;
     std::int32_t slot_ = -1;   // index in the physics world's collider table while registered
+    PhysicsWorld* registeredWith_ = nullptr;
 };
 
 class BoxCollider : public Collider {
 public:
     BoxCollider() : Collider(Shape::box) {}
-    Vec3 size{1};   // full edge lengths in local units
+    ColliderField<Vec3> size{Vec3(1)};   // full edge lengths in local units
     template <class V> void fields(V& v) {
-        v("center", center);
-        v("size", size);
-        v("isTrigger", isTrigger);
+        v("center", center.writable());
+        v("size", size.writable());
+        v("isTrigger", isTrigger.writable());
     }
 };
 
 class SphereCollider : public Collider {
 public:
     SphereCollider() : Collider(Shape::sphere) {}
-    float radius = 0.5f;
+    ColliderField<float> radius{0.5f};
     template <class V> void fields(V& v) {
-        v("center", center);
-        v("radius", radius);
-        v("isTrigger", isTrigger);
+        v("center", center.writable());
+        v("radius", radius.writable());
+        v("isTrigger", isTrigger.writable());
     }
 };
 
@@ -84,13 +115,13 @@ public:
 class CapsuleCollider : public Collider {
 public:
     CapsuleCollider() : Collider(Shape::capsule) {}
-    float radius = 0.5f;
-    float height = 2;
+    ColliderField<float> radius{0.5f};
+    ColliderField<float> height{2.0f};
     template <class V> void fields(V& v) {
-        v("center", center);
-        v("radius", radius);
-        v("height", height);
-        v("isTrigger", isTrigger);
+        v("center", center.writable());
+        v("radius", radius.writable());
+        v("height", height.writable());
+        v("isTrigger", isTrigger.writable());
     }
 };
 
@@ -112,7 +143,7 @@ struct SweepHit {
 // A rigid body on an object. Kinematic bodies move only where game code places them; dynamic
 // ones are moved by the simulation (gravity, velocity, solid contacts) and written back to their
 // object after each step.
-class Rigidbody : public Component {
+class Rigidbody final : public Component {
 public:
     // Axis locks, as bit flags over `constraints`.
     enum Constraint : int {
@@ -207,6 +238,7 @@ public:
     struct Impl;
 
 private:
+    friend class Collider;
     World& world_;
     Vec3 gravity_{0, -9.81f, 0};
     std::uint64_t beginCount_ = 0;

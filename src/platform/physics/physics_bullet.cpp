@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "platform/physics/physics_data.h"
 #include "platform/scene/world.h"
@@ -40,20 +41,27 @@ btConvexShape* PhysicsWorld::Impl::shapeFor(ColliderEntry& e) {
 btTransform PhysicsWorld::Impl::rigidTransform(Vec3 p, Quat q) { return btTransform(bt(q), bt(p)); }
 
 void PhysicsWorld::Impl::syncBullet(bool children) {
-    for (auto& b : bodies) b.solids.clear();
-    for (std::size_t slot = 0; slot < colliders.size(); ++slot) {
+    // A body's solids are its members that are not triggers, kept until either changes.
+    for (BodyEntry& b : bodies) {
+        if (!b.solidsStale) continue;
+        b.solidsStale = false;
+        b.solids.clear();
+        for (auto m : b.members)
+            if (!colliders[m].trigger) b.solids.push_back(m);
+    }
+    // Only colliders without a body, and members that still hold an object of their own, have a
+    // Bullet object to keep: visited in slot order, as Bullet's pair order follows it.
+    bulletWork.clear();
+    std::sort(fixedMembers.begin(), fixedMembers.end());
+    std::merge(loose.begin(), loose.end(), fixedMembers.begin(), fixedMembers.end(), std::back_inserter(bulletWork));
+    fixedMembers.clear();
+    for (std::size_t i = 0; i < bulletWork.size(); ++i) {
+        const std::int32_t slot = bulletWork[i];
+        if (i > 0 && slot == bulletWork[i - 1]) continue;
         ColliderEntry& e = colliders[slot];
         if (!e.serial) continue;
         const bool body = e.memberOf >= 0;
         bool solid = !e.trigger;
-        if (body && solid) {
-            bodies[e.memberOf].solids.push_back(static_cast<std::int32_t>(slot));
-            if (e.fixedObject) {
-                dynamics->removeCollisionObject(e.fixedObject.get());
-                e.fixedObject.reset();
-            }
-            continue;
-        }
         if (!solid || body) {
             if (e.fixedObject) {
                 dynamics->removeCollisionObject(e.fixedObject.get());
@@ -62,7 +70,7 @@ void PhysicsWorld::Impl::syncBullet(bool children) {
             continue;
         }
         btConvexShape* shape = shapeFor(e);
-        btTransform t = rigidTransform(e.rigidPosition, e.rigidRotation);
+        btTransform t = rigidTransform(e.shape.center, e.rigidRotation);
         if (!e.fixedObject) {
             e.fixedObject = std::make_unique<btCollisionObject>();
             e.fixedObject->setCollisionShape(shape);
@@ -111,7 +119,7 @@ void PhysicsWorld::Impl::syncBody(BodyEntry& b, int slot, bool children) {
         b.childRotations.clear();
         for (auto s : b.solids) {
             ColliderEntry& e = colliders[s];
-            Vec3 localPosition = e.rigidPosition;   // a body's shapes are kept in its frame
+            Vec3 localPosition = e.shape.center;   // a body's shapes are kept in its frame
             Quat localRotation = e.rigidRotation;
             b.compound->addChildShape(rigidTransform(localPosition, localRotation), shapeFor(e));
             b.builtFrom.push_back(e.serial);
@@ -141,7 +149,7 @@ void PhysicsWorld::Impl::syncBody(BodyEntry& b, int slot, bool children) {
         bool changed = false;
         for (std::size_t i = 0; i < b.solids.size(); ++i) {
             ColliderEntry& e = colliders[b.solids[i]];
-            Vec3 localPosition = e.rigidPosition;
+            Vec3 localPosition = e.shape.center;
             Quat localRotation = e.rigidRotation;
             // Float drift from moving the body is not worth an update.
             Vec3 moved = localPosition - b.childPositions[i];
@@ -247,7 +255,7 @@ std::optional<SweepHit> PhysicsWorld::sweep(const Rigidbody& body, Vec3 directio
     for (auto slot : b.solids) {
         Impl::ColliderEntry& e = m.colliders[slot];
         btTransform from =
-            Impl::rigidTransform(b.framePosition + b.frameAxes * e.rigidPosition, b.frameRotation * e.rigidRotation);
+            Impl::rigidTransform(b.framePosition + b.frameAxes * e.shape.center, b.frameRotation * e.rigidRotation);
         btTransform to = from;
         to.setOrigin(from.getOrigin() + bt(dir * maxDistance));
         SweepCallback callback(from.getOrigin(), to.getOrigin(), b.rigid.get());

@@ -1,21 +1,37 @@
 // src/platform/physics/physics_components.cpp - colliders and bodies as components: each one
 // registers with the current physics world of its own world while it is active and enabled.
+#include <typeinfo>
+
 #include "platform/physics/physics.h"
+#include "platform/physics/physics_data.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/world.h"
 
 namespace platform {
 
 // ---- components ------------------------------------------------------------------------
-Rigidbody* Collider::attachedBody() const { return object().getComponentInParent<Rigidbody>(); }
+Rigidbody* physics_detail::nearestRigidbody(const SceneObject& o) {
+    for (const SceneObject* p = &o; p; p = p->parent())
+        for (Component* c : p->components())
+            if (!c->isRemoved() && typeid(*c) == typeid(Rigidbody)) return static_cast<Rigidbody*>(c);
+    return nullptr;
+}
 
-Vec3 Collider::worldCenter() const { return Vec3(object().localToWorld() * Vec4(center, 1)); }
+Rigidbody* Collider::attachedBody() const { return physics_detail::nearestRigidbody(object()); }
+
+Vec3 Collider::worldCenter() const { return Vec3(object().localToWorld() * Vec4(center.get(), 1)); }
 
 void Collider::onEnable() {
     if (PhysicsWorld* w = PhysicsWorld::current(); w && &w->world() == &object().world()) w->add(*this);
 }
 void Collider::onDisable() {
-    if (PhysicsWorld* w = PhysicsWorld::current(); w && &w->world() == &object().world()) w->remove(*this);
+    if (PhysicsWorld* w = PhysicsWorld::current(); w && &w->world() == &object().world()) {
+        w->remove(*this);
+    } else if (registeredWith_ && slot_ >= 0) {
+        // Its world did not hear of it, so it stays registered there and its handle may die
+        // without a word: that world watches the handle from now on.
+        registeredWith_->impl_->noteStray(slot_);
+    }
 }
 
 void Rigidbody::setVelocity(Vec3 v) {

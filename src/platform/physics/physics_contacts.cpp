@@ -51,10 +51,9 @@ void PhysicsWorld::Impl::buildProxies() {
         Vec3 worldHalf = glm::abs(a[0]) * half.x + glm::abs(a[1]) * half.y + glm::abs(a[2]) * half.z;
         proxies.push_back({worldCenter - worldHalf, worldCenter + worldHalf, static_cast<std::int32_t>(slot), -1});
     }
-    for (std::size_t slot = 0; slot < colliders.size(); ++slot) {
+    for (auto slot : loose) {
         const ColliderEntry& e = colliders[slot];
-        if (e.serial && e.memberOf < 0)
-            proxies.push_back({e.shape.lo, e.shape.hi, -1, static_cast<std::int32_t>(slot)});
+        if (e.serial && e.memberOf < 0) proxies.push_back({e.shape.lo, e.shape.hi, -1, slot});
     }
 }
 

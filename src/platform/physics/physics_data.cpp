@@ -29,6 +29,9 @@ void PhysicsWorld::Impl::add(Collider& c) {
     e.object = &c.object();
     e.serial = nextSerial++;
     c.slot_ = slot;
+    c.registeredWith_ = &owner;
+    added.push_back(slot);
+    looseChanged = true;
 }
 
 void PhysicsWorld::Impl::releaseCollider(std::int32_t slot) {
@@ -45,12 +48,14 @@ void PhysicsWorld::Impl::releaseCollider(std::int32_t slot) {
     }
     e.memberOf = -1;
     freeColliders.push_back(slot);
+    looseChanged = true;
 }
 
 void PhysicsWorld::Impl::remove(Collider& c) {
     if (c.slot_ < 0 || c.slot_ >= static_cast<std::int32_t>(colliders.size())) return;
     releaseCollider(c.slot_);
     c.slot_ = -1;
+    c.registeredWith_ = nullptr;
 }
 
 void PhysicsWorld::Impl::add(Rigidbody& b) {
@@ -86,90 +91,66 @@ void PhysicsWorld::Impl::remove(Rigidbody& b) {
     b.slot_ = -1;
 }
 
-void PhysicsWorld::Impl::syncShapes() {
-    syncFrames();
-    // Colliders of one parent (the leaders of a holder) share the parent's placement.
+// The state one pass over the colliders carries from one to the next: colliders of one parent
+// (the leaders of a holder) share the parent's placement.
+struct PhysicsWorld::Impl::SyncState {
     const SceneObject* worldParent = nullptr;
     bool haveWorldParent = false;
-    Mat4 parentMatrix(1);
+    Mat4 parentMatrix{1};
     Quat parentRotation = identityQuat();
     Vec3 parentScale{1};
     const SceneObject* relativeParent = nullptr;
     const SceneObject* relativeBody = nullptr;
     const ParentRecord* parentRecord = nullptr;
+    bool fieldsMayDiffer = true;   // a collider field was written since the last sync
+};
+
+void PhysicsWorld::Impl::syncShapes() {
+    syncFrames();
+    SyncState st;
     // Records of parents that are gone pile up: start afresh now and then (every shape of a
     // body is remade once then).
     if (parentRecords.size() > 2 * colliders.size() + 64) parentRecords.clear();
-    for (std::size_t slot = 0; slot < colliders.size(); ++slot) {
-        // The colliders and their objects are spread over the heap: ask for them a few ahead.
-        if (slot + kLookahead < colliders.size()) {
-            const ColliderEntry& ahead = colliders[slot + kLookahead];
-            __builtin_prefetch(ahead.collider);
-            if (ahead.memberOf < 0 || !bodies[ahead.memberOf].quiet) {
-                __builtin_prefetch(reinterpret_cast<const char*>(ahead.object) + 64);
-                __builtin_prefetch(reinterpret_cast<const char*>(ahead.object) + 128);
+    // A member of a quiet body can only change through its collider's own fields; while no
+    // collider field was written and no body came or went, those members are not visited at all.
+    const bool fieldsWritten = physics_detail::colliderFieldWrites != seenFieldWrites;
+    seenFieldWrites = physics_detail::colliderFieldWrites;
+    const bool everything = fieldsWritten || bodyEpoch != syncedEpoch;
+    syncedEpoch = bodyEpoch;
+    st.fieldsMayDiffer = fieldsWritten;
+    if (everything) {
+        for (std::size_t slot = 0; slot < colliders.size(); ++slot) {
+            // The colliders and their objects are spread over the heap: ask for them a few ahead.
+            if (slot + kLookahead < colliders.size()) {
+                const ColliderEntry& ahead = colliders[slot + kLookahead];
+                __builtin_prefetch(ahead.collider);
+                if (ahead.memberOf < 0 || !bodies[ahead.memberOf].quiet) {
+                    __builtin_prefetch(reinterpret_cast<const char*>(ahead.object) + 64);
+                    __builtin_prefetch(reinterpret_cast<const char*>(ahead.object) + 128);
+                }
             }
+            syncCollider(static_cast<std::int32_t>(slot), st);
         }
-        ColliderEntry& e = colliders[slot];
-        if (!e.serial) continue;
-        if (!e.ref) {
-            releaseCollider(static_cast<std::int32_t>(slot));
-            continue;
-        }   // its world went away
-        Collider& c = *e.collider;
-        if (e.memberOf >= 0 && bodies[e.memberOf].quiet && e.shapeMade && c.center == e.madeFrom.center &&
-            dimensionsOf(c) == e.madeFrom.dims) {
-            e.trigger = c.isTrigger;
-            continue;
+    } else {
+        // The same visit, in the same slot order, of only what can have changed.
+        syncWork.clear();
+        for (const BodyEntry& b : bodies)
+            if (!b.quiet) syncWork.insert(syncWork.end(), b.members.begin(), b.members.end());
+        syncWork.insert(syncWork.end(), loose.begin(), loose.end());
+        syncWork.insert(syncWork.end(), added.begin(), added.end());
+        syncWork.insert(syncWork.end(), strays.begin(), strays.end());
+        std::sort(syncWork.begin(), syncWork.end());
+        syncWork.erase(std::unique(syncWork.begin(), syncWork.end()), syncWork.end());
+        for (std::size_t i = 0; i < syncWork.size(); ++i) {
+            if (i + kLookahead < syncWork.size()) __builtin_prefetch(colliders[syncWork[i + kLookahead]].collider);
+            syncCollider(syncWork[i], st);
         }
-        const SceneObject& o = c.object();
-        refreshBody(e, o);
-        e.trigger = c.isTrigger;
-        Rigidbody* body = e.body.get();
-        const std::int32_t bodySlot = body && body->slot_ >= 0 ? body->slot_ : -1;
-        if (bodySlot != e.memberOf) {
-            if (e.memberOf >= 0) bodies[e.memberOf].membersChanged = true;
-            if (bodySlot >= 0) bodies[bodySlot].membersChanged = true;
-            membershipChanged = true;
-            e.memberOf = bodySlot;
-            e.shapeMade = false;
-        }
-        if (bodySlot >= 0) {
-            BodyEntry& b = bodies[bodySlot];
-            const SceneObject& bodyObject = b.body->object();
-            const bool onBody = &o == &bodyObject;
-            if (!onBody && (o.parent() != relativeParent || &bodyObject != relativeBody)) {
-                relativeParent = o.parent();
-                relativeBody = &bodyObject;
-                parentRecord = &recordOf(*relativeParent, bodyObject);
-            }
-            syncBodyShape(e, c, o, b, onBody ? nullptr : parentRecord);
-            continue;
-        }
-        // Without a body the shape is in the world: it stands while no placement on its chain
-        // and none of the collider's own fields changed (a row of trigger boxes costs a look).
-        std::uint64_t placedAt = 0;
-        for (const SceneObject* p = &o; p; p = p->parent()) placedAt = std::max(placedAt, p->transformVersion());
-        const Vec4 dims = dimensionsOf(c);
-        if (e.shapeMade && placedAt == e.placedAt && c.center == e.madeFrom.center && dims == e.madeFrom.dims) continue;
-        e.shapeMade = true;
-        e.placedAt = placedAt;
-        e.madeFrom.center = c.center;
-        e.madeFrom.dims = dims;
-        const SceneObject* parent = o.parent();
-        if (!haveWorldParent || parent != worldParent) {
-            worldParent = parent;
-            parentMatrix = parent ? parent->localToWorld() : Mat4(1);
-            parentRotation = parent ? parent->rotation() : identityQuat();
-            parentScale = parent ? parent->lossyScale() : Vec3(1);
-            haveWorldParent = true;
-        }
-        Vec3 localScale = o.localScale();
-        Quat localRotation = o.localRotation();
-        Vec3 center = Vec3(parentMatrix * Vec4(o.localPosition() + localRotation * (localScale * c.center), 1));
-        makeShape(e, c, center, parentRotation * localRotation, glm::abs(parentScale * localScale));
     }
+    added.clear();
+    // A stray's handle is watched until its entry is released.
+    std::erase_if(strays, [&](std::int32_t slot) { return !colliders[slot].serial; });
     if (membershipChanged) syncMembers();
+    if (looseChanged) rebuildLoose();
     for (BodyEntry& b : bodies) {
         if (!b.ref) continue;
         b.checked = true;
@@ -177,6 +158,90 @@ void PhysicsWorld::Impl::syncShapes() {
         b.checkedBasis = b.basisVersion;
         b.checkedEpoch = bodyEpoch;
     }
+}
+
+void PhysicsWorld::Impl::syncCollider(std::int32_t slot, SyncState& st) {
+    ColliderEntry& e = colliders[slot];
+    if (!e.serial) return;
+    if (!e.ref) {
+        releaseCollider(slot);
+        return;
+    }   // its world went away
+    if (!st.fieldsMayDiffer && e.memberOf < 0 && e.shapeMade && e.chainLength >= 0 && e.bodyEpoch == bodyEpoch) {
+        // Without a body and with its fields as they were: it stands while its chain of parents
+        // and every placement on it do (one walk instead of the two below).
+        std::uint64_t placedAt = 0;
+        int n = 0;
+        bool same = true;
+        for (const SceneObject* p = e.object; p; p = p->parent(), ++n) {
+            same = same && n < e.chainLength && e.chain[n] == p;
+            placedAt = std::max(placedAt, p->transformVersion());
+        }
+        if (same && n == e.chainLength && placedAt == e.placedAt) return;
+    }
+    Collider& c = *e.collider;
+    const bool trigger = c.isTrigger;
+    if (trigger != e.trigger) {
+        e.trigger = trigger;
+        for (BodyEntry& b : bodies) b.solidsStale = true;
+    }
+    if (e.memberOf >= 0 && bodies[e.memberOf].quiet && e.shapeMade && c.center.get() == e.madeFrom.center &&
+        dimensionsOf(c) == e.madeFrom.dims)
+        return;
+    const SceneObject& o = c.object();
+    refreshBody(e, o);
+    Rigidbody* body = e.body.get();
+    const std::int32_t bodySlot = body && body->slot_ >= 0 ? body->slot_ : -1;
+    if (bodySlot != e.memberOf) {
+        if (e.memberOf >= 0) bodies[e.memberOf].membersChanged = true;
+        if (bodySlot >= 0) bodies[bodySlot].membersChanged = true;
+        membershipChanged = true;
+        looseChanged = true;
+        e.memberOf = bodySlot;
+        e.shapeMade = false;
+        if (bodySlot >= 0 && e.fixedObject) fixedMembers.push_back(slot);
+    }
+    if (bodySlot >= 0) {
+        BodyEntry& b = bodies[bodySlot];
+        const SceneObject& bodyObject = b.body->object();
+        const bool onBody = &o == &bodyObject;
+        if (!onBody && (o.parent() != st.relativeParent || &bodyObject != st.relativeBody)) {
+            st.relativeParent = o.parent();
+            st.relativeBody = &bodyObject;
+            st.parentRecord = &recordOf(*st.relativeParent, bodyObject);
+        }
+        syncBodyShape(e, c, o, b, onBody ? nullptr : st.parentRecord);
+        return;
+    }
+    // Without a body the shape is in the world: it stands while no placement on its chain
+    // and none of the collider's own fields changed (a row of trigger boxes costs a look).
+    std::uint64_t placedAt = 0;
+    for (const SceneObject* p = &o; p; p = p->parent()) placedAt = std::max(placedAt, p->transformVersion());
+    const Vec4 dims = dimensionsOf(c);
+    if (e.shapeMade && placedAt == e.placedAt && c.center.get() == e.madeFrom.center && dims == e.madeFrom.dims) return;
+    e.shapeMade = true;
+    e.placedAt = placedAt;
+    e.madeFrom.center = c.center;
+    e.madeFrom.dims = dims;
+    const SceneObject* parent = o.parent();
+    if (!st.haveWorldParent || parent != st.worldParent) {
+        st.worldParent = parent;
+        st.parentMatrix = parent ? parent->localToWorld() : Mat4(1);
+        st.parentRotation = parent ? parent->rotation() : identityQuat();
+        st.parentScale = parent ? parent->lossyScale() : Vec3(1);
+        st.haveWorldParent = true;
+    }
+    Vec3 localScale = o.localScale();
+    Quat localRotation = o.localRotation();
+    Vec3 center = Vec3(st.parentMatrix * Vec4(o.localPosition() + localRotation * (localScale * c.center.get()), 1));
+    makeShape(e, c, center, st.parentRotation * localRotation, glm::abs(st.parentScale * localScale));
+}
+
+void PhysicsWorld::Impl::rebuildLoose() {
+    looseChanged = false;
+    loose.clear();
+    for (std::size_t slot = 0; slot < colliders.size(); ++slot)
+        if (colliders[slot].serial && colliders[slot].memberOf < 0) loose.push_back(static_cast<std::int32_t>(slot));
 }
 
 void PhysicsWorld::Impl::syncFrames() {
@@ -221,12 +286,12 @@ PhysicsWorld::Impl::Relative PhysicsWorld::Impl::relativeTo(const SceneObject* o
 Vec4 PhysicsWorld::Impl::dimensionsOf(const Collider& c) {
     switch (c.shape()) {
         case Collider::Shape::box:
-            return Vec4(static_cast<const BoxCollider&>(c).size, 0);
+            return Vec4(static_cast<const BoxCollider&>(c).size.get(), 0);
         case Collider::Shape::sphere:
             return Vec4(static_cast<const SphereCollider&>(c).radius, 0, 0, 1);
         case Collider::Shape::capsule: {
             auto& cap = static_cast<const CapsuleCollider&>(c);
-            return Vec4(cap.radius, cap.height, 0, 2);
+            return Vec4(cap.radius.get(), cap.height.get(), 0, 2);
         }
     }
     return Vec4(0);
@@ -260,7 +325,7 @@ void PhysicsWorld::Impl::syncBodyShape(ColliderEntry& e, const Collider& c, cons
     e.shapeMade = true;
     e.madeFrom = in;
     const Relative relative = parent ? compose(parent->placement, o) : Relative{};
-    Vec3 center = b.basis * (relative.linear * c.center + relative.translation);
+    Vec3 center = b.basis * (relative.linear * c.center.get() + relative.translation);
     makeShape(e, c, center, relative.rotation, glm::abs(b.lossyScale * relative.scale));
     b.shapesChanged = true;
 }
@@ -275,7 +340,7 @@ void PhysicsWorld::Impl::makeShape(ColliderEntry& e, const Collider& c, Vec3 cen
     switch (c.shape()) {
         case Collider::Shape::box:
             s.kind = Kind::box;
-            s.half = glm::abs(static_cast<const BoxCollider&>(c).size * scale) * 0.5f;
+            s.half = glm::abs(static_cast<const BoxCollider&>(c).size.get() * scale) * 0.5f;
             break;
         case Collider::Shape::sphere:
             s.kind = Kind::sphere;
@@ -290,7 +355,6 @@ void PhysicsWorld::Impl::makeShape(ColliderEntry& e, const Collider& c, Vec3 cen
         }
     }
     physics_detail::computeBounds(s);
-    e.rigidPosition = s.center;
     e.rigidRotation = rotation;
 }
 
@@ -307,6 +371,7 @@ void PhysicsWorld::Impl::syncMembers() {
         if (!b.membersChanged) continue;
         b.membersChanged = false;
         b.shapesChanged = true;
+        b.solidsStale = true;
     }
 }
 
@@ -315,7 +380,7 @@ void PhysicsWorld::Impl::refreshBody(ColliderEntry& e, const SceneObject& o) {
     int n = 0;
     for (const SceneObject* p = &o; p && same; p = p->parent(), ++n) same = n < kMaxChain && e.chain[n] == p;
     if (same && n == e.chainLength) return;
-    e.body = o.getComponentInParent<Rigidbody>();
+    e.body = nearestRigidbody(o);
     // A body that is not registered (disabled, or on an inactive object) holds no colliders.
     if (e.body && e.body->slot_ < 0) e.body = nullptr;
     e.bodyEpoch = bodyEpoch;

@@ -7,6 +7,7 @@
 //   physics_components.cpp  Collider and Rigidbody
 //   physics.cpp             the world and its step
 #pragma once
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -26,6 +27,10 @@ inline constexpr int kFixedGroup = 2;   // static and kinematic: they meet dynam
 inline constexpr int kMaxChain = 8;   // ancestors remembered to notice a re-parenting
 inline constexpr std::size_t kGridThreshold = 16;   // proxies larger than this answer through a grid
 inline constexpr std::size_t kLookahead = 4;   // colliders fetched ahead of the one being synced
+
+// The nearest Rigidbody on `o` or an ancestor, registered or not (what getComponentInParent
+// finds), without a dynamic_cast per component: Rigidbody is final, so its type is exact.
+Rigidbody* nearestRigidbody(const SceneObject& o);
 
 inline btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
 inline Vec3 vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
@@ -86,13 +91,11 @@ struct PhysicsWorld::Impl {   // A placement relative to a body's object: the co
         // collider without a body. A body's shapes are remade only when what they are made of
         // changes, so a group that walks costs one frame per step, not one per leader.
         WorldShape shape;
-        Vec3 rigidPosition{0};   // the shape's frame without scale, for Bullet
-        Quat rigidRotation = identityQuat();
+        Quat rigidRotation = identityQuat();   // the shape's frame without scale, for Bullet (at shape.center)
         // Bullet (solid colliders only).
         std::unique_ptr<btConvexShape> btShape;
         Vec4 btDims{-1};   // the dimensions btShape was made with
         std::unique_ptr<btCollisionObject> fixedObject;   // a solid collider without a body
-        int bodySlot = -1;   // the body whose compound holds btShape
     };
     // A grid over the x and z of a set of shapes, in their own frame.
     struct Grid {
@@ -122,10 +125,11 @@ struct PhysicsWorld::Impl {   // A placement relative to a body's object: the co
         // The colliders attached (slots in slot order), their bounds in the body frame and a grid.
         std::vector<std::int32_t> members;
         bool membersChanged = true, shapesChanged = true;
+        bool solidsStale = true;   // `solids` no longer follows the members or their trigger flags
         Vec3 lo{INFINITY}, hi{-INFINITY};
         Grid grid;
         // Bullet.
-        std::vector<std::int32_t> solids;   // collider slots in compound order, this step
+        std::vector<std::int32_t> solids;   // the solid members (slots in slot order): the compound's order
         std::vector<std::uint32_t> builtFrom;   // serials the compound was built from
         std::vector<Vec3> childPositions;   // each child's place in the body's frame
         std::vector<Quat> childRotations;
@@ -178,6 +182,15 @@ struct PhysicsWorld::Impl {   // A placement relative to a body's object: the co
     std::uint32_t nextBasis = 1;   // basis and parent placement versions
     std::unordered_map<std::uint64_t, ParentRecord> parentRecords;   // by the parent's id
     bool membershipChanged = true;
+    // What a step must look at besides the members of the bodies that moved inside: colliders
+    // added since the last sync, colliders without a body, colliders whose world missed their
+    // disabling (their handle may die unannounced), and solid members still holding a Bullet
+    // object of their own. All in slot order once sorted.
+    std::vector<std::int32_t> added, loose, strays, fixedMembers;
+    bool looseChanged = true;
+    std::uint64_t seenFieldWrites = ~std::uint64_t(0);
+    std::uint32_t syncedEpoch = 0;   // bodyEpoch at the last sync
+    std::vector<std::int32_t> syncWork, bulletWork;   // a step's slots to visit
 
     std::vector<Proxy> proxies;   // this step's
     std::vector<std::int32_t> gridCells;
@@ -208,6 +221,13 @@ struct PhysicsWorld::Impl {   // A placement relative to a body's object: the co
     // ---- shapes -------------------------------------------------------------------------
     // Brings every body's frame and every collider's shape and attached body up to date.
     void syncShapes();
+    // One collider's part of syncShapes (the loop's state is in `SyncState`).
+    struct SyncState;
+    void syncCollider(std::int32_t slot, SyncState& st);
+    void rebuildLoose();
+    void noteStray(std::int32_t slot) {
+        if (std::find(strays.begin(), strays.end(), slot) == strays.end()) strays.push_back(slot);
+    }
     // Each body's frame this step. Moving a body leaves its basis as it was, so its colliders'
     // shapes stay valid; rotating or scaling it remakes them.
     void syncFrames();
