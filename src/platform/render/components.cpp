@@ -250,12 +250,18 @@ void MeshRenderer::collect(Frame& frame) const {
 
 // ---- characters -----------------------------------------------------------------------------------
 
-CharacterRenderer::CharacterRenderer() {
-    own_.name = "character";
-    dissolve_ = &own_.floatRef(kDissolveProperty);
-}
+CharacterRenderer::CharacterRenderer() = default;
 
-Material& CharacterRenderer::material(int) { return own_; }
+Material& CharacterRenderer::material(int) {
+    if (!own_) {
+        own_ = std::make_unique<Material>();
+        own_->name = "character";
+        float& dissolve = own_->floatRef(kDissolveProperty);
+        dissolve = dissolveValue_;
+        dissolve_ = &dissolve;
+    }
+    return *own_;
+}
 
 int CharacterRenderer::skinCount() const { return lookSkinCount(look); }
 

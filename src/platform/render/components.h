@@ -105,18 +105,21 @@ public:
     void setSoldierCap(bool on) { soldierCap = on; }
     // How many skins its look has: `skin` picks one of them (wrapping or clamped past the end).
     int skinCount() const;
-    // The character's own material: its "_DissolveValue" dissolves this character alone. Made with
-    // the character, so that the dissolve of a death costs the frame nothing.
+    CharacterRenderer(const CharacterRenderer&) = delete;   // dissolve_ points into itself
+    CharacterRenderer& operator=(const CharacterRenderer&) = delete;
+    // The character's own material: its "_DissolveValue" dissolves this character alone. Made
+    // when first asked for: a crowd of thousands only ever needs the dissolve, one float each.
     Material& material(int index = 0);
-    // Its material's "_DissolveValue", to read and change in place: a dissolving crowd writes one
-    // a leader every frame, and a lookup by name costs more than the dissolve.
+    // Its "_DissolveValue", to read and change in place: a dissolving crowd writes one a leader
+    // every frame, and a lookup by name costs more than the dissolve.
     float& dissolve() { return *dissolve_; }
     CharacterLook resolvedLook() const;
     void collect(Frame& frame) const;
 
 private:
-    Material own_;
-    float* dissolve_;   // own_'s entry, made with it and never erased: a map's entries stay put
+    float dissolveValue_ = 0;   // the dissolve while no material was asked for
+    float* dissolve_ = &dissolveValue_;   // then own_'s entry: a map's entries stay put
+    std::unique_ptr<Material> own_;
 };
 
 // A flat coloured shape in the world (a crowd's marker on the road).

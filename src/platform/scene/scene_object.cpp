@@ -20,7 +20,6 @@ std::uint64_t detail::nextTransformVersion() { return ++gTransformClock; }
 void SceneObject::setActive(bool active) {
     if (active == activeSelf_) return;
     activeSelf_ = active;
-    if (parent_) parent_->childActivityVersion_ = detail::nextTransformVersion();
     if (!constructed_) return;
     world_->refreshActivity(*this, parent_ ? parent_->activeInHierarchy_ : true);
 }

@@ -54,7 +54,6 @@ public:
     std::uint64_t descendantsVersion() const { return descendantsVersion_; }
     // Changes whenever a child's own active flag does (from the same clock): a holder of skins
     // can tell that none was switched since it last looked.
-    std::uint64_t childActivityVersion() const { return childActivityVersion_; }
 
     Vec3 position() const;   // world
     void setPosition(Vec3 world);
@@ -148,7 +147,7 @@ private:
     ObjectId id_{};
     const std::string* name_ = &empty();
     const std::string* tag_ = &empty();
-    std::uint64_t transformVersion_ = 0, descendantsVersion_ = 0, childActivityVersion_ = 0;
+    std::uint64_t transformVersion_ = 0, descendantsVersion_ = 0;
     std::vector<SceneObject*> children_;
     ComponentList components_;
 };
