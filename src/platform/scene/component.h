@@ -2,7 +2,9 @@
 // Behaviour, the base of all game code, with its lifecycle calls.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/scene/ref.h"
 #include "platform/scene/sequence.h"
@@ -54,6 +56,7 @@ public:
 
 private:
     friend class World;
+    template <class T, class... Args> friend std::unique_ptr<T> makeComponent(Args&&... args);
     SceneObject* object_ = nullptr;
     ObjectId id_{};
     const char* typeName_ = "";   // the registry's copy of the name, which ends in a zero
@@ -67,6 +70,16 @@ private:
     bool wantsUpdate_ = true, wantsFixedUpdate_ = true;
     unsigned sequenceEpoch_ = 0;   // bumped on deactivation: older sequences of this component end
 };
+
+// A new component of type T. One whose type does not override update or fixedUpdate never joins
+// that pass (rather than being called once to find out): a crowd's thousand colliders, renderers
+// and reaches cost the passes nothing, not even on the frame they start.
+template <class T, class... Args> std::unique_ptr<T> makeComponent(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    c->wantsUpdate_ = !std::is_same_v<decltype(&T::update), decltype(&Component::update)>;
+    c->wantsFixedUpdate_ = !std::is_same_v<decltype(&T::fixedUpdate), decltype(&Component::fixedUpdate)>;
+    return c;
+}
 
 // Game code derives from Behaviour. Delayed sequences started here belong to this behaviour.
 class Behaviour : public Component {

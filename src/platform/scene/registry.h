@@ -296,7 +296,7 @@ namespace detail {
 template <class T> bool Registry::registerType(const char* name) {
     ComponentType type;
     type.name = name;
-    type.create = [] { return std::make_unique<T>(); };
+    type.create = []() -> std::unique_ptr<Component> { return makeComponent<T>(); };
     if constexpr (HasFields<T>) {
         type.load = [](Component& c, const Json& fields, FieldContext& ctx) {
             FieldLoader loader{fields, ctx, {}};

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cxxabi.h>
 #include <glm/gtc/matrix_transform.hpp>
+#include <ranges>
 #include <unordered_map>
 
 #include "platform/core/json_input.h"
@@ -480,7 +481,7 @@ void World::runStarts() {
         Component* c = pendingStarts_[i];
         if (c->removed_ || c->started_ || !c->activeAndEnabled_) continue;
         c->started_ = true;
-        joining_.push_back({passKey(*c), c});
+        if (c->wantsUpdate_ || c->wantsFixedUpdate_) joining_.push_back({passKey(*c), c});
         CallingScope calling(calling_, *c, "start");
         c->start();
     }
@@ -492,17 +493,24 @@ void World::runStarts() {
 }
 
 void World::joinPasses() {
-    // A started component joins both passes; one that does not override the call drops out after
-    // its first one. No pass is running here, so merging never disturbs an iteration.
+    // A started component joins the passes whose call its type overrides (one made some other way
+    // joins both, and drops out after its first call). No pass is running here, so merging never
+    // disturbs an iteration.
     if (joining_.empty()) return;
     auto byKey = [](const PassEntry& a, const PassEntry& b) { return a.key < b.key; };
     std::erase_if(joining_, [](const PassEntry& e) { return e.component->removed_; });
     std::sort(joining_.begin(), joining_.end(), byKey);
-    for (auto* pass : {&updaters_, &fixedUpdaters_}) {
+    for (const bool fixed : {false, true}) {
+        std::vector<PassEntry>& pass = fixed ? fixedUpdaters_ : updaters_;
+        auto wants = [fixed](const PassEntry& e) {
+            return fixed ? e.component->wantsFixedUpdate_ : e.component->wantsUpdate_;
+        };
+        const auto count = std::count_if(joining_.begin(), joining_.end(), wants);
+        if (count == 0) continue;
         merged_.clear();
-        merged_.reserve(pass->size() + joining_.size());
-        std::merge(pass->begin(), pass->end(), joining_.begin(), joining_.end(), std::back_inserter(merged_), byKey);
-        std::swap(*pass, merged_);
+        merged_.reserve(pass.size() + std::size_t(count));
+        std::ranges::merge(pass, joining_ | std::views::filter(wants), std::back_inserter(merged_), byKey);
+        std::swap(pass, merged_);
     }
     joining_.clear();
     releaseSpare(joining_);

@@ -39,7 +39,7 @@ public:
     // A component on `object`. If the object is active in the hierarchy, awake and onEnable run
     // before this returns.
     template <class T, class... Args> T& addComponent(SceneObject& object, Args&&... args) {
-        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        auto owned = makeComponent<T>(std::forward<Args>(args)...);
         T& c = *owned;
         attach(object, std::move(owned), registeredName<T>());
         return c;
