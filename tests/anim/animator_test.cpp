@@ -1,7 +1,10 @@
 // tests/anim/animator_test.cpp - states entered at once, the bool switch table, every named clip.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/anim/animator.h"
+#include "platform/core/trace.h"
 #include "platform/render/character.h"
 #include "support/test_world.h"
 
@@ -86,10 +89,20 @@ TEST(Animator, MalformedSwitchesAreRefusedWithAReason) {
         EXPECT_FALSE(Animator::parseSwitch(c.text, s, error));
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
     }
-    // A bad row is skipped; the good one still works.
-    Rig rig({"Walking:Idle", "Walking:Idle:Walking"});
-    rig.animator.setBool("Walking", true);
-    EXPECT_EQ(rig.animator.currentStateName(), "Walking");
+    // A bad row is skipped; the good one still works. Animators with the same list share its
+    // parsing, yet each names the bad row itself.
+    int refusals = 0;
+    trace::setSink([&](std::string_view kind, nlohmann::json details) {
+        if (kind == "log" && details["message"].get<std::string>().find("'Walking:Idle'") != std::string::npos)
+            ++refusals;
+    });
+    for (int copy = 0; copy < 2; ++copy) {
+        Rig rig({"Walking:Idle", "Walking:Idle:Walking"});
+        rig.animator.setBool("Walking", true);
+        EXPECT_EQ(rig.animator.currentStateName(), "Walking");
+    }
+    trace::setSink({});
+    EXPECT_EQ(refusals, 2);
 }
 
 TEST(Clips, EveryNamedStateHasItsOwnMovingPose) {

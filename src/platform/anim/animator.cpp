@@ -1,6 +1,8 @@
 // src/platform/anim/animator.cpp
 #include "platform/anim/animator.h"
 
+#include <map>
+
 #include "platform/core/interned.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
@@ -29,18 +31,36 @@ bool Animator::parseSwitch(std::string_view s, BoolSwitch& out, std::string& err
     return true;
 }
 
-void Animator::parseSwitches() {
-    if (parsed_) return;
-    parsed_ = true;
-    parsedSwitches_.clear();
-    for (const std::string& s : switches) {
-        BoolSwitch sw;
+namespace {
+// The switches of every animator with the same list, parsed once: a crowd's thousands of
+// animators share one. Kept for the process, like the interned names they hold.
+struct ParsedSwitches {
+    std::vector<Animator::Switch> switches;
+    std::vector<std::string> errors;
+};
+const ParsedSwitches& parsedSwitchesOf(const std::vector<std::string>& texts) {
+    static std::map<std::vector<std::string>, ParsedSwitches, std::less<>> parsed;
+    auto it = parsed.find(texts);
+    if (it != parsed.end()) return it->second;
+    ParsedSwitches made;
+    for (const std::string& text : texts) {
+        Animator::BoolSwitch sw;
         std::string error;
-        if (parseSwitch(s, sw, error))
-            parsedSwitches_.push_back({&interned(sw.parameter), &interned(sw.whenFalse), &interned(sw.whenTrue)});
+        if (Animator::parseSwitch(text, sw, error))
+            made.switches.push_back({&interned(sw.parameter), &interned(sw.whenFalse), &interned(sw.whenTrue)});
         else
-            log::error("animator on '" + object().world().pathOf(object()) + "': " + error + "; it is ignored");
+            made.errors.push_back(std::move(error));
     }
+    return parsed.emplace(texts, std::move(made)).first->second;
+}
+}   // namespace
+
+void Animator::parseSwitches() {
+    if (parsedSwitches_) return;
+    const ParsedSwitches& parsed = parsedSwitchesOf(switches);
+    for (const std::string& error : parsed.errors)
+        log::error("animator on '" + object().world().pathOf(object()) + "': " + error + "; it is ignored");
+    parsedSwitches_ = &parsed.switches;
 }
 
 void Animator::awake() {
@@ -68,7 +88,7 @@ void Animator::setBool(std::string_view parameter, bool value) {
             found = true;
         }
     if (!found) bools_.emplace_back(&interned(parameter), value);
-    for (const Switch& s : parsedSwitches_) {
+    for (const Switch& s : *parsedSwitches_) {
         if (*s.parameter != parameter) continue;
         const std::string* from = value ? s.whenFalse : s.whenTrue;
         const std::string* to = value ? s.whenTrue : s.whenFalse;

@@ -45,17 +45,18 @@ public:
     const std::string& currentStateName() const { return *state_; }
     float stateTime() const { return stateTime_; }   // clip seconds in the current state
 
-private:
-    void parseSwitches();
-    // Parameter and state names are shared copies: a crowd's animators all use the same few.
+    // A parsed switch. Parameter and state names are shared copies: a crowd's animators all use
+    // the same few.
     struct Switch {
         const std::string *parameter, *whenFalse, *whenTrue;
     };
-    std::vector<Switch> parsedSwitches_;
+
+private:
+    void parseSwitches();
+    const std::vector<Switch>* parsedSwitches_ = nullptr;   // shared by every animator with these switches
     std::vector<std::pair<const std::string*, bool>> bools_;
     const std::string* state_ = &interned("");
     float stateTime_ = 0;
-    bool parsed_ = false;
     bool warnedUnknown_ = false;
 };
 
