@@ -1,6 +1,7 @@
 // src/platform/scene/component.h - the base of everything attached to a scene object, and
 // Behaviour, the base of all game code, with its lifecycle calls.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -17,12 +18,18 @@ class Collider;
 struct Collision;
 using Transform = SceneObject;   // an object is its own transform: position, rotation, parent, children
 
+inline constexpr std::size_t kComponentAlignment = 8;
+
 class Component {
 public:
     Component() = default;
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
     virtual ~Component() = default;
+    // Components come from pools by size (component.cpp): a crowd's thousands of leaders,
+    // renderers and colliders lie together by type, without a heap header each.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     SceneObject& object() const { return *object_; }
     Transform& transform() const { return *object_; }
@@ -75,6 +82,7 @@ private:
 // that pass (rather than being called once to find out): a crowd's thousand colliders, renderers
 // and reaches cost the passes nothing, not even on the frame they start.
 template <class T, class... Args> std::unique_ptr<T> makeComponent(Args&&... args) {
+    static_assert(alignof(T) <= kComponentAlignment, "the component pools align components to 8 bytes");
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     c->wantsUpdate_ = !std::is_same_v<decltype(&T::update), decltype(&Component::update)>;
     c->wantsFixedUpdate_ = !std::is_same_v<decltype(&T::fixedUpdate), decltype(&Component::fixedUpdate)>;
