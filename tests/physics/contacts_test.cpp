@@ -236,6 +236,11 @@ TEST_F(Contacts, ChangesInsideABodyReachTriggers) {
              l.getComponent<SphereCollider>()->center = {-2, 0, 0};   // behind it, until it turns about
              l.setLocalRotation(fromEulerDegrees({0, 180, 0}));
          }},
+        {"holder joins another body",   // the leader's own parent stays: the chain above it changed
+         [](SceneObject&, SceneObject& h, SceneObject&) {
+             h.setParent(&h.world().findByPath("other")->child(0), false);
+             h.setLocalPosition({0, 0, 0});
+         }},
         {"leader moved to a holder nearer the gate",
          [](SceneObject& b, SceneObject&, SceneObject& l) {
              SceneObject& nearer = l.world().createObject("nearer", &b);

@@ -48,6 +48,18 @@ TEST_F(Sweeps, NearestSolidHitIgnoringTriggers) {
     EXPECT_FALSE(body.sweepTest(Vec3(0), 10));
 }
 
+TEST_F(Sweeps, ATriggerTurnedSolidIsHitAsItStands) {
+    auto& wall = box("wall", {0, 0, 4}, true);
+    wall.setRotation(fromEulerDegrees({0, 90, 0}));   // 4 m deep along z now: its face at z = 2
+    Rigidbody& body = runner({0, 0, 0});
+    w.frame();
+    EXPECT_FALSE(body.sweepTest(kForward, 5)) << "a trigger is not hit";
+    wall.getComponent<BoxCollider>()->isTrigger = false;
+    auto hit = body.sweepTest(kForward, 5);
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->distance, 2 - 0.5f, 0.05f);
+}
+
 TEST_F(Sweeps, SeesObjectsMovedSinceTheLastStepAndEveryColliderOfTheBody) {
     auto& wall = box("wall", {0, 0, 20}, false);
     Rigidbody& body = runner({0, 0, 0});

@@ -18,24 +18,26 @@ using namespace physics_detail;
 
 btConvexShape* PhysicsWorld::Impl::shapeFor(ColliderEntry& e) {
     const WorldShape& s = e.shape;
+    // Made with the collider's first solid shape (see makeShape), so it holds that shape's rotation.
+    SolidParts& solid = *e.solid;
     Vec4 dims = s.kind == Kind::box ? Vec4(s.half, 0) : Vec4(s.radius, s.halfSegment, 0, float(int(s.kind)));
-    if (e.btShape && dims == e.btDims) return e.btShape.get();
-    if (e.btShape) retiredShapes.push_back(std::move(e.btShape));
+    if (solid.btShape && dims == solid.btDims) return solid.btShape.get();
+    if (solid.btShape) retiredShapes.push_back(std::move(solid.btShape));
     switch (s.kind) {
         case Kind::box:
-            e.btShape = std::make_unique<btBoxShape>(bt(s.half));
+            solid.btShape = std::make_unique<btBoxShape>(bt(s.half));
             break;
         case Kind::sphere:
-            e.btShape = std::make_unique<btSphereShape>(s.radius);
+            solid.btShape = std::make_unique<btSphereShape>(s.radius);
             break;
         case Kind::capsule:
-            e.btShape = std::make_unique<btCapsuleShape>(s.radius, 2 * s.halfSegment);
+            solid.btShape = std::make_unique<btCapsuleShape>(s.radius, 2 * s.halfSegment);
             break;
     }
-    e.btShape->setUserPointer(&e);
-    e.btDims = dims;
-    if (e.fixedObject) e.fixedObject->setCollisionShape(e.btShape.get());
-    return e.btShape.get();
+    solid.btShape->setUserPointer(&e);
+    solid.btDims = dims;
+    if (solid.fixedObject) solid.fixedObject->setCollisionShape(solid.btShape.get());
+    return solid.btShape.get();
 }
 
 btTransform PhysicsWorld::Impl::rigidTransform(Vec3 p, Quat q) { return btTransform(bt(q), bt(p)); }
@@ -63,25 +65,26 @@ void PhysicsWorld::Impl::syncBullet(bool children) {
         const bool body = e.memberOf >= 0;
         bool solid = !e.trigger;
         if (!solid || body) {
-            if (e.fixedObject) {
-                dynamics->removeCollisionObject(e.fixedObject.get());
-                e.fixedObject.reset();
+            if (e.solid && e.solid->fixedObject) {
+                dynamics->removeCollisionObject(e.solid->fixedObject.get());
+                e.solid->fixedObject.reset();
             }
             continue;
         }
         btConvexShape* shape = shapeFor(e);
-        btTransform t = rigidTransform(e.shape.center, e.rigidRotation);
-        if (!e.fixedObject) {
-            e.fixedObject = std::make_unique<btCollisionObject>();
-            e.fixedObject->setCollisionShape(shape);
-            e.fixedObject->setUserPointer(nullptr);
-            e.fixedObject->setUserIndex(static_cast<int>(slot));
-            e.fixedObject->setUserIndex2(-1);
-            e.fixedObject->setWorldTransform(t);
-            dynamics->addCollisionObject(e.fixedObject.get(), kFixedGroup, kDynamicGroup);
-        } else if (!(e.fixedObject->getWorldTransform() == t)) {
-            e.fixedObject->setWorldTransform(t);
-            dynamics->updateSingleAabb(e.fixedObject.get());
+        std::unique_ptr<btCollisionObject>& fixed = e.solid->fixedObject;
+        btTransform t = rigidTransform(e.shape.center, e.solid->rigidRotation);
+        if (!fixed) {
+            fixed = std::make_unique<btCollisionObject>();
+            fixed->setCollisionShape(shape);
+            fixed->setUserPointer(nullptr);
+            fixed->setUserIndex(static_cast<int>(slot));
+            fixed->setUserIndex2(-1);
+            fixed->setWorldTransform(t);
+            dynamics->addCollisionObject(fixed.get(), kFixedGroup, kDynamicGroup);
+        } else if (!(fixed->getWorldTransform() == t)) {
+            fixed->setWorldTransform(t);
+            dynamics->updateSingleAabb(fixed.get());
         }
     }
     for (std::size_t slot = 0; slot < bodies.size(); ++slot) {
@@ -107,7 +110,7 @@ void PhysicsWorld::Impl::syncBody(BodyEntry& b, int slot, bool children) {
     bool rebuild = !b.compound || b.builtKinematic != body.isKinematic || b.builtMass != body.mass ||
                    (children && b.solids.size() != b.builtFrom.size());
     for (std::size_t i = 0; children && !rebuild && i < b.solids.size(); ++i)
-        rebuild = colliders[b.solids[i]].serial != b.builtFrom[i] || colliders[b.solids[i]].btShape.get() == nullptr ||
+        rebuild = colliders[b.solids[i]].serial != b.builtFrom[i] || !colliders[b.solids[i]].solid->btShape ||
                   b.compound->getChildShape(static_cast<int>(i)) != shapeFor(colliders[b.solids[i]]);
     rebuild = rebuild || (children && b.compound->getNumChildShapes() != static_cast<int>(b.solids.size()));
     if (rebuild) {
@@ -120,7 +123,7 @@ void PhysicsWorld::Impl::syncBody(BodyEntry& b, int slot, bool children) {
         for (auto s : b.solids) {
             ColliderEntry& e = colliders[s];
             Vec3 localPosition = e.shape.center;   // a body's shapes are kept in its frame
-            Quat localRotation = e.rigidRotation;
+            Quat localRotation = e.solid->rigidRotation;
             b.compound->addChildShape(rigidTransform(localPosition, localRotation), shapeFor(e));
             b.builtFrom.push_back(e.serial);
             b.childPositions.push_back(localPosition);
@@ -150,7 +153,7 @@ void PhysicsWorld::Impl::syncBody(BodyEntry& b, int slot, bool children) {
         for (std::size_t i = 0; i < b.solids.size(); ++i) {
             ColliderEntry& e = colliders[b.solids[i]];
             Vec3 localPosition = e.shape.center;
-            Quat localRotation = e.rigidRotation;
+            Quat localRotation = e.solid->rigidRotation;
             // Float drift from moving the body is not worth an update.
             Vec3 moved = localPosition - b.childPositions[i];
             if (glm::dot(moved, moved) < 1e-10f && std::abs(glm::dot(localRotation, b.childRotations[i])) > 1 - 1e-7f)
@@ -255,11 +258,11 @@ std::optional<SweepHit> PhysicsWorld::sweep(const Rigidbody& body, Vec3 directio
     for (auto slot : b.solids) {
         Impl::ColliderEntry& e = m.colliders[slot];
         btTransform from =
-            Impl::rigidTransform(b.framePosition + b.frameAxes * e.shape.center, b.frameRotation * e.rigidRotation);
+            Impl::rigidTransform(b.framePosition + b.frameAxes * e.shape.center, b.frameRotation * e.solid->rigidRotation);
         btTransform to = from;
         to.setOrigin(from.getOrigin() + bt(dir * maxDistance));
         SweepCallback callback(from.getOrigin(), to.getOrigin(), b.rigid.get());
-        m.dynamics->convexSweepTest(e.btShape.get(), from, to, callback, 0);
+        m.dynamics->convexSweepTest(e.solid->btShape.get(), from, to, callback, 0);
         if (!callback.hasHit()) continue;
         float distance = callback.m_closestHitFraction * maxDistance;
         if (best && best->distance <= distance) continue;

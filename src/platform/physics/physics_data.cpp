@@ -36,9 +36,11 @@ void PhysicsWorld::Impl::add(Collider& c) {
 
 void PhysicsWorld::Impl::releaseCollider(std::int32_t slot) {
     ColliderEntry& e = colliders[slot];
-    if (e.fixedObject) dynamics->removeCollisionObject(e.fixedObject.get());
-    e.fixedObject.reset();
-    if (e.btShape) retiredShapes.push_back(std::move(e.btShape));
+    if (e.solid) {
+        if (e.solid->fixedObject) dynamics->removeCollisionObject(e.solid->fixedObject.get());
+        if (e.solid->btShape) retiredShapes.push_back(std::move(e.solid->btShape));
+        e.solid.reset();
+    }
     e.ref = nullptr;
     e.collider = nullptr;
     e.serial = 0;
@@ -102,6 +104,8 @@ struct PhysicsWorld::Impl::SyncState {
     const SceneObject* relativeParent = nullptr;
     const SceneObject* relativeBody = nullptr;
     const ParentRecord* parentRecord = nullptr;
+    const SceneObject* lineageParent = nullptr;   // the last parent whose lineage was asked for
+    std::uint32_t lineageVersion = 0;
     bool fieldsMayDiffer = true;   // a collider field was written since the last sync
 };
 
@@ -111,6 +115,8 @@ void PhysicsWorld::Impl::syncShapes() {
     // Records of parents that are gone pile up: start afresh now and then (every shape of a
     // body is remade once then).
     if (parentRecords.size() > 2 * colliders.size() + 64) parentRecords.clear();
+    if (lineages.size() > 2 * colliders.size() + 64) lineages.clear();   // every attached body is looked for again
+    ++syncPass;
     // A member of a quiet body can only change through its collider's own fields; while no
     // collider field was written and no body came or went, those members are not visited at all.
     const bool fieldsWritten = physics_detail::colliderFieldWrites != seenFieldWrites;
@@ -167,31 +173,28 @@ void PhysicsWorld::Impl::syncCollider(std::int32_t slot, SyncState& st) {
         releaseCollider(slot);
         return;
     }   // its world went away
-    if (!st.fieldsMayDiffer && e.memberOf < 0 && e.shapeMade && e.chainLength >= 0 && e.bodyEpoch == bodyEpoch) {
-        // Without a body and with its fields as they were: it stands while its chain of parents
-        // and every placement on it do (one walk instead of the two below).
+    if (!st.fieldsMayDiffer && e.memberOf < 0 && e.shapeMade && e.bodyEpoch == bodyEpoch) {
+        // Without a body and with its fields as they were: it stands while every placement on its
+        // chain of parents does. That also keeps the chain itself: a re-parented object takes a
+        // version newer than any before, and it stays on the new chain.
         std::uint64_t placedAt = 0;
-        int n = 0;
-        bool same = true;
-        for (const SceneObject* p = e.object; p; p = p->parent(), ++n) {
-            same = same && n < e.chainLength && e.chain[n] == p;
-            placedAt = std::max(placedAt, p->transformVersion());
-        }
-        if (same && n == e.chainLength && placedAt == e.placedAt) return;
+        for (const SceneObject* p = e.object; p; p = p->parent()) placedAt = std::max(placedAt, p->transformVersion());
+        if (placedAt == e.madeFrom.placement) return;
     }
     Collider& c = *e.collider;
     const bool trigger = c.isTrigger;
     if (trigger != e.trigger) {
         e.trigger = trigger;
         for (BodyEntry& b : bodies) b.solidsStale = true;
+        // Bullet's rotation is kept for solid colliders only: one that turns solid is made again.
+        if (!trigger && !e.solid) e.shapeMade = false;
     }
     if (e.memberOf >= 0 && bodies[e.memberOf].quiet && e.shapeMade && c.center.get() == e.madeFrom.center &&
         dimensionsOf(c) == e.madeFrom.dims)
         return;
     const SceneObject& o = c.object();
-    refreshBody(e, o);
-    Rigidbody* body = e.body.get();
-    const std::int32_t bodySlot = body && body->slot_ >= 0 ? body->slot_ : -1;
+    refreshBody(e, o, st);
+    const std::int32_t bodySlot = e.bodySlot >= 0 && bodies[e.bodySlot].ref ? e.bodySlot : -1;
     if (bodySlot != e.memberOf) {
         if (e.memberOf >= 0) bodies[e.memberOf].membersChanged = true;
         if (bodySlot >= 0) bodies[bodySlot].membersChanged = true;
@@ -199,7 +202,7 @@ void PhysicsWorld::Impl::syncCollider(std::int32_t slot, SyncState& st) {
         looseChanged = true;
         e.memberOf = bodySlot;
         e.shapeMade = false;
-        if (bodySlot >= 0 && e.fixedObject) fixedMembers.push_back(slot);
+        if (bodySlot >= 0 && e.solid && e.solid->fixedObject) fixedMembers.push_back(slot);
     }
     if (bodySlot >= 0) {
         BodyEntry& b = bodies[bodySlot];
@@ -217,10 +220,12 @@ void PhysicsWorld::Impl::syncCollider(std::int32_t slot, SyncState& st) {
     // and none of the collider's own fields changed (a row of trigger boxes costs a look).
     std::uint64_t placedAt = 0;
     for (const SceneObject* p = &o; p; p = p->parent()) placedAt = std::max(placedAt, p->transformVersion());
-    const Vec4 dims = dimensionsOf(c);
-    if (e.shapeMade && placedAt == e.placedAt && c.center.get() == e.madeFrom.center && dims == e.madeFrom.dims) return;
+    const Vec3 dims = dimensionsOf(c);
+    if (e.shapeMade && placedAt == e.madeFrom.placement && c.center.get() == e.madeFrom.center &&
+        dims == e.madeFrom.dims)
+        return;
     e.shapeMade = true;
-    e.placedAt = placedAt;
+    e.madeFrom.placement = placedAt;
     e.madeFrom.center = c.center;
     e.madeFrom.dims = dims;
     const SceneObject* parent = o.parent();
@@ -283,18 +288,19 @@ PhysicsWorld::Impl::Relative PhysicsWorld::Impl::relativeTo(const SceneObject* o
     return compose(relativeTo(o->parent(), body), *o);
 }
 
-Vec4 PhysicsWorld::Impl::dimensionsOf(const Collider& c) {
+// A collider's kind never changes, so its dimensions alone tell whether its shape must change.
+Vec3 PhysicsWorld::Impl::dimensionsOf(const Collider& c) {
     switch (c.shape()) {
         case Collider::Shape::box:
-            return Vec4(static_cast<const BoxCollider&>(c).size.get(), 0);
+            return static_cast<const BoxCollider&>(c).size.get();
         case Collider::Shape::sphere:
-            return Vec4(static_cast<const SphereCollider&>(c).radius, 0, 0, 1);
+            return Vec3(static_cast<const SphereCollider&>(c).radius, 0, 0);
         case Collider::Shape::capsule: {
             auto& cap = static_cast<const CapsuleCollider&>(c);
-            return Vec4(cap.radius.get(), cap.height.get(), 0, 2);
+            return Vec3(cap.radius.get(), cap.height.get(), 0);
         }
     }
-    return Vec4(0);
+    return Vec3(0);
 }
 
 const PhysicsWorld::Impl::ParentRecord& PhysicsWorld::Impl::recordOf(const SceneObject& parent,
@@ -316,9 +322,7 @@ void PhysicsWorld::Impl::syncBodyShape(ColliderEntry& e, const Collider& c, cons
     in.dims = dimensionsOf(c);
     in.basis = b.basisVersion;
     if (parent) {   // else it sits on the body's own object: its own placement is the frame
-        in.position = o.localPosition();
-        in.rotation = o.localRotation();
-        in.scale = o.localScale();
+        in.placement = o.transformVersion();
         in.parent = parent->version;
     }
     if (e.shapeMade && in == e.madeFrom) return;
@@ -345,6 +349,7 @@ void PhysicsWorld::Impl::makeShape(ColliderEntry& e, const Collider& c, Vec3 cen
         case Collider::Shape::sphere:
             s.kind = Kind::sphere;
             s.radius = std::abs(static_cast<const SphereCollider&>(c).radius) * std::max({scale.x, scale.y, scale.z});
+            s.halfSegment = 0;
             break;
         case Collider::Shape::capsule: {
             auto& cap = static_cast<const CapsuleCollider&>(c);
@@ -355,7 +360,8 @@ void PhysicsWorld::Impl::makeShape(ColliderEntry& e, const Collider& c, Vec3 cen
         }
     }
     physics_detail::computeBounds(s);
-    e.rigidRotation = rotation;
+    if (!e.solid && !e.trigger) e.solid = std::make_unique<SolidParts>();
+    if (e.solid) e.solid->rigidRotation = rotation;
 }
 
 void PhysicsWorld::Impl::syncMembers() {
@@ -375,24 +381,36 @@ void PhysicsWorld::Impl::syncMembers() {
     }
 }
 
-void PhysicsWorld::Impl::refreshBody(ColliderEntry& e, const SceneObject& o) {
-    bool same = e.chainLength >= 0 && e.bodyEpoch == bodyEpoch;
-    int n = 0;
-    for (const SceneObject* p = &o; p && same; p = p->parent(), ++n) same = n < kMaxChain && e.chain[n] == p;
-    if (same && n == e.chainLength) return;
-    e.body = nearestRigidbody(o);
+void PhysicsWorld::Impl::refreshBody(ColliderEntry& e, const SceneObject& o, SyncState& st) {
+    const SceneObject* parent = o.parent();
+    const std::uint32_t lineage = parent ? lineageOf(*parent, st) : 0;
+    if (e.bodyEpoch == bodyEpoch && e.parent == parent && e.lineage == lineage) return;
+    Rigidbody* body = nearestRigidbody(o);
     // A body that is not registered (disabled, or on an inactive object) holds no colliders.
-    if (e.body && e.body->slot_ < 0) e.body = nullptr;
+    e.bodySlot = body ? body->slot_ : -1;
     e.bodyEpoch = bodyEpoch;
-    n = 0;
-    for (const SceneObject* p = &o; p; p = p->parent(), ++n) {
-        if (n == kMaxChain) {
-            n = -1;
-            break;
-        }   // too deep to remember: look again every step
-        e.chain[n] = p;
+    e.parent = parent;
+    e.lineage = lineage;
+}
+
+std::uint32_t PhysicsWorld::Impl::lineageOf(const SceneObject& parent, SyncState& st) {
+    // Nothing is re-parented during a pass, and the colliders of one parent come together.
+    if (&parent == st.lineageParent) return st.lineageVersion;
+    Lineage& l = lineages[&parent];
+    if (l.checkedIn != syncPass) {
+        l.checkedIn = syncPass;
+        std::size_t n = 0;
+        bool same = l.version != 0;
+        for (const SceneObject* p = &parent; p; p = p->parent(), ++n) same = same && n < l.chain.size() && l.chain[n] == p;
+        if (!same || n != l.chain.size()) {
+            l.chain.clear();
+            for (const SceneObject* p = &parent; p; p = p->parent()) l.chain.push_back(p);
+            l.version = nextLineage++;
+        }
     }
-    e.chainLength = n;
+    st.lineageParent = &parent;
+    st.lineageVersion = l.version;
+    return l.version;
 }
 
 }   // namespace platform

@@ -24,7 +24,6 @@ namespace physics_detail {
 
 inline constexpr int kDynamicGroup = 1;
 inline constexpr int kFixedGroup = 2;   // static and kinematic: they meet dynamic bodies only
-inline constexpr int kMaxChain = 8;   // ancestors remembered to notice a re-parenting
 inline constexpr std::size_t kGridThreshold = 16;   // proxies larger than this answer through a grid
 inline constexpr std::size_t kLookahead = 4;   // colliders fetched ahead of the one being synced
 
@@ -41,7 +40,6 @@ inline Quat quat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()
 
 using physics_detail::bt;
 using physics_detail::Kind;
-using physics_detail::kMaxChain;
 using physics_detail::WorldShape;
 
 struct PhysicsWorld::Impl {   // A placement relative to a body's object: the composed local placements of the objects
@@ -53,16 +51,17 @@ struct PhysicsWorld::Impl {   // A placement relative to a body's object: the co
         Vec3 scale{1};
         friend bool operator==(const Relative&, const Relative&) = default;
     };
-    // Everything a body-frame shape is made from. Values that compare equal make the same shape
-    // (0 and -0 at most flip a sign of zero); a NaN never compares equal and remakes it each step.
+    // Everything a shape is made from. Values that compare equal make the same shape (0 and -0
+    // at most flip a sign of zero); a NaN never compares equal and remakes it each step.
     struct ShapeInputs {
-        Vec3 position{0};   // the collider object's local placement
-        Quat rotation = identityQuat();
-        Vec3 scale{0};
+        // With a body: the collider object's transformVersion (0 on the body's own object), which
+        // changes with every change of its local placement's bits. Without a body: the newest
+        // placement change on its chain of parents, a re-parenting included.
+        std::uint64_t placement = 0;
         Vec3 center{0};   // the collider's own centre and dimensions
-        Vec4 dims{0};
-        std::uint32_t basis = 0;   // the body's basis version
-        std::uint32_t parent = 0;   // the version of the parent's placement in the body
+        Vec3 dims{0};
+        std::uint32_t basis = 0;   // with a body: its basis version
+        std::uint32_t parent = 0;   // and the version of the parent's placement in it
         bool operator==(const ShapeInputs&) const = default;
     };
     // The placement of a parent of body colliders relative to its body, with a version that
@@ -71,6 +70,22 @@ struct PhysicsWorld::Impl {   // A placement relative to a body's object: the co
         Relative placement;
         std::uint32_t version = 0;
     };
+    // A parent of colliders and its ancestors as last seen, with a version that changes whenever
+    // that chain does: the colliders under it notice a re-parenting anywhere above them by one
+    // compare. Versions are never reused.
+    struct Lineage {
+        std::vector<const SceneObject*> chain;   // the parent first
+        std::uint32_t version = 0;
+        std::uint32_t checkedIn = 0;   // the sync pass that last compared it
+    };
+    // What Bullet needs of a solid collider. Triggers never meet Bullet and have none, so a crowd
+    // of trigger leaders carries none of it.
+    struct SolidParts {
+        Quat rigidRotation = identityQuat();   // the shape's frame without scale (at shape.center)
+        Vec4 btDims{-1};   // the dimensions btShape was made with
+        std::unique_ptr<btConvexShape> btShape;
+        std::unique_ptr<btCollisionObject> fixedObject;   // a solid collider without a body
+    };
     struct ColliderEntry {
         // Read every step.
         std::uint32_t serial = 0;
@@ -78,24 +93,20 @@ struct PhysicsWorld::Impl {   // A placement relative to a body's object: the co
         Ref<Collider> ref;
         Collider* collider = nullptr;   // valid while ref is alive
         const SceneObject* object = nullptr;   // the collider's, for prefetching only
+        // Attached body (its slot, or -1), kept while the object's parent, that parent's lineage
+        // and the set of bodies stay as they were. bodyEpoch 0: not looked for yet.
+        const SceneObject* parent = nullptr;
+        std::uint32_t lineage = 0;
+        std::uint32_t bodyEpoch = 0;
+        std::int32_t bodySlot = -1;
         bool trigger = false;
         bool shapeMade = false;
-        // Attached body, cached until the ancestor chain or the set of bodies changes.
-        int chainLength = -1;
-        std::uint32_t bodyEpoch = 0;
-        Ref<Rigidbody> body;
-        const SceneObject* chain[kMaxChain] = {};
-        ShapeInputs madeFrom;   // what the body-frame shape was made from (centre and size only without a body)
-        std::uint64_t placedAt = 0;   // without a body: the newest placement change on the chain then
+        ShapeInputs madeFrom;   // what the shape was made from
         // The shape: in the frame of the body it belongs to (memberOf), or in the world for a
         // collider without a body. A body's shapes are remade only when what they are made of
         // changes, so a group that walks costs one frame per step, not one per leader.
         WorldShape shape;
-        Quat rigidRotation = identityQuat();   // the shape's frame without scale, for Bullet (at shape.center)
-        // Bullet (solid colliders only).
-        std::unique_ptr<btConvexShape> btShape;
-        Vec4 btDims{-1};   // the dimensions btShape was made with
-        std::unique_ptr<btCollisionObject> fixedObject;   // a solid collider without a body
+        std::unique_ptr<SolidParts> solid;   // made with the first shape made while solid
     };
     // A grid over the x and z of a set of shapes, in their own frame.
     struct Grid {
@@ -181,6 +192,9 @@ struct PhysicsWorld::Impl {   // A placement relative to a body's object: the co
     std::uint32_t bodyEpoch = 1;
     std::uint32_t nextBasis = 1;   // basis and parent placement versions
     std::unordered_map<std::uint64_t, ParentRecord> parentRecords;   // by the parent's id
+    std::unordered_map<const SceneObject*, Lineage> lineages;   // by the parent
+    std::uint32_t nextLineage = 1;
+    std::uint32_t syncPass = 0;
     bool membershipChanged = true;
     // What a step must look at besides the members of the bodies that moved inside: colliders
     // added since the last sync, colliders without a body, colliders whose world missed their
@@ -207,7 +221,8 @@ struct PhysicsWorld::Impl {   // A placement relative to a body's object: the co
         for (auto& b : bodies)
             if (b.inBullet) dynamics->removeRigidBody(b.rigid.get());
         for (std::size_t i = 0; i < colliders.size(); ++i)
-            if (colliders[i].fixedObject) dynamics->removeCollisionObject(colliders[i].fixedObject.get());
+            if (colliders[i].solid && colliders[i].solid->fixedObject)
+                dynamics->removeCollisionObject(colliders[i].solid->fixedObject.get());
     }
 
     // ---- registration -----------------------------------------------------------------
@@ -234,7 +249,7 @@ struct PhysicsWorld::Impl {   // A placement relative to a body's object: the co
     static Relative compose(const Relative& parent, const SceneObject& o);
     // The placement of `o` relative to `body`, an ancestor of it (or `o` itself).
     static Relative relativeTo(const SceneObject* o, const SceneObject& body);
-    static Vec4 dimensionsOf(const Collider& c);
+    static Vec3 dimensionsOf(const Collider& c);
     // The parent's placement relative to the body, this step; its version moves on only when that
     // placement changes, so the shapes under it are remade only then.
     const ParentRecord& recordOf(const SceneObject& parent, const SceneObject& body);
@@ -245,7 +260,9 @@ struct PhysicsWorld::Impl {   // A placement relative to a body's object: the co
     static void makeShape(ColliderEntry& e, const Collider& c, Vec3 center, Quat rotation, Vec3 scale);
     // Rebuilds the member lists of the bodies whose set of colliders changed.
     void syncMembers();
-    void refreshBody(ColliderEntry& e, const SceneObject& o);
+    void refreshBody(ColliderEntry& e, const SceneObject& o, SyncState& st);
+    // The version of the parent's lineage this pass.
+    std::uint32_t lineageOf(const SceneObject& parent, SyncState& st);
 
     // ---- contacts -----------------------------------------------------------------------
     // A body whose shapes changed gets new bounds, and its grid is rebuilt when next asked for.

@@ -15,9 +15,15 @@ struct WorldShape {
     Kind kind = Kind::sphere;
     Vec3 center{0};
     Vec3 axis[3] = {kRight, kUp, kForward};
-    Vec3 half{0};   // box half extents
-    float radius = 0;   // sphere, capsule
-    float halfSegment = 0;
+    // A shape is one kind for good: a box's half extents share their place with the radius and
+    // half segment of a sphere or capsule.
+    union {
+        Vec3 half{0};   // box half extents
+        struct {
+            float radius;   // sphere, capsule
+            float halfSegment;
+        };
+    };
     Vec3 lo{0}, hi{0};   // axis-aligned bounds
 };
 
