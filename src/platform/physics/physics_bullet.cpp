@@ -257,8 +257,8 @@ std::optional<SweepHit> PhysicsWorld::sweep(const Rigidbody& body, Vec3 directio
     std::optional<SweepHit> best;
     for (auto slot : b.solids) {
         Impl::ColliderEntry& e = m.colliders[slot];
-        btTransform from =
-            Impl::rigidTransform(b.framePosition + b.frameAxes * e.shape.center, b.frameRotation * e.solid->rigidRotation);
+        btTransform from = Impl::rigidTransform(b.framePosition + b.frameAxes * e.shape.center,
+                                                b.frameRotation * e.solid->rigidRotation);
         btTransform to = from;
         to.setOrigin(from.getOrigin() + bt(dir * maxDistance));
         SweepCallback callback(from.getOrigin(), to.getOrigin(), b.rigid.get());

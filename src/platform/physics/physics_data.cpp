@@ -401,7 +401,8 @@ std::uint32_t PhysicsWorld::Impl::lineageOf(const SceneObject& parent, SyncState
         l.checkedIn = syncPass;
         std::size_t n = 0;
         bool same = l.version != 0;
-        for (const SceneObject* p = &parent; p; p = p->parent(), ++n) same = same && n < l.chain.size() && l.chain[n] == p;
+        for (const SceneObject* p = &parent; p; p = p->parent(), ++n)
+            same = same && n < l.chain.size() && l.chain[n] == p;
         if (!same || n != l.chain.size()) {
             l.chain.clear();
             for (const SceneObject* p = &parent; p; p = p->parent()) l.chain.push_back(p);

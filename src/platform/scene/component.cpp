@@ -67,7 +67,9 @@ SizePool& poolFor(std::size_t slotBytes) {
     return pools[slotBytes / kGranule - 1];
 }
 
-std::size_t slotBytesOf(std::size_t size) { return (std::max<std::size_t>(size, 1) + kGranule - 1) / kGranule * kGranule; }
+std::size_t slotBytesOf(std::size_t size) {
+    return (std::max<std::size_t>(size, 1) + kGranule - 1) / kGranule * kGranule;
+}
 
 }   // namespace
 
