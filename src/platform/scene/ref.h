@@ -59,6 +59,9 @@ public:
         return *p;
     }
     ObjectId id() const { return id_; }
+    // Where the target is or was, never to be followed: the key of a table of targets, which must
+    // still find the entry of one that is gone.
+    const T* address() const { return ptr_; }
 
     friend bool operator==(const Ref& r, std::nullptr_t) { return !r; }
     // Identity, not liveness: two handles to the same (possibly removed) target are equal.

@@ -70,9 +70,9 @@ struct ShakeRandom {
 // their clocks are kept, so that they count as running until they end (never after `current`:
 // they began earlier and share its duration).
 struct ChaseTurns {
-    // A power of two: the ring wraps by a mask. More than two turns started on one object in one
+    // A power of two: the ring wraps by a mask. More than one turn started on one object in one
     // frame, or more overlap than the ring holds, hands the turns to the ordinary list.
-    static constexpr int kMaxPending = 2, kMaxShadows = 16;
+    static constexpr int kMaxPending = 1, kMaxShadows = 16;
     struct Pending {
         std::uint64_t id;
         Vec3 point;
@@ -83,7 +83,6 @@ struct ChaseTurns {
     };
     // Read by every advance, the common standing one included: first, together.
     Ref<SceneObject> target;
-    const SceneObject* key = nullptr;   // the table's key, also once the target is gone
     float duration = 0;
     float currentElapsed = 0;
     std::uint64_t currentId = 0;
@@ -347,7 +346,7 @@ struct Tweens::Impl {
     std::size_t chaseSlotOf(const SceneObject* o) const {
         const std::size_t mask = chaseSlots.size() - 1;
         std::size_t i = (reinterpret_cast<std::uintptr_t>(o) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;
-        while (chaseSlots[i] && chases[chaseSlots[i] - 1].key != o) i = (i + 1) & mask;
+        while (chaseSlots[i] && chases[chaseSlots[i] - 1].target.address() != o) i = (i + 1) & mask;
         return i;
     }
     ChaseTurns* findChase(const SceneObject* o) {
@@ -356,7 +355,7 @@ struct Tweens::Impl {
         return slot ? &chases[slot - 1] : nullptr;
     }
     std::uint32_t chaseIndexOf(const SceneObject* o, tween::ChasePlace* place) {
-        if (place && place->index < chases.size() && chases[place->index].key == o) return place->index;
+        if (place && place->index < chases.size() && chases[place->index].target.address() == o) return place->index;
         if (chaseSlots.empty()) return ~0u;
         return chaseSlots[chaseSlotOf(o)] - 1;
     }
@@ -365,7 +364,8 @@ struct Tweens::Impl {
         while (size < 2 * chases.size()) size *= 2;
         if (chaseSlots.size() < size) chaseSlots.resize(size);
         std::fill(chaseSlots.begin(), chaseSlots.end(), 0);
-        for (std::size_t k = 0; k < chases.size(); ++k) chaseSlots[chaseSlotOf(chases[k].key)] = std::uint32_t(k + 1);
+        for (std::size_t k = 0; k < chases.size(); ++k)
+            chaseSlots[chaseSlotOf(chases[k].target.address())] = std::uint32_t(k + 1);
     }
 
     void startChaseTurn(SceneObject& o, Vec3 point, float duration, tween::ChasePlace* place) {
@@ -381,14 +381,12 @@ struct Tweens::Impl {
         if (c && c->target.get() != &o) {   // a new object where a removed one was: those turns were dropped
             *c = ChaseTurns{};
             c->target = &o;
-            c->key = &o;
         }
         if (c && c->liveCount() > 0 && (c->duration != duration || c->pendingCount == ChaseTurns::kMaxPending))
             spillNow(o);
         if (!c) {
             ChaseTurns& fresh = chases.emplace_back();
             fresh.target = &o;
-            fresh.key = &o;
             if (chaseSlots.size() < 2 * chases.size())
                 rebuildChaseSlots();
             else
