@@ -36,16 +36,6 @@ int TheLeader::storedSkinOf(int count) {
     return stored >= 0 && stored < count ? stored : 0;
 }
 
-const TheLeader* TheLeader::leaderOf(const Transform& target) {
-    // Looked up once per target (a chase keeps one for many frames): the look-up walks the
-    // target's components. A removed leader reads as none, as the look-up would find.
-    if (target.id() != targetLeaderOf_) {
-        targetLeader_ = target.getComponent<TheLeader>();
-        targetLeaderOf_ = target.id();
-    }
-    return targetLeader_.get();
-}
-
 render::CharacterRenderer* TheLeader::skinRenderer() const {
     // Components are only ever appended to an object: the renderer found stays the one while it
     // lives, and its look (so its number of skins) is the prefab's.
@@ -109,7 +99,7 @@ void TheLeader::update() {
     if (canChase && !isPodiumSpeaker) {
         toObject = isOpponent ? playerToAttack : opponentToAttack;
         Transform* to = toObject.get();
-        if (const TheLeader* target = to ? leaderOf(*to) : nullptr; target && target->isSeated) {
+        if (const TheLeader* target = to ? to->getComponent<TheLeader>() : nullptr; target && target->isSeated) {
             canChase = false;   // its player sat down in the office: it stands where it is
             toObject = nullptr;
             to = nullptr;

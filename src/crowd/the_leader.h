@@ -30,9 +30,9 @@ public:
     bool isSeated = false;   // sits in the office: out of every fight
 
 private:
+    bool ikEnabled_ = false;
     mutable int skinCount_ = 0;   // the found renderer's
     platform::tween::ChasePlace chasePlace_;
-    platform::ObjectId targetLeaderOf_{};
 
 public:
     platform::Ref<platform::Transform> opponentToAttack;
@@ -40,11 +40,6 @@ public:
     platform::Ref<platform::Transform> toObject;
     // The character under allSkins: its skin index is the worn skin.
     mutable platform::Ref<platform::render::CharacterRenderer> skinnedMeshRenderer;
-
-private:
-    platform::Ref<TheLeader> targetLeader_;   // the chased target's leader, if it is one
-
-public:
     platform::Ref<platform::SceneObject> explodeFx;   // inactive child until the death
     platform::Ref<platform::SceneObject> soliderCap;
     platform::Ref<platform::IkReach> ikSolver;   // keeps the hands on the banner; only switched on/off
@@ -97,10 +92,8 @@ public:
 private:
     void wearSkin(platform::render::CharacterRenderer* renderer, bool isRandom);
     static int storedSkinOf(int skinCount);
-    const TheLeader* leaderOf(const platform::Transform& target);
     void releaseExplodeFx();
     platform::render::CharacterRenderer* skinRenderer() const;
-    bool ikEnabled_ = false;
 };
 
 }   // namespace crowd
