@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <glm/gtc/matrix_transform.hpp>
+#include <map>
+#include <utility>
 
 #include "platform/scene/world.h"
 
@@ -15,6 +17,11 @@ std::uint64_t gTransformClock = 0;   // main thread only, like the scene itself;
 }   // namespace
 
 std::uint64_t detail::nextTransformVersion() { return ++gTransformClock; }
+
+const SceneObject::Label& SceneObject::labelOf(const std::string& name, const std::string& tag) {
+    static std::map<std::pair<const std::string*, const std::string*>, Label> labels;   // entries stay put
+    return labels.try_emplace({&name, &tag}, Label{&name, &tag}).first->second;
+}
 
 // ---- activity ---------------------------------------------------------------------------
 void SceneObject::setActive(bool active) {
@@ -132,7 +139,8 @@ SceneObject& SceneObject::root() {
 
 SceneObject& SceneObject::child(int index) const {
     if (index < 0 || index >= childCount()) {
-        std::fprintf(stderr, "fatal: child %d of '%s' asked for, it has %d\n", index, name_->c_str(), childCount());
+        std::fprintf(stderr, "fatal: child %d of '%s' asked for, it has %d\n", index, label_->name->c_str(),
+                     childCount());
         std::abort();
     }
     return *children_[static_cast<std::size_t>(index)];

@@ -25,11 +25,11 @@ public:
     SceneObject& operator=(const SceneObject&) = delete;
 
     ObjectId id() const { return id_; }
-    const std::string& name() const { return *name_; }
-    void setName(std::string_view name) { name_ = &interned(name); }
-    const std::string& tag() const { return *tag_; }
-    void setTag(std::string_view tag) { tag_ = &interned(tag); }
-    bool compareTag(std::string_view tag) const { return *tag_ == tag; }
+    const std::string& name() const { return *label_->name; }
+    void setName(std::string_view name) { label_ = &labelOf(interned(name), *label_->tag); }
+    const std::string& tag() const { return *label_->tag; }
+    void setTag(std::string_view tag) { label_ = &labelOf(*label_->name, interned(tag)); }
+    bool compareTag(std::string_view tag) const { return *label_->tag == tag; }
 
     // Active flag. Takes effect at once for the whole subtree (created/enabled/disabled calls run
     // inside). Setting the state the object already has costs one comparison.
@@ -118,9 +118,14 @@ private:
         transformChanged();
     }
     // Names and tags come from the scene and prefab files, a few hundred in all, while a crowd
-    // holds thousands of objects: each object points at one shared copy of its name and tag.
-    static const std::string& empty() {
-        static const std::string& none = interned("");
+    // holds thousands of objects: each object points at one shared pair of its name and tag.
+    struct Label {
+        const std::string* name;
+        const std::string* tag;
+    };
+    static const Label& labelOf(const std::string& name, const std::string& tag);   // of interned copies
+    static const Label& unnamed() {
+        static const Label& none = labelOf(interned(""), interned(""));
         return none;
     }
     void transformChanged();   // this object's placement or parent changed
@@ -145,8 +150,7 @@ private:
     bool scheduled_ = false;   // a removal is on its way: later destroy calls do nothing
     bool keepAlive_ = false;   // root kept across scene loads
     ObjectId id_{};
-    const std::string* name_ = &empty();
-    const std::string* tag_ = &empty();
+    const Label* label_ = &unnamed();
     std::uint64_t transformVersion_ = 0, descendantsVersion_ = 0;
     std::vector<SceneObject*> children_;
     ComponentList components_;

@@ -328,8 +328,7 @@ SceneObject& World::copyUnconstructed(const SceneObject& original, SceneObject* 
     std::function<SceneObject&(const SceneObject&, SceneObject*)> build = [&](const SceneObject& from,
                                                                               SceneObject* under) -> SceneObject& {
         SceneObject& to = createUnconstructed("", under);
-        to.name_ = from.name_;
-        to.tag_ = from.tag_;
+        to.label_ = from.label_;
         to.activeSelf_ = from.activeSelf_;
         to.place(to.localPosition_, from.localPosition_);
         to.place(to.localRotation_, from.localRotation_);
@@ -596,7 +595,7 @@ SceneObject* World::findByPath(std::string_view path) const {
         std::string_view name = path.substr(0, slash);
         found = nullptr;
         for (SceneObject* o : *level)
-            if (!o->removed_ && *o->name_ == name) {
+            if (!o->removed_ && *o->label_->name == name) {
                 found = o;
                 break;
             }
@@ -613,8 +612,8 @@ std::string World::pathOf(const SceneObject& object) const {
     std::vector<const std::string*> names;
     std::size_t size = 0;
     for (const SceneObject* o = &object; o; o = o->parent_) {
-        names.push_back(o->name_);
-        size += o->name_->size() + 1;
+        names.push_back(o->label_->name);
+        size += o->label_->name->size() + 1;
     }
     std::string p;
     p.reserve(size);
