@@ -83,7 +83,7 @@ void Component::operator delete(void* p, std::size_t size) noexcept {
     if (!p) return;
     const std::size_t slot = slotBytesOf(size);
     if (!kPooled || slot > kLargestPooled) {
-        ::operator delete(p, size);
+        ::operator delete(p);
         return;
     }
     poolFor(slot).give(p);
