@@ -8,7 +8,6 @@
 #include <cstring>
 #include <cxxabi.h>
 #include <glm/gtc/matrix_transform.hpp>
-#include <ranges>
 #include <unordered_map>
 
 #include "platform/core/json_input.h"
@@ -508,7 +507,14 @@ void World::joinPasses() {
         if (count == 0) continue;
         merged_.clear();
         merged_.reserve(pass.size() + std::size_t(count));
-        std::ranges::merge(pass, joining_ | std::views::filter(wants), std::back_inserter(merged_), byKey);
+        auto joined = joining_.begin();
+        for (const PassEntry& e : pass) {
+            for (; joined != joining_.end() && byKey(*joined, e); ++joined)
+                if (wants(*joined)) merged_.push_back(*joined);
+            merged_.push_back(e);
+        }
+        for (; joined != joining_.end(); ++joined)
+            if (wants(*joined)) merged_.push_back(*joined);
         std::swap(pass, merged_);
     }
     joining_.clear();
