@@ -400,15 +400,24 @@ struct Tweens::Impl {
 
     // Exactly what the start-ordered tweens would do to the object in this advance.
     void advanceChase(ChaseTurns& c, SceneObject& o, float dt) {
-        const auto progressOf = [&](float elapsed) { return progressAt(0.0f, c.duration, elapsed); };
         for (float& elapsed : c.shadowElapsed) elapsed += dt;
-        while (c.shadowCount > 0 && progressOf(c.shadow(0).elapsed) >= 1) c.popShadow();   // the oldest end first
-        // Only the last turn's rotation is set; a turn beginning after another reads what that
-        // one's rotation would have read back as. Both as setRotation and rotation() would have it,
-        // with the parent's rotation worked out once.
+        while (c.shadowCount > 0 && progressAt(0.0f, c.duration, c.shadow(0).elapsed) >= 1)
+            c.popShadow();   // the oldest end first
+        // The parent's rotation, worked out once (a holder at the top is its own rotation).
         const SceneObject* parent = o.parent();
-        const Quat parentRotation = parent ? parent->rotation() : identityQuat();
+        const Quat parentRotation = !parent            ? identityQuat()
+                                    : parent->parent() ? parent->rotation()
+                                                       : parent->localRotation();
         if (c.standing && advanceStanding(c, o, dt, parentRotation)) return;
+        advanceTurning(c, o, dt, parentRotation);
+    }
+
+    // Only the last turn's rotation is set; a turn beginning after another reads what that one's
+    // rotation would have read back as. Both as setRotation and rotation() would have it. Out of
+    // line: a standing crowd never comes here, and its advance stays small.
+    [[gnu::noinline]] void advanceTurning(ChaseTurns& c, SceneObject& o, float dt, Quat parentRotation) {
+        const auto progressOf = [&](float elapsed) { return progressAt(0.0f, c.duration, elapsed); };
+        const SceneObject* parent = o.parent();
         c.standing = false;
         const Quat toLocal = glm::inverse(parentRotation);
         auto localOf = [&](Quat world) { return parent ? normalizedRotation(toLocal * world) : world; };
