@@ -90,24 +90,14 @@ World& World::current() {
 bool World::exists() { return gCurrent != nullptr; }
 
 // ---- objects ----------------------------------------------------------------------------
-void* World::ObjectPool::allocate() {
-    if (free_.empty()) {
-        Storage* slab = slabs_.emplace_back(std::make_unique<Storage[]>(kSlab)).get();
-        for (std::size_t i = kSlab; i-- > 0;) free_.push_back(&slab[i]);   // lowest address first
-    }
-    void* slot = free_.back();
-    free_.pop_back();
-    return slot;
-}
-
 void World::PooledDelete::operator()(SceneObject* o) const {
-    ObjectPool& pool = o->world_->pool_;
+    SlotPool& pool = o->world_->pool_;
     o->~SceneObject();
-    pool.release(o);
+    pool.give(o);
 }
 
 SceneObject& World::createUnconstructed(std::string_view name, SceneObject* parent) {
-    auto owned = std::unique_ptr<SceneObject, PooledDelete>(new (pool_.allocate()) SceneObject(), PooledDelete{});
+    auto owned = std::unique_ptr<SceneObject, PooledDelete>(new (pool_.take()) SceneObject(), PooledDelete{});
     SceneObject& o = *owned;
     o.world_ = this;
     o.id_ = detail::Slots::allocate();

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/slot_pool.h"
 #include "platform/scene/scene_object.h"
 
 namespace platform {
@@ -188,23 +189,10 @@ private:
 
     // Scene objects live in slabs, so the objects built together (a leader, its skins, its
     // effect) sit side by side in memory and a frame that visits them reads them in order.
-    class ObjectPool {
-    public:
-        void* allocate();
-        void release(void* slot) { free_.push_back(slot); }
-
-    private:
-        struct alignas(SceneObject) Storage {
-            std::byte bytes[sizeof(SceneObject)];
-        };
-        static constexpr std::size_t kSlab = 256;
-        std::vector<std::unique_ptr<Storage[]>> slabs_;
-        std::vector<void*> free_;   // the next slot to use is at the back
-    };
     struct PooledDelete {   // finds the pool through the object's world: no state per handle
         void operator()(SceneObject* o) const;
     };
-    ObjectPool pool_;   // before owned_: it outlives the objects
+    SlotPool pool_{sizeof(SceneObject), 256};   // before owned_: it outlives the objects
     std::vector<std::unique_ptr<SceneObject, PooledDelete>> owned_;   // indexed by nothing; erased on removal
     std::vector<SceneObject*> roots_;
     std::vector<Component*> components_;   // creation order, all components
