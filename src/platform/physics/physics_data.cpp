@@ -12,16 +12,22 @@ namespace platform {
 
 using namespace physics_detail;
 
+namespace {
+// A freed slot of the table if there is one, else a new one at its end.
+template <class Table> std::int32_t takeSlot(Table& table, std::vector<std::int32_t>& freeSlots) {
+    if (freeSlots.empty()) {
+        table.emplace_back();
+        return static_cast<std::int32_t>(table.size() - 1);
+    }
+    const std::int32_t slot = freeSlots.back();
+    freeSlots.pop_back();
+    return slot;
+}
+}   // namespace
+
 void PhysicsWorld::Impl::add(Collider& c) {
     if (c.slot_ >= 0) return;
-    std::int32_t slot;
-    if (!freeColliders.empty()) {
-        slot = freeColliders.back();
-        freeColliders.pop_back();
-    } else {
-        slot = static_cast<std::int32_t>(colliders.size());
-        colliders.emplace_back();
-    }
+    const std::int32_t slot = takeSlot(colliders, freeColliders);
     ColliderEntry& e = colliders[slot];
     e = ColliderEntry{};
     e.ref = &c;
@@ -62,14 +68,7 @@ void PhysicsWorld::Impl::remove(Collider& c) {
 
 void PhysicsWorld::Impl::add(Rigidbody& b) {
     if (b.slot_ >= 0) return;
-    std::int32_t slot;
-    if (!freeBodies.empty()) {
-        slot = freeBodies.back();
-        freeBodies.pop_back();
-    } else {
-        slot = static_cast<std::int32_t>(bodies.size());
-        bodies.emplace_back();
-    }
+    const std::int32_t slot = takeSlot(bodies, freeBodies);
     bodies[slot] = BodyEntry{};
     bodies[slot].ref = &b;
     bodies[slot].body = &b;
