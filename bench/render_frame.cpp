@@ -3,7 +3,7 @@
 //   (building its batches, counter buildMs, plus submitting every draw; rendererCpuMs is the
 //   renderer's own CPU time). Draw calls are a counter: they must not grow with the characters.
 // BM_CollectCrowd: the scene side only, collecting that many characters of a live world into the
-//   frame list (no GL).
+//   frame list (no GL; counter characters, as collected).
 #include <benchmark/benchmark.h>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -76,6 +76,7 @@ void BM_CollectCrowd(benchmark::State& state) {
         collectFrame(world, f);
         benchmark::DoNotOptimize(f.characters.data());
     }
+    state.counters["characters"] = double(f.characters.size());
 }
 BENCHMARK(BM_CollectCrowd)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
