@@ -25,7 +25,7 @@ public:
             return slot;
         }
         if (unusedBytes_ < slotBytes_) {
-            chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(chunkBytes_));
+            chunks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[chunkBytes_]));   // left unset
             unused_ = chunks_.back().get();
             unusedBytes_ = chunkBytes_;
         }
