@@ -25,6 +25,7 @@ struct Options {
     int firstScene = 0;   // --scene N: start at another build index (development)
     int level = 0;   // --level N: the loader loads build index N this run
     bool listBehaviours = false;
+    bool schema = false;   // --schema: print the JSON Schema of scene and prefab files
     std::optional<std::filesystem::path> checkFile;
     bool format = false;   // --format FILE...: lay the files out in the level-file form
     bool formatCheckOnly = false;   // --format --check FILE...: only report the files out of form

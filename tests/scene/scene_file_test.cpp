@@ -12,6 +12,7 @@
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
 #include "platform/scene/scene_file.h"
+#include "platform/ui/widgets.h"
 #include "support/test_types.h"
 #include "support/test_world.h"
 
@@ -77,6 +78,17 @@ TEST(SceneFile, BuildsObjectsFieldsAndReferences) {
     EXPECT_EQ(h->target.get(), b);
     ASSERT_EQ(h->list.size(), 2u);
     EXPECT_EQ(h->list[0].get(), a);
+}
+
+TEST(SceneFile, EnumFieldsReadByNameAndByTheNumberOlderFilesWrote) {
+    TestWorld w;
+    Json doc = Json::parse(R"({"objects": [
+        {"name": "ByName", "components": [{"type": "Text", "fields": {"align": "Right"}}]},
+        {"name": "ByNumber", "components": [{"type": "Text", "fields": {"align": 0}}]}]})");
+    SceneLoadResult r = loadSceneJson(w.world, doc, "scene.json");
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(w.world.findByPath("ByName")->getComponent<ui::Text>()->align, ui::Align::Right);
+    EXPECT_EQ(w.world.findByPath("ByNumber")->getComponent<ui::Text>()->align, ui::Align::Left);
 }
 
 TEST(SceneFile, PrefabInstancesOverrideFieldsAndExposeScopedIds) {
@@ -198,10 +210,14 @@ TEST(SceneFile, HostileFilesGetOneShortLine) {
          "call 0: add: argument 0: expected a whole number from"},
         {"an enum field past its values",
          R"({"objects": [{"name": "A", "components": [{"type": "SceneTween", "fields": {"kind": 3}}]}]})",
-         "component 'SceneTween', field 'kind': expected one of the values 0 to 2, got 3"},
+         "component 'SceneTween', field 'kind': expected one of \"move\", \"scale\", \"rotate\" (or its number, 0 "
+         "to 2), got 3"},
+        {"an enum field that names no value",
+         R"({"objects": [{"name": "A", "components": [{"type": "Text", "fields": {"align": "Middle"}}]}]})",
+         "field 'align': expected one of \"Left\", \"Center\", \"Right\", got \"Middle\""},
         {"an enum field below its values",
          R"({"objects": [{"name": "A", "components": [{"type": "Text", "fields": {"align": -1}}]}]})",
-         "field 'align': expected one of the values 0 to 2, got -1"},
+         "field 'align': expected one of \"Left\", \"Center\", \"Right\" (or its number, 0 to 2), got -1"},
         {"a component without what it needs",
          R"({"objects": [{"name": "A", "components": [{"type": "NeedsPartner"}]}]})",
          "object 'A', component 'NeedsPartner', field 'partner': must name the partner"},
