@@ -102,7 +102,22 @@ Json objectSchema() {
               {"scale", {{"oneOf", {{{"type", "number"}}, numbers(3)}}}},
               {"prefab", {{"type", "string"}, {"description", "a file name in the prefab folder, without .json"}}},
               {"components", {{"type", "array"}, {"items", {{"$ref", "#/$defs/component"}}}}},
-              {"children", {{"type", "array"}, {"items", {{"$ref", "#/$defs/object"}}}}}}},
+              {"children", {{"type", "array"}, {"items", {{"$ref", "#/$defs/object"}}}}},
+              {"overrides",
+               {{"type", "array"},
+                {"description", "a prefab instance's changes to objects below its root, by path of names"},
+                {"items",
+                 {{"type", "object"},
+                  {"properties",
+                   {{"path", {{"type", "string"}}},
+                    {"tag", {{"type", "string"}}},
+                    {"active", {{"type", "boolean"}}},
+                    {"position", numbers(3)},
+                    {"rotation", fieldSchema("rotation")},
+                    {"scale", {{"oneOf", {{{"type", "number"}}, numbers(3)}}}},
+                    {"components", {{"type", "array"}, {"items", {{"$ref", "#/$defs/component"}}}}}}},
+                  {"required", {"path"}},
+                  {"additionalProperties", false}}}}}}},
             {"additionalProperties", false}};
 }
 
