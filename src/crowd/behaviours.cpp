@@ -21,6 +21,7 @@ void resetClassWideValues() { UILeaderSkinSwap::instance = nullptr; }
 
 void registerBehaviours() {
     platform::Engine::addClassWideReset(resetClassWideValues);
+    platform::Engine::addFrameSystem({&TheLeader::updateLeaders, &TheLeader::forgetLeaders});
     using platform::Registry;
     Registry::registerType<CrowdFormation>("CrowdFormation");
     Registry::registerType<GroupCountLabels>("GroupCountLabels");

@@ -1,6 +1,7 @@
 // src/platform/engine.cpp
 #include "platform/engine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -23,6 +24,11 @@ constexpr int kMaxFixedStepsPerFrame = 8;
 std::vector<std::function<void()>>& classWideResets() {
     static std::vector<std::function<void()>> resets;
     return resets;
+}
+
+std::vector<Engine::FrameSystem>& frameSystems() {
+    static std::vector<Engine::FrameSystem> systems;
+    return systems;
 }
 }   // namespace
 
@@ -50,6 +56,7 @@ Engine::Engine(EngineServices services) : services_(std::move(services)), previo
 }
 
 Engine::~Engine() {
+    for (const FrameSystem& system : frameSystems()) system.forget(*world_);
     systems_.reset();
     world_.reset();
     gEngine = previous_;
@@ -103,9 +110,11 @@ void Engine::frame(float dt) {
     }
     if (steps == kMaxFixedStepsPerFrame) fixedAccumulator_ = 0;
 
-    // 4. Per-frame calls: the interface's clicks first, then every behaviour (input readers first).
+    // 4. Per-frame calls: the interface's clicks first, then every behaviour (input readers first),
+    // then the systems that update a whole kind of component at once.
     eventSystem_.process(input_.pointerPressed, input_.pointerReleased, input_.pointer);
     world_->runUpdates();
+    for (const FrameSystem& system : frameSystems()) system.update(*world_);
 
     // 5. Delayed sequences whose wait is over.
     world_->resumeSequences();
@@ -144,6 +153,12 @@ void Engine::runStartsOfLoad(const std::string& file) {
 }
 
 void Engine::addClassWideReset(std::function<void()> reset) { classWideResets().push_back(std::move(reset)); }
+
+void Engine::addFrameSystem(FrameSystem system) {
+    auto& systems = frameSystems();
+    if (std::none_of(systems.begin(), systems.end(), [&](const FrameSystem& s) { return s.update == system.update; }))
+        systems.push_back(system);
+}
 
 void Engine::resetClassWideState() {
     for (auto& reset : classWideResets()) reset();
