@@ -164,17 +164,38 @@ void TheLeader::updateLeaders(World& world) {
     list->lookWrites = render::CharacterRenderer::lookWrites();
     // Leaders that come to life during the pass wait for the next one; one that leaves leaves a hole.
     const std::size_t n = members.size();
-    constexpr std::size_t kAhead = 8;
+    // Far enough ahead for a crowd that does not fit in the cache: a leader's frame reads its first
+    // three lines.
+    constexpr std::size_t kAhead = 16;
     for (std::size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) __builtin_prefetch(members[i + kAhead]);
-        if (TheLeader* leader = members[i]) leader->frameUpdate(stored, looksChanged);
+        if (i + kAhead < n) {
+            const char* ahead = reinterpret_cast<const char*>(members[i + kAhead]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+            __builtin_prefetch(ahead + 128);
+        }
+        TheLeader* leader = members[i];
+        if (leader && (looksChanged || !leader->standsStill(stored))) leader->frameUpdate(stored, looksChanged);
     }
+}
+
+// The common case of a crowd, in a few comparisons on the leader's first lines: wearing the skin it
+// should, standing on its slot or not chasing and not turning, not dissolving or settled. Its frame
+// would change nothing then (an opponent wearing the stored choice draws a new skin: not still).
+inline bool TheLeader::standsStill(int stored) const {
+    if (!skinFound_ || skinID != wornSkin_ || isGaurd != wornCap_ || turning_) return false;
+    const int shown = stored >= 0 && stored < skinCount_ ? stored : 0;
+    if (isOpponent ? skinID == shown : skinID != shown) return false;
+    if (canDissolve && !dissolveSettled_) return false;
+    if (!canChase || isPodiumSpeaker) return true;
+    return standsOnSlot_ && (isOpponent ? playerToAttack : opponentToAttack).id() == standingTarget_ &&
+           standingHolder_ && standingHolder_->descendantsVersion() == standingVersion_;
 }
 
 void TheLeader::frameUpdate(int stored, bool looksChanged) {
     // 1. Skin: a player's follows the stored choice from the next frame on; an opponent avoids it.
-    if (!skinnedMeshRenderer) skinRenderer();
-    const int count = skinnedMeshRenderer.address() ? skinCount_ : 0;
+    if (!skinFound_) skinFound_ = skinRenderer() != nullptr;   // the look is the prefab's: found once
+    const int count = skinFound_ ? skinCount_ : 0;
     const int shown = stored >= 0 && stored < count ? stored : 0;
     if (!isOpponent) skinID = shown;
     if (isOpponent && skinID == shown) {

@@ -37,6 +37,7 @@ private:
     bool standsOnSlot_ = false;   // see standingHolder_
     bool wornCap_ = false;   // the cap and skin last put on the character
     bool everStarted_ = false;
+    bool skinFound_ = false;   // its character's renderer, and so skinCount_, is known
     int wornSkin_ = -1;   // -1: none yet
     mutable int skinCount_ = 0;   // the found renderer's
     std::uint32_t listIndex_ = ~0u;   // in its world's leader list; ~0: not in it
@@ -115,6 +116,7 @@ public:
     static void forgetLeaders(platform::World& world);
 
 private:
+    bool standsStill(int storedSkin) const;
     void frameUpdate(int storedSkin, bool looksChanged);
     void chase();
     void turnToward(platform::Vec3 point);
