@@ -8,6 +8,9 @@ namespace shell {
 class LevelingSystem : public platform::Behaviour {
 public:
     static inline platform::Ref<LevelingSystem> instance;
+    // The key N skips a level: a development hook, on only where it is asked for (the headless
+    // game, the window game with --dev-keys or a debug build, the page under its tests).
+    static inline bool developmentKeys = false;
 
     platform::Ref<platform::ui::Text> CurrentLevelText;
     platform::Ref<platform::ui::Text> nextLevelText;   // kept for the scene; nothing writes it

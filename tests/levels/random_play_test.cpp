@@ -15,6 +15,7 @@
 #include "platform/scene/scene_file.h"
 #include "platform/services/input.h"
 #include "platform/ui/widgets.h"
+#include "shell/leveling_system.h"
 #include "shell/progress_keys.h"
 #include "support/test_engine.h"
 
@@ -54,6 +55,7 @@ std::string restlessFinger(unsigned seed, int frames) {
 
 TEST(RandomPlay, NoLevelFaultsWhateverTheFingerDoes) {
     constexpr int kFrames = 2400;   // 40 s of play: long enough to finish, lose or skip most levels
+    shell::LevelingSystem::developmentKeys = true;
     for (int level = 1; level <= 6; ++level) {
         for (unsigned seed = 1; seed <= 3; ++seed) {
             SCOPED_TRACE("level " + std::to_string(level) + ", seed " + std::to_string(seed));
@@ -81,4 +83,5 @@ TEST(RandomPlay, NoLevelFaultsWhateverTheFingerDoes) {
             EXPECT_TRUE(errors.empty()) << errors.front();
         }
     }
+    shell::LevelingSystem::developmentKeys = false;
 }

@@ -721,6 +721,7 @@ Result<void> ProgressStore::setMany(std::span<const std::pair<std::string_view, 
             it->second = value;
     }
     revision_ = ++gLastRevision;
+    if (writeListener_) writeListener_(writes);
     return written;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -71,6 +72,10 @@ public:
     // queued behind another program's lock go through once it lets go, with no write to carry them).
     Result<void> retryUnstored();
 
+    // Told of every write once it is in memory (the page notes the writes not yet saved with it).
+    using WriteListener = std::function<void(std::span<const std::pair<std::string_view, int>> writes)>;
+    void setWriteListener(WriteListener listener) { writeListener_ = std::move(listener); }
+
     std::vector<std::pair<std::string, int>> entries() const;   // sorted by key, for tests and tools
     bool isPersistent() const { return database_ != nullptr; }   // false: in memory only
     bool hasUnstoredWrites() const;   // writes in memory that the file has not taken yet
@@ -83,6 +88,7 @@ private:
     std::unique_ptr<Database> database_;   // null for the in-memory store
     std::unordered_map<std::string, int, TextHash, std::equal_to<>> values_;
     std::uint64_t revision_;
+    WriteListener writeListener_;
 };
 
 }   // namespace platform
