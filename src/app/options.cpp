@@ -8,7 +8,7 @@
 namespace app {
 
 const char* const kUsage =
-    "usage: runner [--data-dir DIR] [--width W --height H]\n"
+    "usage: runner [--data-dir DIR] [--width W --height H] [--dev-keys]\n"
     "       runner --headless [--data-dir DIR] [--frames N] [--input SCRIPT.json] [--seed S] [--dt SECONDS]\n"
     "              [--trace FILE.jsonl] [--screenshot FRAME:FILE.png ...] [--level BUILD_INDEX] [--scene BUILD_INDEX]\n"
     "       runner --list-behaviours\n"
@@ -44,6 +44,8 @@ std::string parseOptions(int argc, char** argv, Options& o) {
         auto needs = [&](const char* what) { return std::string(a) + ": expected " + what; };
         if (a == "--headless")
             o.headless = true;
+        else if (a == "--dev-keys")
+            o.devKeys = true;
         else if (a == "--list-behaviours")
             o.listBehaviours = true;
         else if (a == "--schema")

@@ -24,6 +24,7 @@ struct Options {
     int width = 540, height = 960;
     int firstScene = 0;   // --scene N: start at another build index (development)
     int level = 0;   // --level N: the loader loads build index N this run
+    bool devKeys = false;   // --dev-keys: the key N skips a level in the window game
     bool listBehaviours = false;
     bool schema = false;   // --schema: print the JSON Schema of scene and prefab files
     std::optional<std::filesystem::path> checkFile;

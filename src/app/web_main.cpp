@@ -18,6 +18,7 @@
 #include "platform/engine.h"
 #include "platform/scene/scene_file.h"
 #include "platform/web/web_platform.h"
+#include "shell/leveling_system.h"
 
 namespace {
 
@@ -141,6 +142,8 @@ void start(bool persistent) {
     services.audio = web::makeWebAudio();
     services.input = web::makePageInput(kCanvas, *game->context);
     game->engine = std::make_unique<Engine>(std::move(services));
+    // The key N skips a level only for the page's tests (web/page/index.html).
+    shell::LevelingSystem::developmentKeys = EM_ASM_INT({ return Module.runnerTestHooks ? 1 : 0; }) != 0;
     if (Result<void> r = game->engine->start(assetDir() / "scenes" / "build.json"); !r) {
         showError(r.error());
         return;

@@ -34,7 +34,7 @@ void LevelingSystem::start() {
 
 void LevelingSystem::update() {
     Engine& engine = Engine::current();
-    if (!engine.input().keyDown('N')) return;
+    if (!developmentKeys || !engine.input().keyDown('N')) return;
     UpdatePlayerProgress();
     // The development key leads to the next level: the shell goes first, as in a restart, so the
     // loader scene's new loader finds no live one and loads the level now stored.

@@ -380,9 +380,18 @@ TEST(Restart, TheRunnerInAMurdererZoneReplaysTheLevelAtOnce) {
 
 TEST(DevelopmentKey, NAdvancesLikeAWinAndLeadsToTheNextLevelQuietly) {
     Shell s;
+    // Off unless asked for: the game the player starts does nothing with it.
+    shell::LevelingSystem::developmentKeys = false;
+    s.input->next.keyDown('N');
+    s.frame();
+    s.frame();
+    EXPECT_EQ(s.key("CURRENTLEVEL"), 1);
+
+    shell::LevelingSystem::developmentKeys = true;
     s.input->next.keyDown('N');
     s.frame();
     s.toLevel();
+    shell::LevelingSystem::developmentKeys = false;
     EXPECT_EQ(s.activeBuildIndex(), 2);
     EXPECT_EQ(s.key("CURRENTLEVEL"), 2);
     EXPECT_EQ(s.key("SCENEX"), 2);
