@@ -30,8 +30,11 @@ public:
 
     void awake() override { instance = this; }
 
+    // Both change the account only while the level is being played: once it is won, the reward
+    // is what the run earned up to the win.
     void setTheDiamondsAmount(int amount);
-    void setTheMultiplierFactor(int amount) { multiplyer = amount; }
+    void setTheMultiplierFactor(int amount);
+    bool isClosed() const;   // the level is won: nothing changes the reward any more
     int returnTheDiamonds() const { return diamonds * multiplyer; }
     void spawnDiamonds(int amount);
 
