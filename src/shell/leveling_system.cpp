@@ -1,6 +1,8 @@
 // src/shell/leveling_system.cpp
 #include "shell/leveling_system.h"
 
+#include <vector>
+
 #include "platform/engine.h"
 #include "shell/core_loop_ui.h"
 #include "shell/level_loader.h"
@@ -15,17 +17,18 @@ void LevelingSystem::awake() {
     instance = this;
 }
 
+// Only the keys the store lacks take their first-start value: a store whose "start" row was lost
+// (damaged, dropped) still holds the player's other keys, and they are kept.
 void LevelingSystem::OneTimeInitializier() {
-    Engine::current().store().setMany({{keys::kCurrentLevel, 1},
-                                       {keys::kNextLevel, 2},
-                                       {keys::kDiamonds, 0},
-                                       {keys::kColor, 0},
-                                       {keys::kSound, 1},
-                                       {keys::kVibration, 1},
-                                       {keys::kBest, 0},
-                                       {keys::kSceneIndex, 1},
-                                       {keys::kLeader, 0},
-                                       {keys::kStart, 1}});
+    ProgressStore& store = Engine::current().store();
+    const std::pair<std::string_view, int> defaults[] = {
+        {keys::kCurrentLevel, 1}, {keys::kNextLevel, 2}, {keys::kDiamonds, 0},   {keys::kColor, 0}, {keys::kSound, 1},
+        {keys::kVibration, 1},    {keys::kBest, 0},      {keys::kSceneIndex, 1}, {keys::kLeader, 0}};
+    std::vector<std::pair<std::string_view, int>> writes;
+    for (const auto& d : defaults)
+        if (!store.hasKey(d.first)) writes.push_back(d);
+    writes.emplace_back(keys::kStart, 1);
+    store.setMany(writes);
 }
 
 void LevelingSystem::start() {

@@ -22,8 +22,9 @@ public:
     void start() override;
     void update() override;
 
-    // The first-start values and "start" = 1, in one commit with "start" written last, so a store
-    // marked as filled always holds every default.
+    // The first-start values of the keys the store lacks, and "start" = 1, in one commit with
+    // "start" written last, so a store marked as filled always holds every key; a key already
+    // there keeps its value.
     void OneTimeInitializier();
     // "CURRENTLEVEL", "NEXTLEVEL", "COLOR" and "SCENEX" each + 1 (the counters saturating at INT_MAX),
     // "SCENEX" wrapping to 1 after the loader's totalLevels and mended to 1 when it was outside

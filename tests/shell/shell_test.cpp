@@ -2,6 +2,9 @@
 // level loop, wins and losses, the restart and the reward payout, the development key.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+#include <unistd.h>
+
 #include <climits>
 
 #include "crowd/hazards.h"
@@ -104,6 +107,39 @@ TEST(FirstStart, AFilledStoreIsNeverRedefaulted) {
     EXPECT_EQ(s.activeBuildIndex(), 2);
     EXPECT_EQ(s.events(), std::vector{started("Level12")});
     EXPECT_FALSE(s.store->hasKey("DIAMONDS"));
+}
+
+// A store that lost its "start" row (damaged, and dropped when the store opened) still holds the
+// player's progress: the first start fills only the keys that are missing.
+TEST(FirstStart, ALostStartRowCostsNoOtherKey) {
+    const auto dir = std::filesystem::temp_directory_path() / ("runner-first-start-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto file = dir / "progress.db";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE progress(key TEXT PRIMARY KEY, value INTEGER); INSERT INTO progress VALUES "
+                           "('start', 'damaged'), ('DIAMONDS', 500), ('CURRENTLEVEL', 5), ('SCENEX', 2), "
+                           "('LEADER', 3)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    testing::internal::CaptureStderr();   // the store names the row it dropped
+    auto store = ProgressStore::openFile(file);
+    testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(store->hasKey("start"));
+    {
+        Shell s(std::move(store));
+        const std::vector<std::pair<std::string, int>> expected = {
+            {"BEST", 0},      {"COLOR", 0},  {"CURRENTLEVEL", 5}, {"DIAMONDS", 500}, {"LEADER", 3},
+            {"NEXTLEVEL", 2}, {"SCENEX", 2}, {"SOUND", 1},        {"VIBRATION", 1},  {"start", 1}};
+        EXPECT_EQ(s.store->entries(), expected);
+        EXPECT_EQ(s.activeBuildIndex(), 2);
+        EXPECT_EQ(s.events(), std::vector{started("Level5")});
+    }
+    EXPECT_EQ(ProgressStore::openFile(file)->getInt("DIAMONDS"), 500);   // kept in the file too
+    std::filesystem::remove_all(dir);
 }
 
 TEST(LevelLoader, AStoredIndexThatNamesNoLevelLoadsTheFirst) {
