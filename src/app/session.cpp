@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/frame_drawer.h"
+#include "app/quit.h"
 #include "platform/core/random.h"
 #include "platform/core/screen.h"
 #include "platform/core/time.h"
@@ -146,10 +147,12 @@ int runHeadless(const Options& o) {
         });
     }
     const long frames = o.frames >= 0 ? o.frames : std::max(600L, lastShot);
-    for (long i = 0; i < frames; ++i) {
+    catchQuitSignals();
+    for (long i = 0; i < frames && !quitAsked(); ++i) {
         engine.frame(o.dt);
         if (!engine.fatalError().empty()) return 1;   // the engine's log has said what and where
     }
+    settleBeforeQuit();
     return shots.error.empty() ? 0 : failed(shots.error);
 }
 
@@ -193,7 +196,8 @@ int runWindow(const Options& o) {
     });
 
     auto last = Clock::now();
-    while (o.frames < 0 || Time::frameCount < o.frames) {   // --frames N: quit after N frames
+    catchQuitSignals();
+    while ((o.frames < 0 || Time::frameCount < o.frames) && !quitAsked()) {   // --frames N: quit after N frames
         const auto frameStart = Clock::now();
         if (!window.pollEvents([&](const void* e) { events.handleEvent(e); })) break;
         if (window.width() != Screen::width || window.height() != Screen::height) {
@@ -217,6 +221,7 @@ int runWindow(const Options& o) {
         const auto spent = Clock::now() - frameStart;
         if (spent < budget) std::this_thread::sleep_for(budget - spent);
     }
+    settleBeforeQuit();   // the window closed, a signal, or the frame limit
     return shots.error.empty() ? 0 : failed(shots.error);
 }
 

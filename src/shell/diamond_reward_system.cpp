@@ -46,9 +46,14 @@ void DiamondRewardSystem::spawnDiamonds(int amount) {
     }
 }
 
-int DiamondRewardSystem::settleFlyingDiamonds() {
+int DiamondRewardSystem::takeFlyingDiamonds() {
     int settled = 0;
     OnSettleFlyingDiamonds.invoke(settled);
+    return settled;
+}
+
+int DiamondRewardSystem::settleFlyingDiamonds() {
+    const int settled = takeFlyingDiamonds();
     if (settled > 0) {
         ProgressStore& store = Engine::current().store();
         store.setInt(keys::kDiamonds, saturatingAdd(store.getInt(keys::kDiamonds), settled));

@@ -44,6 +44,9 @@ public:
     // Credits every diamond still flying as if it had arrived, in one store write; returns how
     // many. The restart calls it just before the reward screen is replaced.
     static int settleFlyingDiamonds();
+    // Counts every diamond still flying as arrived and returns how many, writing nothing: the
+    // caller pays them (with whatever else it writes) in one store write.
+    static int takeFlyingDiamonds();
 
     static constexpr int kMostFlyingDiamonds = 50;
 };

@@ -47,6 +47,11 @@ void LevelingSystem::update() {
 }
 
 void LevelingSystem::UpdatePlayerProgress() {
+    const auto writes = progressAdvance();
+    if (!writes.empty()) Engine::current().store().setMany(writes);
+}
+
+std::vector<std::pair<std::string_view, int>> LevelingSystem::progressAdvance() {
     ProgressStore& store = Engine::current().store();
     const int totalLevels = LevelLoader::instance->totalLevels;
     // A run of --level N moves on through the levels from N, as the stored progress would, and
@@ -56,16 +61,16 @@ void LevelingSystem::UpdatePlayerProgress() {
         const bool hasNext =
             played >= 1 && played < totalLevels && played + 1 < Engine::current().scenes().sceneCount();
         LevelLoader::playedLevel = hasNext ? played + 1 : 1;
-        return;
+        return {};
     }
     // A stored index outside the level scenes (0, negative, past the last) starts the campaign
     // over; the counters stop at INT_MAX rather than overflow.
     const int sceneIndex = store.getInt(keys::kSceneIndex);
     const int nextScene = sceneIndex >= 1 && sceneIndex < totalLevels ? sceneIndex + 1 : 1;
-    store.setMany({{keys::kCurrentLevel, saturatingAdd(store.getInt(keys::kCurrentLevel), 1)},
-                   {keys::kNextLevel, saturatingAdd(store.getInt(keys::kNextLevel), 1)},
-                   {keys::kColor, saturatingAdd(store.getInt(keys::kColor), 1)},
-                   {keys::kSceneIndex, nextScene}});
+    return {{keys::kCurrentLevel, saturatingAdd(store.getInt(keys::kCurrentLevel), 1)},
+            {keys::kNextLevel, saturatingAdd(store.getInt(keys::kNextLevel), 1)},
+            {keys::kColor, saturatingAdd(store.getInt(keys::kColor), 1)},
+            {keys::kSceneIndex, nextScene}};
 }
 
 }   // namespace shell

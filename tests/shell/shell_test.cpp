@@ -357,6 +357,71 @@ TEST(Reward, DiamondsStillFlyingAreSettledInOneStoreWrite) {
     EXPECT_EQ(s.key("DIAMONDS"), 30);
 }
 
+// A quit at any moment of a won level settles it as NEXT and the restart would, in one store write:
+// the progress (if the panel had not come yet), the reward (if NEXT was not pressed), the diamonds
+// still flying (if it was). If the game goes on afterwards (a page shown again), nothing is paid
+// or advanced twice.
+TEST(Quit, SettlesTheWonLevelOnceInOneWrite) {
+    enum class At { Playing, BeforeThePanel, AtThePanel, DiamondsFlying, AfterALoss };
+    struct Case {
+        const char* name;
+        At at;
+        int diamonds, multiplier;
+        int writes;   // store writes the quit makes
+        int paidByTheQuit;
+    };
+    const Case kCases[] = {
+        {"while playing", At::Playing, 6, 5, 0, 0},
+        {"in the two seconds before the panel", At::BeforeThePanel, 6, 5, 1, 30},
+        {"at the panel", At::AtThePanel, 6, 5, 1, 30},
+        {"at the panel, a reward over 50", At::AtThePanel, 40, 2, 1, 80},
+        {"at the panel, no reward", At::AtThePanel, 6, 0, 0, 0},
+        {"with the diamonds flying", At::DiamondsFlying, 6, 5, 1, 30},
+        {"with 50 flying and 30 paid at once", At::DiamondsFlying, 40, 2, 1, 50},
+        {"after a loss", At::AfterALoss, 6, 5, 0, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Shell s;
+        auto& reward = *DiamondRewardSystem::instance;
+        reward.setTheMultiplierFactor(c.multiplier);
+        for (int i = 0; i < c.diamonds; ++i) reward.setTheDiamondsAmount(1);
+        World::current()
+            .findByPath("commonLevel/WinPanel/FlyingDiamond")
+            ->getComponent<endings::CoinMovingUi>()
+            ->speed = 1;   // none arrives before the quit
+        const bool won = c.at != At::Playing && c.at != At::AfterALoss;
+        if (won) s.win();
+        if (c.at == At::AfterALoss) s.lose();
+        s.runFor(c.at == At::BeforeThePanel ? 1.0f : 2.1f);
+        if (c.at == At::DiamondsFlying) {
+            ASSERT_TRUE(s.click("commonLevel/WinPanel/NextButton"));
+        }
+        const int paidBefore = s.key("DIAMONDS");
+        const std::uint64_t revision = s.store->revision();
+
+        CoreLoopUi::settleOnQuit();
+        EXPECT_EQ(s.store->revision() - revision, std::uint64_t(c.writes));
+        EXPECT_EQ(s.key("DIAMONDS") - paidBefore, c.paidByTheQuit);
+        EXPECT_EQ(s.key("CURRENTLEVEL"), won ? 2 : 1);
+        EXPECT_EQ(s.key("SCENEX"), won ? 2 : 1);
+        CoreLoopUi::settleOnQuit();   // a second quit (pagehide after the page was hidden) pays nothing
+        EXPECT_EQ(s.store->revision() - revision, std::uint64_t(c.writes));
+
+        // The game goes on: the panel, NEXT and the next level pay and advance nothing more.
+        if (!won) continue;
+        s.runFor(1.2f);
+        if (c.at != At::DiamondsFlying) {
+            ASSERT_TRUE(s.click("commonLevel/WinPanel/NextButton"));
+        }
+        s.toLevel();
+        EXPECT_EQ(s.key("DIAMONDS"), c.diamonds * c.multiplier);
+        EXPECT_EQ(s.key("CURRENTLEVEL"), 2);
+        EXPECT_EQ(s.activeBuildIndex(), 2);
+        EXPECT_EQ(s.events(), (std::vector{started("Level1"), finished(true, "Level2"), started("Level2")}));
+    }
+}
+
 TEST(Reward, NothingIsPaidWithoutAStairStepOrOnTheLossButton) {
     for (bool winButton : {true, false}) {
         Shell s;
