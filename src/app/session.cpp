@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/frame_drawer.h"
+#include "app/quit.h"
 #include "platform/core/json_input.h"
 #include "platform/core/output_file.h"
 #include "platform/core/random.h"
@@ -176,7 +177,8 @@ int runHeadless(const Options& o) {
     // Each frame stands for --dt seconds, and the game plays its own 1/60 s frames through them
     // as the window and the page do: the same script re-timed for another rate plays the same game.
     const long frames = o.frames >= 0 ? o.frames : std::max(600L, lastShot);
-    for (long i = 0; i < frames; ++i) {
+    catchQuitSignals();
+    for (long i = 0; i < frames && !quitAsked(); ++i) {
         const int stepped = engine.advance(o.dt);
         if (!engine.fatalError().empty()) return 1;   // the engine's log has said what and where
         if (stepped == 0 && drawer && shots.due(engine.shownFrames())) {   // a frame between game frames
@@ -184,6 +186,7 @@ int runHeadless(const Options& o) {
             shots.save(*drawer, engine.shownFrames());
         }
     }
+    settleBeforeQuit();
     return finishRun(trace, shots.error, engine.analytics().failure());
 }
 
@@ -228,7 +231,8 @@ int runWindow(const Options& o) {
     });
 
     auto last = Clock::now();
-    while (o.frames < 0 || engine.shownFrames() < o.frames) {   // --frames N: quit after N frames
+    catchQuitSignals();
+    while ((o.frames < 0 || engine.shownFrames() < o.frames) && !quitAsked()) {   // --frames N: quit after N frames
         const auto frameStart = Clock::now();
         if (!window.pollEvents([&](const void* e) { events.handleEvent(e); })) break;
         if (window.width() != Screen::width || window.height() != Screen::height) {
@@ -256,6 +260,7 @@ int runWindow(const Options& o) {
         const auto spent = Clock::now() - frameStart;
         if (spent < budget) std::this_thread::sleep_for(budget - spent);
     }
+    settleBeforeQuit();   // the window closed, a signal, or the frame limit
     // The player's own analytics file failing is no failure of the game: it said so once.
     return finishRun(trace, shots.error, {});
 }
