@@ -20,6 +20,7 @@ struct Options {
     std::optional<unsigned long long> seed;   // default: 1 headless (repeatable), the clock in the window
     float dt = 1.0f / 60;   // headless frame step
     std::optional<std::filesystem::path> traceFile;
+    std::optional<std::filesystem::path> audioOut;   // headless: the mix written as a WAV file
     std::vector<Screenshot> screenshots;
     int width = 540, height = 960;
     int firstScene = 0;   // --scene N: start at another build index (development)

@@ -117,7 +117,16 @@ int runHeadless(const Options& o) {
     EngineServices services;
     openPlayerFiles(o, services);
     services.haptics = makeNullHaptics();
-    services.audio = makeNullAudio();
+    // Without --audio-out nothing is mixed: no device, and clips are only checked to exist.
+    AudioRecording* recording = nullptr;
+    if (o.audioOut) {
+        auto made = makeAudioRecording(*o.audioOut);
+        if (!made) return failed(made.error());
+        recording = made.value().get();
+        services.audio = std::move(made.value());
+    } else {
+        services.audio = makeNullAudio();
+    }
     if (o.inputScript) {
         auto input = scriptedInput(*o.inputScript);
         if (!input) return failed(input.error());
@@ -149,7 +158,11 @@ int runHeadless(const Options& o) {
     for (long i = 0; i < frames; ++i) {
         engine.frame(o.dt);
         if (!engine.fatalError().empty()) return 1;   // the engine's log has said what and where
+        if (recording)
+            if (Result<void> r = recording->advance(o.dt); !r) return failed(r.error());
     }
+    if (recording)
+        if (Result<void> r = recording->finish(); !r) return failed(r.error());
     return shots.error.empty() ? 0 : failed(shots.error);
 }
 
@@ -182,7 +195,7 @@ int runWindow(const Options& o) {
     EngineServices services;
     openPlayerFiles(o, services);
     services.haptics = makeSdlHaptics();
-    services.audio = makeMixerAudio();
+    services.audio = makeDeviceAudio();
     services.input = std::move(input);
     Engine engine(std::move(services));
     if (Result<void> r = startGame(engine, o); !r) return failed(r.error());
