@@ -18,6 +18,7 @@ namespace {
 // The start state of every class-wide value of this folder, for the engine's fresh-run reset.
 void resetClassWideValues() {
     AudioManager::instance = nullptr;
+    MusicCue::active.clear();
     CoreLoopUi::instance = nullptr;
     DiamondRewardSystem::instance = nullptr;
     DiamondRewardSystem::OnSettleFlyingDiamonds.clear();
@@ -34,6 +35,7 @@ void registerBehaviours() {
     Registry::registerType<AudioManager>("AudioManager");
     Registry::registerType<PlayAudioClip>("PlayAudioClip");
     Registry::registerType<AudioEventPlay>("AudioEventPlay");
+    Registry::registerType<MusicCue>("MusicCue");
     Registry::registerType<CoreLoopUi>("CoreLoopUi");
     Registry::registerType<StartTheGame>("StartTheGame");
     Registry::registerType<PlayFromAnyScene>("PlayFromAnyScene");
