@@ -12,7 +12,7 @@ namespace shell {
 // source plays the loop of the music cue that holds it (MusicCue below).
 class AudioManager : public platform::Behaviour {
 public:
-    static inline platform::Ref<AudioManager> instance;
+    static inline platform::ClassSlot<AudioManager> instance;
     platform::Ref<platform::SoundSource> fxSource;
     platform::Ref<platform::SoundSource> musicSource;   // the music loops, under the effects
     template <class V> void fields(V& v) {
@@ -36,7 +36,7 @@ private:
 // An empty `music` holds silence.
 class MusicCue : public platform::Behaviour {
 public:
-    static inline std::vector<platform::Ref<MusicCue>> active;   // oldest first
+    static inline platform::ClassWide<std::vector<platform::Ref<MusicCue>>> active;   // oldest first
     platform::SoundClipRef music;   // "music_menu", "music_crowd", "music_meter"
     int priority = 0;   // the levels 0; a screen over them 1
     template <class V> void fields(V& v) {
