@@ -214,7 +214,8 @@ int runWindow(const Options& o) {
             Screen::height = window.height();
             events.setWindowSize(Screen::width, Screen::height);
         }
-        if (!window.focused()) {   // paused: no game time passes while the window is in the background
+        engine.setPaused(!window.focused());
+        if (engine.paused()) {   // no game time passes, no sound plays, while the window is in the background
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             last = Clock::now();
             continue;

@@ -66,6 +66,16 @@ public:
     const AssetResolver& assets() const { return assets_; }
     void setInput(std::unique_ptr<InputSource> input) { services_.input = std::move(input); }
 
+    // The player is away (the page hidden, the window minimised or unfocused): the loops run no
+    // frames, so the game's clock stands, and every sound holds where it is; both go on from
+    // there when the player is back.
+    void setPaused(bool paused) {
+        if (paused == paused_) return;
+        paused_ = paused;
+        services_.audio->setPaused(paused);
+    }
+    bool paused() const { return paused_; }
+
     // Drawing is step 6 of the frame; the window and screenshot loops install it.
     void setRenderer(std::function<void()> render) { render_ = std::move(render); }
 
@@ -91,6 +101,7 @@ private:
     std::function<void()> render_;
     double fixedAccumulator_ = 0;
     std::string fatalError_;
+    bool paused_ = false;
     Engine* previous_ = nullptr;
 };
 
