@@ -545,3 +545,29 @@ TEST(Feedback, ClipsPlayAfterTheirDelayOncePerCreation) {
     ASSERT_EQ(e.audio->plays.size(), 3u);
     EXPECT_EQ(e.audio->plays[2].second, "win");
 }
+
+// The music follows the active cue of the highest priority: the start screen over the level, a
+// screen over it over both; with no cue left the music goes on as it was.
+TEST(Feedback, TheMusicIsTheLoopOfTheCueThatHoldsIt) {
+    TestEngine e;
+    e.start(std::filesystem::path(RUNNER_SOURCE_DIR) / "tests/shell/scenes/build.json");
+    e.runUntil([&] { return e.activeBuildIndex() == 1; }, 2);
+    SceneLoadOptions options;
+    options.assets = &e.engine->assets();
+    ASSERT_TRUE(loadSceneFile(World::current(),
+                              std::filesystem::path(RUNNER_SOURCE_DIR) / "tests/shell/scenes/music.json", options)
+                    .ok());
+    e.frame();
+    EXPECT_EQ(e.audio->music, (std::vector<std::string>{"music_menu"}));   // the start screen holds it
+    CoreLoopUi::instance->object().getComponent<shell::StartTheGame>()->hideUiOnFirstClick();
+    e.frame();
+    SceneObject& shop = *World::current().findByPath("Shop");
+    shop.setActive(true);
+    e.frame();
+    shop.setActive(false);
+    e.frame();
+    World::current().destroy(*World::current().findByPath("Level"));
+    World::current().destroy(shop);
+    e.frames(2);
+    EXPECT_EQ(e.audio->music, (std::vector<std::string>{"music_menu", "music_crowd", "music_meter", "music_crowd"}));
+}
