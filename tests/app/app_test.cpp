@@ -2,9 +2,9 @@
 // level designer start it.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
