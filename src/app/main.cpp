@@ -1,4 +1,5 @@
 // src/app/main.cpp - the runner executable: the window game, or the headless game with --headless.
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -48,6 +49,9 @@ int formatFiles(const std::vector<std::filesystem::path>& files, bool checkOnly)
 }   // namespace
 
 int main(int argc, char** argv) {
+    // A file-size limit (ulimit -f) makes a write fail like a full disk, said by whoever writes,
+    // instead of killing the game.
+    std::signal(SIGXFSZ, SIG_IGN);
     app::registerGameBehaviours();
     app::Options options;
     if (std::string error = app::parseOptions(argc, argv, options); !error.empty()) {

@@ -190,6 +190,9 @@ void Engine::step(float dt, bool draw) {
             log::error(fatalError_);
         }
     }
+    // Progress writes that a lock held elsewhere or a full disk turned back: tried again twice a
+    // second, so they go through once the file is free even when no new write comes.
+    if (Time::frameCount % 30 == 0) services_.store->retryUnstored();
 }
 
 void Engine::runStartsOfLoad(const std::string& file) {
