@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <random>
@@ -36,7 +38,7 @@ Thumb drawThumb(std::uint64_t seed, int player) {
     t.glance = uniform(0.25f, 0.5f);
     t.lookAhead = uniform(12, 22);
     t.aimNoise = uniform(0.2f, 0.6f);
-    t.misread = uniform(0.03f, 0.15f);
+    t.misread = uniform(0.05f, 0.25f);
     t.choiceNoise = uniform(0.2f, 0.8f);
     t.laziness = uniform(0.05f, 0.3f);
     t.liftsPerSecond = uniform(0, 0.08f);
@@ -49,15 +51,81 @@ Thumb drawThumb(std::uint64_t seed, int player) {
 
 namespace {
 
+// SOLVER_TRACE=players prints a line a player, SOLVER_TRACE=glances also every look it takes.
+const char* const kTrace = std::getenv("SOLVER_TRACE");
+const bool tracePlayers = kTrace && (std::string_view(kTrace) == "players" || std::string_view(kTrace) == "glances");
+const bool traceGlances = kTrace && std::string_view(kTrace) == "glances";
+
+constexpr float kLearned = 0.2f;   // a look seen once is misread this much less often
+
+// What an item on the road looks like to a player: each look has its own worth, and a player
+// learns a look once an item of it has gone by.
+enum class Look { Fan, NonFan, Obstacle, GoodPickup, BadPickup, Water, Wall, Diamond, Green, GateTakes, GateGives };
+constexpr int kLooks = 11;
+
 // Something on the road the player can see and steer into or around.
 struct Item {
+    Look look;
     Ref<Component> behaviour;   // gone when the item is
-    std::function<bool()> stillThere;   // not yet taken, joined or fired
-    std::function<float(const Sight&)> worth;   // what it looks worth to a player who reads it right
+    float amount = 0;   // what a pickup or a tile does to the meter
     float along = 0;   // crowd: world z; meter: distance along the road from its start
     float across = 0;   // world units from the road's centre line, right positive
     float halfWidth = 0.5f;
 };
+
+// Not yet taken, joined, fired or removed.
+bool stillThere(const Item& item) {
+    Component* c = item.behaviour.get();
+    if (!c || !c->object().activeInHierarchy()) return false;
+    switch (item.look) {
+        case Look::Fan:
+        case Look::NonFan: {
+            auto* crowd = static_cast<crowd::TheCrowd*>(c);
+            return !crowd->joinedLeader && !crowd->killedPlayerLader;
+        }
+        case Look::GoodPickup:
+        case Look::BadPickup:
+            return !static_cast<meter::CollectableItem*>(c)->hasCollected;
+        case Look::Water:
+            return !static_cast<meter::WaterTile*>(c)->hasCollected;
+        case Look::Diamond:
+            return !static_cast<endings::EndingDiamond*>(c)->hasPicked;
+        case Look::GateTakes:
+        case Look::GateGives:
+            return !static_cast<meter::RunnerTriggerEvent*>(c)->hasFired;
+        default:
+            return true;
+    }
+}
+
+// What the item is worth to a player who reads it right, in a rough common coin: a leader or ten
+// points of meter is 1. What would end the run now counts far more.
+float worth(const Item& item, const Sight& s) {
+    switch (item.look) {
+        case Look::Fan:
+            return 1.5f;
+        case Look::NonFan:
+            return s.leaders <= 1 ? -6.0f : -1.5f;
+        case Look::Obstacle:
+            return s.leaders <= 2 ? -6.0f : -4.0f;
+        case Look::GoodPickup:
+            return item.amount / 10;
+        case Look::BadPickup:
+        case Look::Water:
+            return item.amount >= s.meter ? -3 * item.amount / 10 - 5 : -item.amount / 10;
+        case Look::Wall:
+            return -2.5f;
+        case Look::Diamond:
+            return 0.5f;
+        case Look::Green:
+            return 0.8f;
+        case Look::GateTakes:
+            return s.moves >= 0 && s.moves <= 1 ? -6.0f : -0.6f;
+        case Look::GateGives:
+            return 0.6f;
+    }
+    return 0;
+}
 
 // Half the width across the road of an object's colliders (its own and its children's).
 float halfWidthOf(const SceneObject& o) {
@@ -100,6 +168,19 @@ struct View {
     std::vector<Item> items;
     RoadFrame road;
 
+    void add(Look look, Component& c, float amount = 0) {
+        Item item{look, Ref<Component>(&c), amount};
+        const Vec3 at = c.object().position();
+        if (kind == LevelKind::Crowd) {
+            item.along = at.z;
+            item.across = at.x;
+        } else {
+            std::tie(item.along, item.across) = road.place(at);
+        }
+        item.halfWidth = std::max(0.2f, halfWidthOf(c.object()));
+        items.push_back(item);
+    }
+
     void gather(LevelKind levelKind) {
         kind = levelKind;
         World& world = World::current();
@@ -108,79 +189,41 @@ struct View {
             if (!runner || !runner->traverseSpline || runner->traverseSpline->NothingToTraverse()) return;
             road.build(runner->traverseSpline->road->splinePoints);
         }
-        auto add = [&](Component& c, std::function<bool()> there, std::function<float(const Sight&)> worth) {
-            Item item{Ref<Component>(&c), std::move(there), std::move(worth)};
-            const Vec3 at = c.object().position();
-            if (kind == LevelKind::Crowd) {
-                item.along = at.z;
-                item.across = at.x;
-            } else {
-                std::tie(item.along, item.across) = road.place(at);
-            }
-            item.halfWidth = std::max(0.2f, halfWidthOf(c.object()));
-            items.push_back(std::move(item));
-        };
         std::vector<crowd::TheCrowd*> crowds;
         world.findAll(crowds);
-        for (crowd::TheCrowd* c : crowds)
-            add(
-                *c, [c] { return !c->joinedLeader && !c->killedPlayerLader; },
-                [fan = c->isFan](const Sight& s) { return fan              ? 1.5f
-                                                          : s.leaders <= 1 ? -6.0f
-                                                                           : -1.5f; });
+        for (crowd::TheCrowd* c : crowds) add(c->isFan ? Look::Fan : Look::NonFan, *c);
         std::vector<crowd::KillerObstacle*> obstacles;
         world.findAll(obstacles);
-        for (crowd::KillerObstacle* o : obstacles)
-            add(
-                *o, [] { return true; }, [](const Sight&) { return -4.0f; });
+        for (crowd::KillerObstacle* o : obstacles) add(Look::Obstacle, *o);
         std::vector<meter::CollectableItem*> pickups;
         world.findAll(pickups);
         for (meter::CollectableItem* p : pickups)
-            add(
-                *p, [p] { return !p->hasCollected; },
-                [p](const Sight& s) {
-                    const float v = float(p->amount) / 10;
-                    if (p->positive) return v;
-                    return float(p->amount) >= s.meter ? -3 * v - 5 : -v;   // a bad one that would end the run
-                });
+            add(p->positive ? Look::GoodPickup : Look::BadPickup, *p, float(p->amount));
         std::vector<meter::WaterTile*> water;
         world.findAll(water);
-        for (meter::WaterTile* w : water)
-            add(
-                *w, [w] { return !w->hasCollected; },
-                [w](const Sight& s) {
-                    const float v = float(w->amount) / 10;
-                    return w->positive ? v : float(w->amount) >= s.meter ? -3 * v - 5 : -v;
-                });
+        for (meter::WaterTile* w : water) add(w->positive ? Look::GoodPickup : Look::Water, *w, float(w->amount));
         std::vector<endings::EndingDiamond*> diamonds;
         world.findAll(diamonds);
-        for (endings::EndingDiamond* d : diamonds)
-            add(
-                *d, [d] { return !d->hasPicked; }, [](const Sight&) { return 0.5f; });
+        for (endings::EndingDiamond* d : diamonds) add(Look::Diamond, *d);
         std::vector<endings::Collectible*> greens;
         world.findAll(greens);
-        for (endings::Collectible* g : greens)
-            add(
-                *g, [g] { return g->object().activeInHierarchy(); }, [](const Sight&) { return 0.8f; });
+        for (endings::Collectible* g : greens) add(Look::Green, *g);
+        // A gate's look is what its bound calls do to the move budget.
         std::vector<meter::RunnerTriggerEvent*> gates;
         world.findAll(gates);
         for (meter::RunnerTriggerEvent* g : gates) {
-            float worth = 0;
+            int change = 0;
             for (const BoundCall& call : g->onRunnerEnter.calls) {
-                if (call.operation.find("decrease") != std::string::npos) worth -= 0.6f;
-                if (call.operation.find("increase") != std::string::npos) worth += 0.6f;
+                if (call.operation.find("decrease") != std::string::npos) --change;
+                if (call.operation.find("increase") != std::string::npos) ++change;
             }
-            if (worth != 0)
-                add(
-                    *g, [g] { return !g->hasFired; }, [worth](const Sight&) { return worth; });
+            if (change != 0) add(change < 0 ? Look::GateTakes : Look::GateGives, *g);
         }
         if (kind == LevelKind::Meter) {
             std::vector<BoxCollider*> boxes;
             world.findAll(boxes);
             for (BoxCollider* b : boxes)
-                if (b->object().compareTag("walls"))
-                    add(
-                        *b, [] { return true; }, [](const Sight&) { return -2.5f; });
+                if (b->object().compareTag("walls")) add(Look::Wall, *b);
         }
     }
 
@@ -220,7 +263,8 @@ FirstPlay playFirstTimer(int buildIndex, const LevelFacts& facts, const Thumb& t
     Steering steering(thumb.limits);
     View view;
     bool gathered = false;
-    std::vector<bool> misread;
+    std::vector<float> readingRoll;   // per item: below the player's misread chance, it is taken for its opposite
+    bool seen[kLooks] = {};   // looks the player has watched go by, and now reads better
     const long firstTouch = kFirstTouchFrame + long(thumb.firstTouch * kFramesPerSecond);
     const long maxFrames = 60L * 150;
     const float landingX = std::clamp(normal(kScreenWidth * 0.5f, 30), 150.0f, 390.0f);
@@ -236,7 +280,7 @@ FirstPlay playFirstTimer(int buildIndex, const LevelFacts& facts, const Thumb& t
         if (next >= firstTouch) {
             if (!gathered && s.started) {
                 view.gather(facts.kind);
-                for (std::size_t i = 0; i < view.items.size(); ++i) misread.push_back(uniform(0, 1) < thumb.misread);
+                for (std::size_t i = 0; i < view.items.size(); ++i) readingRoll.push_back(uniform(0, 1));
                 gathered = true;
             }
             if (!aimed && s.started) target = s.lateral, aimed = true;
@@ -255,15 +299,22 @@ FirstPlay playFirstTimer(int buildIndex, const LevelFacts& facts, const Thumb& t
                     for (std::size_t i = 0; i < view.items.size(); ++i) {
                         const Item& item = view.items[i];
                         const float ahead = item.along - here;
-                        if (ahead < 0.3f || ahead > thumb.lookAhead || !item.behaviour || !item.stillThere()) continue;
+                        if (ahead < 0) seen[int(item.look)] = true;
+                        if (ahead < 0.3f || ahead > thumb.lookAhead || !stillThere(item)) continue;
                         if (item.across + item.halfWidth < c + spanLo || item.across - item.halfWidth > c + spanHi)
                             continue;
-                        const float worth = item.worth(s) * (misread[i] ? -1 : 1);
-                        value += worth * (2 - ahead / thumb.lookAhead);   // the nearer, the more it counts
+                        float seemsWorth = worth(item, s);
+                        const float misread = seen[int(item.look)] ? thumb.misread * kLearned : thumb.misread;
+                        if (readingRoll[i] < misread)
+                            seemsWorth = seemsWorth < 0 ? 1.0f : -1.0f;   // taken for its opposite
+                        value += seemsWorth * (2 - ahead / thumb.lookAhead);   // the nearer, the more it counts
                     }
                     value -= thumb.choiceNoise * std::log(-std::log(std::max(1e-6f, uniform(0, 1))));
                     if (value > bestValue) bestValue = value, best = c;
                 }
+                if (traceGlances)
+                    std::fprintf(stderr, "  frame %ld at %.1f along %.1f leaders %d: aims %.2f (%.2f)\n", next,
+                                 s.lateral, here, s.leaders, best, bestValue);
                 intentions.emplace_back(next + long(thumb.reaction * kFramesPerSecond),
                                         best + normal(0, thumb.aimNoise));
             }
@@ -300,6 +351,12 @@ Population playFirstTimers(int buildIndex, const LevelFacts& facts, int players,
         }
         ++p.players;
         p.wins += play.won;
+        if (tracePlayers)
+            std::fprintf(stderr, "player %d: %s at frame %ld (reaction %.2f, aim %.2f, misread %.2f, speed %.0f)\n", i,
+                         play.won    ? "won"
+                         : play.lost ? "lost"
+                                     : "neither",
+                         play.frames, thumb.reaction, thumb.aimNoise, thumb.misread, thumb.limits.maxSpeed);
         const long tenSeconds = kFirstTouchFrame + long(thumb.firstTouch * kFramesPerSecond) + 10 * kFramesPerSecond;
         p.lostEarly += play.lost && play.frames < tenSeconds;
     }

@@ -20,7 +20,7 @@ struct Thumb {
     float glance = 0.35f;   // seconds between looks at the road
     float lookAhead = 18;   // world units of road ahead the player weighs
     float aimNoise = 0.4f;   // world units: the spread of where the thumb stops against where it meant to
-    float misread = 0.1f;   // chance an item is taken for its opposite (a bad pickup for a good one)
+    float misread = 0.15f;   // chance an item of a look not yet seen is taken for its opposite
     float choiceNoise = 0.5f;   // how loosely the best-looking place is picked among the others
     float laziness = 0.15f;   // how much a long drag puts the player off, per world unit
     float liftsPerSecond = 0.04f;   // crowd levels: the finger comes up now and then ...

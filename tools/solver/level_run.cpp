@@ -63,10 +63,14 @@ std::string prepareGame(const std::optional<std::filesystem::path>& assetDir) {
     return {};
 }
 
-int levelCount() {
+int levelCount() { return int(buildLevels().size()); }
+
+std::vector<BuildLevel> buildLevels() {
     SceneManager scenes;
-    if (!scenes.readBuild(platform::assetDir() / "scenes" / "build.json")) return 0;
-    return scenes.sceneCount() - 1;
+    std::vector<BuildLevel> levels;
+    if (!scenes.readBuild(platform::assetDir() / "scenes" / "build.json")) return levels;
+    for (int i = 1; i < scenes.sceneCount(); ++i) levels.push_back({i, scenes.scenePath(i)});
+    return levels;
 }
 
 // The finger as the game samples it: what the run asked for before the frame.

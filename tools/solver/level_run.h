@@ -71,6 +71,14 @@ struct LevelFacts {
 std::string prepareGame(const std::optional<std::filesystem::path>& assetDir);
 // Build indices of the levels in the build list (1 .. count-1); 0 when it cannot be read.
 int levelCount();
+// The levels of the build list: build index and scene file, whose stem ("level07") names the
+// level's scripts and its entries in tests/levels.
+struct BuildLevel {
+    int index = 0;
+    std::filesystem::path scene;
+    std::string name() const { return scene.stem().string(); }
+};
+std::vector<BuildLevel> buildLevels();
 
 class LevelRun {
 public:

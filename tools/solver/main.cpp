@@ -15,8 +15,9 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: solver --level N --win WIN.json --lose LOSE.json [--assets DIR] [--players COUNT] [--seed S]\n"
-    "  N is the level's build index (1 is the first level of assets/scenes/build.json)\n"
-    "  the last line printed is the share of simulated first-time players who win\n";
+    "       solver --level N --only-difficulty [--assets DIR] [--players COUNT] [--seed S]\n"
+    "  N is the level's build index (1 is the first level of assets/scenes/build.json); the last\n"
+    "  line printed is the share of simulated first-time players who win (docs/solver.md)\n";
 
 struct CommandLine {
     int level = 0;
@@ -24,6 +25,7 @@ struct CommandLine {
     std::optional<std::filesystem::path> assets;
     int players = solver::kDefaultPlayers;
     unsigned long long seed = 1;
+    bool onlyDifficulty = false;   // no search: the first-timers' figure alone
 };
 
 int usage(const std::string& problem) {
@@ -35,6 +37,10 @@ std::string parse(int argc, char** argv, CommandLine& cl) {
     std::vector<std::string> args(argv + 1, argv + argc);
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (a == "--only-difficulty") {
+            cl.onlyDifficulty = true;
+            continue;
+        }
         if (i + 1 >= args.size()) return a + ": expected a value after it";
         const std::string& v = args[++i];
         auto number = [&](long lo, long hi, long& into) {
@@ -63,7 +69,7 @@ std::string parse(int argc, char** argv, CommandLine& cl) {
         }
     }
     if (cl.level == 0) return "--level N is required";
-    if (cl.winFile.empty() || cl.loseFile.empty()) return "--win and --lose are required";
+    if (!cl.onlyDifficulty && (cl.winFile.empty() || cl.loseFile.empty())) return "--win and --lose are required";
     return {};
 }
 
@@ -83,6 +89,15 @@ int failure(const std::string& message) {
     return 1;
 }
 
+// The last line: the share of the first-timers who win.
+int reportDifficulty(const CommandLine& cl, const solver::LevelFacts& facts) {
+    const solver::Population crowd = solver::playFirstTimers(cl.level, facts, cl.players, cl.seed);
+    if (!crowd.error.empty()) return failure("level " + std::to_string(cl.level) + ": " + crowd.error);
+    std::printf("first-timers win %.3f (%d of %d; %d lost in their first ten seconds)\n", crowd.winShare(), crowd.wins,
+                crowd.players, crowd.lostEarly);
+    return 0;
+}
+
 }   // namespace
 
 int main(int argc, char** argv) {
@@ -99,6 +114,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "solver: level %d, %s: %s\n", cl.level, what, line.c_str());
         };
     };
+
+    if (cl.onlyDifficulty) return reportDifficulty(cl, facts);
 
     solver::SearchOptions winning;
     winning.secondsBudget = 40;
@@ -119,8 +136,5 @@ int main(int argc, char** argv) {
     std::printf("level %d (%s): lost in %.1f s of game; %ld plays in %.1f s\n", cl.level, kind,
                 double(loss.outcome.frames) / 60, loss.plays, loss.seconds);
 
-    const solver::Population crowd = solver::playFirstTimers(cl.level, facts, cl.players, cl.seed);
-    if (!crowd.error.empty()) return failure("level " + std::to_string(cl.level) + ": " + crowd.error);
-    std::printf("first-timers win %.3f (%d of %d)\n", crowd.winShare(), crowd.wins, crowd.players);
-    return 0;
+    return reportDifficulty(cl, facts);
 }
