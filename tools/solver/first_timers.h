@@ -11,7 +11,9 @@
 
 namespace solver {
 
+// The population the solver reports and the difficulty bands of tests/levels are checked with.
 constexpr int kDefaultPlayers = 200;
+constexpr std::uint64_t kDefaultSeed = 1;
 
 // One simulated player, drawn once from the seed and the player's number.
 struct Thumb {

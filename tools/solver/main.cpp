@@ -24,7 +24,7 @@ struct CommandLine {
     std::string winFile, loseFile;
     std::optional<std::filesystem::path> assets;
     int players = solver::kDefaultPlayers;
-    unsigned long long seed = 1;
+    unsigned long long seed = solver::kDefaultSeed;
     bool onlyDifficulty = false;   // no search: the first-timers' figure alone
 };
 
