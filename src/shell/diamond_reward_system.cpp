@@ -12,8 +12,17 @@ using namespace platform;
 
 void DiamondRewardSystem::setTheDiamondsAmount(int amount) {
     diamonds += amount;
+    showTheReward();
+}
+
+void DiamondRewardSystem::setTheMultiplierFactor(int amount) {
+    multiplyer = amount;
+    showTheReward();
+}
+
+void DiamondRewardSystem::showTheReward() {
     if (diamondCollectedText)
-        diamondCollectedText->setText(std::string("+").append(std::to_string(diamonds * multiplyer)));
+        diamondCollectedText->setText(std::string("+").append(std::to_string(returnTheDiamonds())));
 }
 
 void DiamondRewardSystem::spawnDiamonds(int amount) {

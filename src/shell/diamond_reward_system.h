@@ -31,7 +31,9 @@ public:
     void awake() override { instance = this; }
 
     void setTheDiamondsAmount(int amount);
-    void setTheMultiplierFactor(int amount) { multiplyer = amount; }
+    // The label shows the reward after either factor changes: a step reached after the last
+    // pick-up shows what the win button will pay.
+    void setTheMultiplierFactor(int amount);
     int returnTheDiamonds() const { return diamonds * multiplyer; }
     void spawnDiamonds(int amount);
 
@@ -43,6 +45,9 @@ public:
     static int settleFlyingDiamonds();
 
     static constexpr int kMostFlyingDiamonds = 50;
+
+private:
+    void showTheReward();
 };
 
 }   // namespace shell
