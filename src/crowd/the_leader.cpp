@@ -7,6 +7,7 @@
 #include "platform/tween/tween.h"
 #include "shell/haptic_manager.h"
 #include "shell/progress_keys.h"
+#include "shell/shop.h"
 
 namespace crowd {
 
@@ -80,6 +81,7 @@ void TheLeader::wearSkin(render::CharacterRenderer* renderer, bool isRandom) {
     const int worn = skinID >= 0 && skinID < count ? skinID : 0;
     if (renderer->skin != worn) renderer->setSkin(worn);
     if (renderer->soldierCap != isGaurd) renderer->setSoldierCap(isGaurd);
+    if (!isOpponent) shell::shop::dress(*renderer, shell::shop::Wearer::Leaders);   // what the shop sold
 }
 
 void TheLeader::setUpSkin() {

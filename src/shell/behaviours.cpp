@@ -11,6 +11,7 @@
 #include "shell/level_loader.h"
 #include "shell/level_look.h"
 #include "shell/leveling_system.h"
+#include "shell/shop.h"
 
 namespace shell {
 
@@ -43,6 +44,8 @@ void registerBehaviours() {
     Registry::registerType<LevelLoader>("LevelLoader");
     Registry::registerType<LevelLook>("LevelLook");
     Registry::registerType<LevelingSystem>("LevelingSystem");
+    Registry::registerType<ShopPanel>("ShopPanel");
+    Registry::registerType<ShopItemCard>("ShopItemCard");
 }
 
 }   // namespace shell

@@ -111,8 +111,18 @@ TEST(Button, ClicksOnPressAndReleaseOverItAndNotThroughHiddenPanels) {
     events.process(false, true, inside);
     EXPECT_EQ(counter.clicks, 4);
     b.clickOnPress = false;
+    // A panel drawn over the button takes the press (a shop over a level's start surface); a
+    // label over it takes nothing.
+    ui.widget<Text>("label", {0.5f, 0.5f}, {0, 0}, {50, 50});
+    events.process(true, true, inside);
+    EXPECT_EQ(counter.clicks, 6);
+    Image& panel = ui.widget<Image>("panel", {0.5f, 0.5f}, {0, 0}, {0, 0});
+    panel.raycastTarget = true;
+    events.process(true, true, inside);
+    EXPECT_EQ(counter.clicks, 6);
+    panel.object().setActive(false);
     ui.world.destroy(counter);   // a removed target is skipped
     ui.frame();
     events.process(true, true, inside);
-    EXPECT_EQ(counter.clicks, 4);   // the object holds the removed behaviour until it goes itself
+    EXPECT_EQ(counter.clicks, 6);   // the object holds the removed behaviour until it goes itself
 }

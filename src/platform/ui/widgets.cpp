@@ -167,10 +167,14 @@ std::optional<Vec2> EventSystem::widgetCentre(std::string_view path) {
 void EventSystem::process(bool pressed, bool released, Vec2 pointer) {
     if (pressed) {
         armed_ = nullptr;
-        // The topmost button under the pointer: the last one drawn.
+        // The topmost widget under the pointer that takes it (the last one drawn) decides: a
+        // button there is armed, and a panel drawn over a button shields it.
         forEachVisible([&](const Widget& w) {
-            if (auto* b = dynamic_cast<const Button*>(&w); b && b->interactable && w.rect().contains(pointer))
+            if (!w.rect().contains(pointer)) return;
+            if (auto* b = dynamic_cast<const Button*>(&w); b && b->interactable)
                 armed_ = const_cast<Button*>(b);
+            else if (w.raycastTarget)
+                armed_ = nullptr;
         });
         if (Button* b = armed_.get(); b && b->clickOnPress) {
             armed_ = nullptr;

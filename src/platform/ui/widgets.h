@@ -164,7 +164,8 @@ public:
 class EventSystem {
 public:
     // Called once a frame with this frame's input: a press over a button arms it, a release over
-    // the same button clicks it (both may happen in one frame). A clickOnPress button clicks on the press.
+    // the same button clicks it (both may happen in one frame). A clickOnPress button clicks on the
+    // press. Only the topmost widget that takes the pointer counts: a panel over a button shields it.
     void process(bool pressed, bool released, Vec2 pointer);
     static bool isPointerOverWidget(Vec2 point);
     static std::optional<Vec2> widgetCentre(std::string_view path);   // for scripted clicks
