@@ -12,8 +12,8 @@ namespace endings {
 class WinLoseCondition : public platform::Behaviour {
 public:
     // Class-wide: outlive scene loads, reset when a WinLoseCondition is created.
-    static inline int greensCollected = 0;
-    static inline int greensGoal = 35;
+    static inline platform::ClassWide<int> greensCollected{0};
+    static inline platform::ClassWide<int> greensGoal{35};
 
     std::string bannerText;   // what the banner shows; empty until a road is finished
 

@@ -12,7 +12,7 @@ namespace movement {
 
 class PlayerMovement : public platform::Behaviour {
 public:
-    static inline platform::Ref<PlayerMovement> instance;
+    static inline platform::ClassSlot<PlayerMovement> instance;
 
     platform::Ref<CalculateCrowdPosition> calculateCrowdPosition;
     float dragSpeed = 1.8f;   // world units per pixel of MoveFactorX per second of fixed step

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/core/class_wide.h"
 #include "platform/core/json_input.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
@@ -19,11 +20,6 @@ namespace {
 Engine* gEngine = nullptr;
 // More fixed steps than this in one frame (a long stall) are dropped rather than caught up.
 constexpr int kMaxFixedStepsPerFrame = 8;
-
-std::vector<std::function<void()>>& classWideResets() {
-    static std::vector<std::function<void()>> resets;
-    return resets;
-}
 }   // namespace
 
 // Built after the world and gone before it, so they can hold handles into it.
@@ -34,6 +30,9 @@ struct Engine::Systems {
 };
 
 Engine::Engine(EngineServices services) : services_(std::move(services)), previous_(gEngine) {
+    // A world starts from the class-wide state its code declares, whatever ran in this process
+    // before it; an engine made inside another (a tool's) shares the outer one's.
+    if (!previous_) resetAllClassWide();
     registerEngineComponents();
     if (!services_.store) services_.store = ProgressStore::inMemory();
     if (!services_.analytics) services_.analytics = makeRecordingAnalytics();
@@ -143,14 +142,9 @@ void Engine::runStartsOfLoad(const std::string& file) {
     log::error(fatalError_);
 }
 
-void Engine::addClassWideReset(std::function<void()> reset) { classWideResets().push_back(std::move(reset)); }
-
-void Engine::resetClassWideState() {
-    for (auto& reset : classWideResets()) reset();
-}
+void Engine::resetClassWideState() { resetAllClassWide(); }
 
 void Engine::resetForFreshRun(std::uint64_t seed) {
-    resetClassWideState();
     Time::time = 0;
     Time::frameCount = 0;
     Time::deltaTime = 0;

@@ -69,15 +69,14 @@ public:
     // Drawing is step 6 of the frame; the window and screenshot loops install it.
     void setRenderer(std::function<void()> render) { render_ = std::move(render); }
 
-    // Test-only: returns every class-wide value (slots, notifications, statics) to its start state,
-    // by the resets handed over with addClassWideReset, in the order they were added.
+    // Every class-wide value (the ClassWide slots, notifications and counters of every library,
+    // platform/core/class_wide.h) back to the start it was declared with.
     static void resetClassWideState();
-    // Tests and benchmarks: everything a run inherits from the one before it back to a fresh start
-    // (class-wide values, game time, the random generator seeded with `seed`, the screen size), so
-    // that each test or measured run gives the same result alone or after others.
+    // Tests and benchmarks: what a run inherits from the process back to a fresh start (game time,
+    // the random generator seeded with `seed`, the screen size), so that each test or measured run
+    // gives the same result alone or after others. Class-wide values need no call: a new engine
+    // starts from them.
     static void resetForFreshRun(std::uint64_t seed = 1);
-    // Each game folder hands over the reset of its class-wide values when its behaviours register.
-    static void addClassWideReset(std::function<void()> reset);
 
 private:
     void runStartsOfLoad(const std::string& file);

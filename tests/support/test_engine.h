@@ -67,10 +67,7 @@ struct TestEngine {
         s.input = std::move(in);
         engine = std::make_unique<Engine>(std::move(s));
     }
-    ~TestEngine() {
-        engine.reset();
-        platform::Engine::resetClassWideState();
-    }
+    ~TestEngine() { engine.reset(); }
 
     // Starts from `buildFile` (default: the game's own build order) at `firstScene`.
     void start(const std::filesystem::path& buildFile, int firstScene = 0) {
