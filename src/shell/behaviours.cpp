@@ -7,6 +7,7 @@
 #include "shell/core_loop_ui.h"
 #include "shell/diamond_reward_system.h"
 #include "shell/diamond_wallet_label.h"
+#include "shell/first_time_hint.h"
 #include "shell/haptic_manager.h"
 #include "shell/level_loader.h"
 #include "shell/level_look.h"
@@ -25,6 +26,7 @@ void registerBehaviours() {
     Registry::registerType<PlayFromAnyScene>("PlayFromAnyScene");
     Registry::registerType<DiamondRewardSystem>("DiamondRewardSystem");
     Registry::registerType<DiamondWalletLabel>("DiamondWalletLabel");
+    Registry::registerType<FirstTimeHint>("FirstTimeHint");
     Registry::registerType<HapticManager>("HapticManager");
     Registry::registerType<LevelLoader>("LevelLoader");
     Registry::registerType<LevelLook>("LevelLook");

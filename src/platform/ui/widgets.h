@@ -50,11 +50,15 @@ public:
     Vec2 offset{0, 0};
     Vec2 size{100, 100};
     bool raycastTarget = false;   // takes the pointer: counts for the pointer-over-widget test
+    // While shown, the canvases of a lower sort order are neither drawn nor take the pointer: a
+    // panel that is read alone (the win, the loss, the shop), with no text of the level under it.
+    bool modal = false;
     template <class V> void widgetFields(V& v) {
         v("anchor", anchor);
         v("offset", offset);
         v("size", size);
         v("raycastTarget", raycastTarget);
+        v("modal", modal);
     }
     template <class V> void fields(V& v) { widgetFields(v); }
     Rect rect() const;   // window pixels, as laid out now
