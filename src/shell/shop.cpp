@@ -193,16 +193,20 @@ void toggleWorn(ProgressStore& store, const ShopItem& item) {
 namespace {
 struct Worn {
     std::uint64_t readAt = 0;   // no store has revision 0
+    std::uint64_t version = 1;
     std::vector<std::string> leaders, runner;
     std::optional<Color> trail;
+    bool operator==(const Worn& o) const { return leaders == o.leaders && runner == o.runner && trail == o.trail; }
 };
 
 const Worn& worn() {
     static Worn w;
     const ProgressStore& store = Engine::current().store();
     if (w.readAt == store.revision()) return w;
+    const Worn before = w;
     w = Worn{};
     w.readAt = store.revision();
+    w.version = before.version;
     for (ShopKind kind : {ShopKind::Outfit, ShopKind::Hat, ShopKind::Trail}) {
         const ShopItem* item = shopCatalogue().find(wornId(store, kind));
         if (!item) continue;
@@ -210,6 +214,7 @@ const Worn& worn() {
         if (!item->runner.empty()) w.runner.push_back(item->runner);
         if (kind == ShopKind::Trail) w.trail = item->color;
     }
+    if (!(w == before)) ++w.version;
     return w;
 }
 }   // namespace
@@ -219,6 +224,8 @@ const std::vector<std::string>& wornOverlays(Wearer wearer) {
 }
 
 std::optional<Color> wornTrail() { return worn().trail; }
+
+std::uint64_t wornVersion() { return worn().version; }
 
 void dress(render::CharacterRenderer& character, Wearer wearer) {
     const std::vector<std::string>& overlays = wornOverlays(wearer);

@@ -69,6 +69,9 @@ enum class Wearer { Leaders, Runner };
 const std::vector<std::string>& wornOverlays(Wearer wearer);
 // The worn trail's colour, if a trail is worn.
 std::optional<platform::Color> wornTrail();
+// Goes up each time what is worn changes (never 0): code that dressed many characters dresses
+// them again only then.
+std::uint64_t wornVersion();
 // Dresses one of the player's characters in what is worn now; writes only what changed.
 void dress(platform::render::CharacterRenderer& character, Wearer wearer);
 
