@@ -68,7 +68,10 @@ TEST(Headless, AFirstStartFillsTheStoreAndReportsTheFirstLevel) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto store = platform::ProgressStore::openFile(dir / "progress.db");
     ASSERT_TRUE(store->isPersistent());
-    EXPECT_EQ(store->entries().size(), 10u);
+    // The ten progress keys; the level's first hint is remembered beside them.
+    const auto entries = store->entries();
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const auto& e) { return !e.first.starts_with("HINT"); }),
+              10);
     EXPECT_EQ(store->getInt("start"), 1);
     EXPECT_EQ(store->getInt("SCENEX"), 1);
     bool loadedLevel = false, reported = false;
