@@ -162,7 +162,7 @@ void Engine::step(float dt, bool draw) {
     if (steps == kMaxFixedStepsPerFrame) fixedAccumulator_ = 0;
 
     // 4. Per-frame calls: the interface's clicks first, then every behaviour (input readers first).
-    eventSystem_.process(input_.pointerPressed, input_.pointerReleased, input_.pointer);
+    eventSystem_.process(input_);
     world_->runUpdates();
 
     // 5. Delayed sequences whose wait is over.

@@ -52,6 +52,7 @@ void LevelingSystem::UpdatePlayerProgress() {
         const int played = LevelLoader::playedLevel;
         const bool hasNext =
             played >= 1 && played < totalLevels && played + 1 < Engine::current().scenes().sceneCount();
+        LevelLoader::playedLevelNumber = saturatingAdd(LevelLoader::levelNumberShown(), 1);
         LevelLoader::playedLevel = hasNext ? played + 1 : 1;
         return;
     }
