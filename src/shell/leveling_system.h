@@ -11,7 +11,7 @@ namespace shell {
 
 class LevelingSystem : public platform::Behaviour {
 public:
-    static inline platform::Ref<LevelingSystem> instance;
+    static inline platform::ClassSlot<LevelingSystem> instance;
 
     platform::Ref<platform::ui::Text> CurrentLevelText;
     platform::Ref<platform::ui::Text> nextLevelText;   // kept for the scene; nothing writes it
