@@ -11,6 +11,7 @@
 #include "platform/core/json_format.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_file.h"
+#include "platform/scene/scene_schema.h"
 
 namespace {
 
@@ -63,6 +64,10 @@ int main(int argc, char** argv) {
     }
     if (options.listBehaviours) {
         listBehaviours();
+        return 0;
+    }
+    if (options.schema) {
+        std::cout << platform::sceneSchema().dump(2) << "\n";
         return 0;
     }
     if (options.format) return formatFiles(options.formatFiles, options.formatCheckOnly);

@@ -12,6 +12,7 @@ const char* const kUsage =
     "       runner --headless [--data-dir DIR] [--frames N] [--input SCRIPT.json] [--seed S] [--dt SECONDS]\n"
     "              [--trace FILE.jsonl] [--screenshot FRAME:FILE.png ...] [--level BUILD_INDEX] [--scene BUILD_INDEX]\n"
     "       runner --list-behaviours\n"
+    "       runner --schema\n"
     "       runner --check SCENE_OR_PREFAB.json\n"
     "       runner --format [--check] FILE.json ...\n";
 
@@ -47,6 +48,8 @@ std::string parseOptions(int argc, char** argv, Options& o) {
             o.devKeys = true;
         else if (a == "--list-behaviours")
             o.listBehaviours = true;
+        else if (a == "--schema")
+            o.schema = true;
         else if (a == "--format") {
             // Every argument after it is a file to format, or --check.
             o.format = true;

@@ -115,18 +115,19 @@ Result<void> startGame(Engine& engine, const Options& o) {
     return {};
 }
 
-// Draws the frames --screenshot asks for and keeps the first error.
+// Draws the frames --screenshot asks for (shown frames, as the input script counts them) and
+// keeps the first error.
 struct Screenshots {
     const std::vector<Screenshot>& wanted;
     std::string error;
-    bool due() const {
+    bool due(long shownFrame) const {
         for (const Screenshot& s : wanted)
-            if (s.frame == Time::frameCount) return true;
+            if (s.frame == shownFrame) return true;
         return false;
     }
-    void save(FrameDrawer& drawer) {
+    void save(FrameDrawer& drawer, long shownFrame) {
         for (const Screenshot& s : wanted)
-            if (s.frame == Time::frameCount)
+            if (s.frame == shownFrame)
                 if (Result<void> r = drawer.renderer().savePng(s.file); !r && error.empty()) error = r.error();
     }
 };
@@ -167,15 +168,21 @@ int runHeadless(const Options& o) {
         drawer = std::move(d.value());
         for (const Screenshot& s : o.screenshots) lastShot = std::max(lastShot, s.frame);
         engine.setRenderer([&] {
-            if (!shots.due()) return;
+            if (!shots.due(engine.shownFrames())) return;
             drawer->draw();
-            shots.save(*drawer);
+            shots.save(*drawer, engine.shownFrames());
         });
     }
+    // Each frame stands for --dt seconds, and the game plays its own 1/60 s frames through them
+    // as the window and the page do: the same script re-timed for another rate plays the same game.
     const long frames = o.frames >= 0 ? o.frames : std::max(600L, lastShot);
     for (long i = 0; i < frames; ++i) {
-        engine.frame(o.dt);
+        const int stepped = engine.advance(o.dt);
         if (!engine.fatalError().empty()) return 1;   // the engine's log has said what and where
+        if (stepped == 0 && drawer && shots.due(engine.shownFrames())) {   // a frame between game frames
+            drawer->draw();
+            shots.save(*drawer, engine.shownFrames());
+        }
     }
     return finishRun(trace, shots.error, engine.analytics().failure());
 }
@@ -217,11 +224,11 @@ int runWindow(const Options& o) {
     Screenshots shots{o.screenshots, {}};
     engine.setRenderer([&] {
         drawer.value()->draw();
-        shots.save(*drawer.value());   // read back before the swap shows the frame
+        shots.save(*drawer.value(), engine.shownFrames());   // read back before the swap shows the frame
     });
 
     auto last = Clock::now();
-    while (o.frames < 0 || Time::frameCount < o.frames) {   // --frames N: quit after N frames
+    while (o.frames < 0 || engine.shownFrames() < o.frames) {   // --frames N: quit after N frames
         const auto frameStart = Clock::now();
         if (!window.pollEvents([&](const void* e) { events.handleEvent(e); })) break;
         if (window.width() != Screen::width || window.height() != Screen::height) {
@@ -234,11 +241,15 @@ int runWindow(const Options& o) {
             last = Clock::now();
             continue;
         }
-        // A long stall (a dragged window) counts as one short frame, not a leap of game time.
-        const float dt = std::min(std::chrono::duration<float>(frameStart - last).count(), 0.1f);
+        // The game plays its 1/60 s frames from the time that passed (a long stall, a dragged
+        // window, plays a few of them, not a leap) and the window shows the last one.
+        const int stepped = engine.advance(std::chrono::duration<double>(frameStart - last).count());
         last = frameStart;
-        engine.frame(dt > 0 ? dt : 1.0f / Time::targetFrameRate);
         if (!engine.fatalError().empty()) return 1;   // the engine's log has said what and where
+        if (stepped == 0) {   // a frame between game frames shows the last one again
+            drawer.value()->draw();
+            shots.save(*drawer.value(), engine.shownFrames());
+        }
         window.swap();
         // Pace to the target frame rate where vsync did not already.
         const auto budget = std::chrono::duration<double>(1.0 / std::max(1, Time::targetFrameRate));

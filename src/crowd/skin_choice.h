@@ -30,7 +30,7 @@ public:
 // The preview: its children show the skins, child k skin k; the stored choice is the one shown.
 class UILeaderSkinSwap : public platform::Behaviour {
 public:
-    static inline platform::Ref<UILeaderSkinSwap> instance;
+    static inline platform::ClassSlot<UILeaderSkinSwap> instance;
 
     platform::Ref<platform::Transform> root;   // shakes when the preview changes
     template <class V> void fields(V& v) { v("root", root); }

@@ -10,7 +10,7 @@ namespace endings {
 class Collectible : public platform::Behaviour {
 public:
     // Raised once per green taken (by a collider tagged "Player").
-    static inline platform::Event<> OnGreenCollected;
+    static inline platform::ClassWide<platform::Event<>> OnGreenCollected;
     float rotSpeed = 90;   // degrees per second about the green's own up axis
     template <class V> void fields(V& v) { v("rotSpeed", rotSpeed); }
     void update() override;

@@ -11,7 +11,7 @@ namespace endings {
 
 class MovesUiManager : public platform::Behaviour {
 public:
-    static inline platform::Ref<MovesUiManager> instance;
+    static inline platform::ClassSlot<MovesUiManager> instance;
     int availableMoves = 0;
     platform::Ref<platform::ui::Text> movesText;   // kept for the scene; nothing writes it
     // The budget the level opens with, so the HUD reads it from the first frame; the start

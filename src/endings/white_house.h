@@ -10,7 +10,7 @@ namespace endings {
 
 class WhiteHouse : public platform::Behaviour {
 public:
-    static inline platform::Ref<WhiteHouse> instance;
+    static inline platform::ClassSlot<WhiteHouse> instance;
 
     platform::Ref<platform::Transform> doorPosition;   // the point in the doorway the leader walks to
     float doorEnterspeed = 1.5f;   // seconds of the walk to the door
@@ -33,7 +33,7 @@ public:
 
 class WhiteHouseDoor : public platform::Behaviour {
 public:
-    static inline platform::Ref<WhiteHouseDoor> instance;
+    static inline platform::ClassSlot<WhiteHouseDoor> instance;
 
     platform::Ref<platform::SceneObject> doorBreakFx;
     platform::Ref<platform::Transform> doorHinge;   // carries the scene tween "Open"

@@ -8,7 +8,7 @@ namespace shell {
 // The first one lives for the whole run; a later copy removes its own object.
 class AudioManager : public platform::Behaviour {
 public:
-    static inline platform::Ref<AudioManager> instance;
+    static inline platform::ClassSlot<AudioManager> instance;
     platform::Ref<platform::SoundSource> fxSource;
     template <class V> void fields(V& v) { v("fxSource", fxSource); }
     void awake() override;

@@ -14,22 +14,7 @@
 
 namespace shell {
 
-namespace {
-// The start state of every class-wide value of this folder, for the engine's fresh-run reset.
-void resetClassWideValues() {
-    AudioManager::instance = nullptr;
-    CoreLoopUi::instance = nullptr;
-    DiamondRewardSystem::instance = nullptr;
-    DiamondRewardSystem::OnSettleFlyingDiamonds.clear();
-    HapticManager::instance = nullptr;
-    LevelLoader::instance = nullptr;
-    LevelLoader::playedLevel = 0;
-    LevelingSystem::instance = nullptr;
-}
-}   // namespace
-
 void registerBehaviours() {
-    platform::Engine::addClassWideReset(resetClassWideValues);
     using platform::Registry;
     Registry::registerType<AudioManager>("AudioManager");
     Registry::registerType<PlayAudioClip>("PlayAudioClip");

@@ -8,7 +8,7 @@ namespace shell {
 
 class CoreLoopUi : public platform::Behaviour {
 public:
-    static inline platform::Ref<CoreLoopUi> instance;
+    static inline platform::ClassSlot<CoreLoopUi> instance;
 
     platform::Ref<platform::SceneObject> startingPanel;
     platform::Ref<platform::SceneObject> commonLevel;

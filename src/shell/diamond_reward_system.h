@@ -8,7 +8,7 @@ namespace shell {
 
 class DiamondRewardSystem : public platform::Behaviour {
 public:
-    static inline platform::Ref<DiamondRewardSystem> instance;
+    static inline platform::ClassSlot<DiamondRewardSystem> instance;
 
     platform::Ref<platform::SceneObject> flyingDiamond;   // inactive template with a CoinMovingUi
     platform::Ref<platform::SceneObject> panel;
@@ -37,7 +37,7 @@ public:
 
     // Raised by settleFlyingDiamonds: every flying diamond that has not arrived counts itself as
     // arrived and adds one to the tally, so that the shell can pay the tally in one store write.
-    static inline platform::Event<int&> OnSettleFlyingDiamonds;
+    static inline platform::ClassWide<platform::Event<int&>> OnSettleFlyingDiamonds;
     // Credits every diamond still flying as if it had arrived, in one store write; returns how
     // many. The restart calls it just before the reward screen is replaced.
     static int settleFlyingDiamonds();

@@ -14,6 +14,7 @@
 #include "shell/core_loop_ui.h"
 #include "shell/level_loader.h"
 #include "shell/progress_keys.h"
+#include "support/files.h"
 #include "support/test_engine.h"
 
 using namespace platform;
@@ -23,13 +24,6 @@ using movement::PlayerMovement;
 namespace {
 
 const std::filesystem::path kLevels = std::filesystem::path(RUNNER_SOURCE_DIR) / "tests/levels";
-
-std::string readFile(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A crowd level reached through the loader, driven by one of its input scripts.
 struct CrowdPlay : TestEngine {

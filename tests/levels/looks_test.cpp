@@ -14,6 +14,7 @@
 #include "platform/ui/widgets.h"
 #include "shell/core_loop_ui.h"
 #include "shell/level_loader.h"
+#include "support/files.h"
 #include "support/test_engine.h"
 
 using namespace platform;
@@ -21,13 +22,6 @@ using namespace platform;
 namespace {
 
 const std::filesystem::path kLevels = std::filesystem::path(RUNNER_SOURCE_DIR) / "tests/levels";
-
-std::string readFile(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct CrowdLevel : TestEngine {
     CrowdLevel(int sceneIndex, const std::string& script, int diamonds = 0) {

@@ -24,6 +24,7 @@
 #include "shell/diamond_reward_system.h"
 #include "shell/level_loader.h"
 #include "shell/progress_keys.h"
+#include "support/files.h"
 #include "support/test_engine.h"
 
 using namespace platform;
@@ -44,13 +45,6 @@ std::filesystem::path meterBuild() {
                         << (scenes / "level02.json").string() << "\", \"" << (scenes / "level04.json").string()
                         << "\", \"" << (scenes / "level06.json").string() << "\"] }";
     return file;
-}
-
-std::string readFile(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // A player part-way through the game, whose next level is the build index given.

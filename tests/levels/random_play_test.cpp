@@ -55,7 +55,6 @@ std::string restlessFinger(unsigned seed, int frames) {
 
 TEST(RandomPlay, NoLevelFaultsWhateverTheFingerDoes) {
     constexpr int kFrames = 2400;   // 40 s of play: long enough to finish, lose or skip most levels
-    shell::LevelingSystem::developmentKeys = true;
     for (int level = 1; level <= 6; ++level) {
         for (unsigned seed = 1; seed <= 3; ++seed) {
             SCOPED_TRACE("level " + std::to_string(level) + ", seed " + std::to_string(seed));
@@ -66,6 +65,7 @@ TEST(RandomPlay, NoLevelFaultsWhateverTheFingerDoes) {
             });
             {
                 TestEngine t;
+                shell::LevelingSystem::developmentKeys = true;
                 t.store->setInt(keys::kStart, 1);
                 t.store->setInt(keys::kCurrentLevel, level);
                 t.store->setInt(keys::kNextLevel, level + 1);
@@ -83,5 +83,4 @@ TEST(RandomPlay, NoLevelFaultsWhateverTheFingerDoes) {
             EXPECT_TRUE(errors.empty()) << errors.front();
         }
     }
-    shell::LevelingSystem::developmentKeys = false;
 }

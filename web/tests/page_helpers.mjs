@@ -140,6 +140,9 @@ export async function playScriptByTouch(page, script, midway = null) {
     down = e.pointer !== 'up';
     sent++;
     await page.waitForFunction((n) => window.runnerTouchesSeen >= n, sent, { timeout: 60_000, polling: 'raf' });
+    // One game frame, so the touch lands on its own: a page frame that plays several gives its
+    // touches to the last of them.
+    await runToFrame(page, e.frame);
   }
   return { cdp, release: () => (down ? cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] }) : null) };
 }
