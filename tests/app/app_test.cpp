@@ -225,7 +225,8 @@ TEST(Headless, GamesStartedTogetherOnAnEmptyFolderMakeOneStore) {
 TEST(WindowGame, WithNoDisplayFailsAtOnceAndPointsToHeadless) {
     auto dir = scratchDir("nodisplay");
     const std::string errFile = (dir / "stderr.txt").string();
-    for (const char* display : {"-u DISPLAY", "DISPLAY=:77"}) {   // none, and a dead X server
+    // None, and one no X server answers (X servers here listen on no TCP port).
+    for (const char* display : {"-u DISPLAY", "DISPLAY=127.0.0.1:59"}) {
         SCOPED_TRACE(display);
         const std::string command = "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + std::string(display) +
                                     " SDL_AUDIODRIVER=dummy " + std::string(RUNNER_BINARY) + " --data-dir " +
