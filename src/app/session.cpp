@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/frame_drawer.h"
+#include "app/quit.h"
 #include "platform/core/json_input.h"
 #include "platform/core/output_file.h"
 #include "platform/core/random.h"
@@ -145,7 +146,16 @@ int runHeadless(const Options& o) {
     EngineServices services;
     openPlayerFiles(o, services);
     services.haptics = makeNullHaptics();
-    services.audio = makeNullAudio();
+    // Without --audio-out nothing is mixed: no device, and clips are only checked to exist.
+    AudioRecording* recording = nullptr;
+    if (o.audioOut) {
+        auto made = makeAudioRecording(*o.audioOut);
+        if (!made) return failed(made.error());
+        recording = made.value().get();
+        services.audio = std::move(made.value());
+    } else {
+        services.audio = makeNullAudio();
+    }
     if (o.inputScript) {
         auto input = scriptedInput(*o.inputScript);
         if (!input) return failed(input.error());
@@ -176,14 +186,20 @@ int runHeadless(const Options& o) {
     // Each frame stands for --dt seconds, and the game plays its own 1/60 s frames through them
     // as the window and the page do: the same script re-timed for another rate plays the same game.
     const long frames = o.frames >= 0 ? o.frames : std::max(600L, lastShot);
-    for (long i = 0; i < frames; ++i) {
+    catchQuitSignals();
+    for (long i = 0; i < frames && !quitAsked(); ++i) {
         const int stepped = engine.advance(o.dt);
         if (!engine.fatalError().empty()) return 1;   // the engine's log has said what and where
         if (stepped == 0 && drawer && shots.due(engine.shownFrames())) {   // a frame between game frames
             drawer->draw();
             shots.save(*drawer, engine.shownFrames());
         }
+        if (recording)
+            if (Result<void> r = recording->advance(o.dt); !r) return failed(r.error());
     }
+    settleBeforeQuit();
+    if (recording)
+        if (Result<void> r = recording->finish(); !r) return failed(r.error());
     return finishRun(trace, shots.error, engine.analytics().failure());
 }
 
@@ -217,7 +233,7 @@ int runWindow(const Options& o) {
     EngineServices services;
     openPlayerFiles(o, services);
     services.haptics = makeSdlHaptics();
-    services.audio = makeMixerAudio();
+    services.audio = makeDeviceAudio();
     services.input = std::move(input);
     Engine engine(std::move(services));
     if (Result<void> r = startGame(engine, o); !r) return failed(r.error());
@@ -228,7 +244,8 @@ int runWindow(const Options& o) {
     });
 
     auto last = Clock::now();
-    while (o.frames < 0 || engine.shownFrames() < o.frames) {   // --frames N: quit after N frames
+    catchQuitSignals();
+    while ((o.frames < 0 || engine.shownFrames() < o.frames) && !quitAsked()) {   // --frames N: quit after N frames
         const auto frameStart = Clock::now();
         if (!window.pollEvents([&](const void* e) { events.handleEvent(e); })) break;
         if (window.width() != Screen::width || window.height() != Screen::height) {
@@ -236,7 +253,8 @@ int runWindow(const Options& o) {
             Screen::height = window.height();
             events.setWindowSize(Screen::width, Screen::height);
         }
-        if (!window.focused()) {   // paused: no game time passes while the window is in the background
+        engine.setPaused(!window.focused());
+        if (engine.paused()) {   // no game time passes, no sound plays, while the window is in the background
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             last = Clock::now();
             continue;
@@ -256,6 +274,7 @@ int runWindow(const Options& o) {
         const auto spent = Clock::now() - frameStart;
         if (spent < budget) std::this_thread::sleep_for(budget - spent);
     }
+    settleBeforeQuit();   // the window closed, a signal, or the frame limit
     // The player's own analytics file failing is no failure of the game: it said so once.
     return finishRun(trace, shots.error, {});
 }

@@ -52,11 +52,15 @@ public:
     Vec2 offset{0, 0};
     Vec2 size{100, 100};
     bool raycastTarget = false;   // takes the pointer: counts for the pointer-over-widget test
+    // While shown, the canvases of a lower sort order are neither drawn nor take the pointer: a
+    // panel that is read alone (the win, the loss, the shop), with no text of the level under it.
+    bool modal = false;
     template <class V> void widgetFields(V& v) {
         v("anchor", anchor);
         v("offset", offset);
         v("size", size);
         v("raycastTarget", raycastTarget);
+        v("modal", modal);
     }
     template <class V> void fields(V& v) { widgetFields(v); }
     Rect rect() const;   // window pixels, as laid out now
@@ -166,7 +170,8 @@ public:
 class EventSystem {
 public:
     // Called once a frame with this frame's input: a press over a button arms it, a release over
-    // the same button clicks it (both may happen in one frame). A clickOnPress button clicks on the press.
+    // the same button clicks it (both may happen in one frame). A clickOnPress button clicks on the
+    // press. Only the topmost widget that takes the pointer counts: a panel over a button shields it.
     void process(bool pressed, bool released, Vec2 pointer);
     static bool isPointerOverWidget(Vec2 point);
     static std::optional<Vec2> widgetCentre(std::string_view path);   // for scripted clicks
