@@ -228,22 +228,28 @@ TEST(Headless, GamesStartedTogetherOnAnEmptyFolderMakeOneStore) {
     EXPECT_EQ(store->getInt("start"), 1);
 }
 
-// Without a display the window game would run on an invisible surface; it says so at once instead.
+// Without a display, or with one that cannot be reached, the window game would run on an
+// invisible surface; it says so at once instead.
 TEST(WindowGame, WithNoDisplayFailsAtOnceAndPointsToHeadless) {
     auto dir = scratchDir("nodisplay");
     const std::string errFile = (dir / "stderr.txt").string();
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " +
-                                std::string(RUNNER_BINARY) + " --data-dir " + dir.string() + " --frames 5 2>" + errFile;
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    std::ifstream err(errFile);
-    std::stringstream text;
-    text << err.rdbuf();
-    const std::string message = text.str();
-    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
-    EXPECT_NE(message.find("--headless"), std::string::npos) << message;
-    EXPECT_FALSE(std::filesystem::exists(dir / "progress.db"));   // nothing was started
+    // None, and one no X server answers (X servers here listen on no TCP port).
+    for (const char* display : {"-u DISPLAY", "DISPLAY=127.0.0.1:59"}) {
+        SCOPED_TRACE(display);
+        const std::string command = "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + std::string(display) +
+                                    " SDL_AUDIODRIVER=dummy " + std::string(RUNNER_BINARY) + " --data-dir " +
+                                    dir.string() + " --frames 5 2>" + errFile;
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        std::ifstream err(errFile);
+        std::stringstream text;
+        text << err.rdbuf();
+        const std::string message = text.str();
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+        EXPECT_NE(message.find("--headless"), std::string::npos) << message;
+        EXPECT_FALSE(std::filesystem::exists(dir / "progress.db"));   // nothing was started
+    }
 }
 
 TEST(CommandLine, FormatLaysFilesOutAndItsCheckNamesTheOnesOutOfForm) {
