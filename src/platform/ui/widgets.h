@@ -174,6 +174,7 @@ public:
     // press. Only the topmost widget that takes the pointer counts: a panel over a button shields it.
     void process(bool pressed, bool released, Vec2 pointer);
     static bool isPointerOverWidget(Vec2 point);
+    static bool isModalShown();   // a modal widget is shown: what lies below it is out of reach
     static std::optional<Vec2> widgetCentre(std::string_view path);   // for scripted clicks
 
 private:
