@@ -146,7 +146,16 @@ int runHeadless(const Options& o) {
     EngineServices services;
     openPlayerFiles(o, services);
     services.haptics = makeNullHaptics();
-    services.audio = makeNullAudio();
+    // Without --audio-out nothing is mixed: no device, and clips are only checked to exist.
+    AudioRecording* recording = nullptr;
+    if (o.audioOut) {
+        auto made = makeAudioRecording(*o.audioOut);
+        if (!made) return failed(made.error());
+        recording = made.value().get();
+        services.audio = std::move(made.value());
+    } else {
+        services.audio = makeNullAudio();
+    }
     if (o.inputScript) {
         auto input = scriptedInput(*o.inputScript);
         if (!input) return failed(input.error());
@@ -185,8 +194,12 @@ int runHeadless(const Options& o) {
             drawer->draw();
             shots.save(*drawer, engine.shownFrames());
         }
+        if (recording)
+            if (Result<void> r = recording->advance(o.dt); !r) return failed(r.error());
     }
     settleBeforeQuit();
+    if (recording)
+        if (Result<void> r = recording->finish(); !r) return failed(r.error());
     return finishRun(trace, shots.error, engine.analytics().failure());
 }
 
@@ -220,7 +233,7 @@ int runWindow(const Options& o) {
     EngineServices services;
     openPlayerFiles(o, services);
     services.haptics = makeSdlHaptics();
-    services.audio = makeMixerAudio();
+    services.audio = makeDeviceAudio();
     services.input = std::move(input);
     Engine engine(std::move(services));
     if (Result<void> r = startGame(engine, o); !r) return failed(r.error());
@@ -240,7 +253,8 @@ int runWindow(const Options& o) {
             Screen::height = window.height();
             events.setWindowSize(Screen::width, Screen::height);
         }
-        if (!window.focused()) {   // paused: no game time passes while the window is in the background
+        engine.setPaused(!window.focused());
+        if (engine.paused()) {   // no game time passes, no sound plays, while the window is in the background
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             last = Clock::now();
             continue;

@@ -7,6 +7,7 @@
 
 #include "platform/render/components.h"
 #include "platform/scene/fields.h"
+#include "platform/services/sound_source.h"
 #include "platform/ui/widgets.h"
 
 namespace movement {
@@ -21,6 +22,8 @@ public:
     platform::Ref<platform::render::ParticleEffectPlayer> dust;
     float interval = 0.45f;   // seconds between bumps while held
     float strength = 0.18f;   // how far the squash reaches, in local scale
+    platform::SoundClipRef touchSound{"crate"};   // the first bump of a hold
+    platform::SoundClipRef heldSound{"held"};   // every bump after it, while still held
     platform::Ref<platform::ui::Text> steerHint;   // optional, inactive: "<< STEER LEFT" or "STEER RIGHT >>"
     float hintLinger = 0.5f;   // seconds the steer hint stays once the runner is free
     template <class V> void fields(V& v) {
@@ -28,6 +31,8 @@ public:
         v("dust", dust);
         v("interval", interval);
         v("strength", strength);
+        v("touchSound", touchSound);
+        v("heldSound", heldSound);
         v("steerHint", steerHint);
         v("hintLinger", hintLinger);
     }
