@@ -169,17 +169,7 @@ public:
             if (!d["parts"].is_array()) throw Fault("\"parts\" must be a list of names");
             for (const OrderedJson& p : d["parts"]) applyPart(plainName(p, "parts"), partItems);
         }
-        if (d.contains("set")) {
-            if (!d["set"].is_object()) throw Fault("\"set\" must be an object");
-            for (auto it = d["set"].begin(); it != d["set"].end(); ++it) {
-                const std::string key = it.key();
-                const auto slash = key.find('/');
-                if (slash == std::string::npos)
-                    throw Fault("\"set\": \"" + platform::shownText(key) + "\" is not OBJECT/Component");
-                mergeFields(componentFields(objectById(scene_, key.substr(0, slash), "set"), key.substr(slash + 1)),
-                            it.value(), "\"set\": \"" + key + "\"");
-            }
-        }
+        if (d.contains("set")) setFields(d["set"], "\"set\"");
 
         std::unique_ptr<RoadPlaces> places;
         if (crowd) {
@@ -268,7 +258,22 @@ private:
             if (!list.is_array()) throw Fault(what + ": \"" + a.at("field").get<std::string>() + "\" is not a list");
             list.push_back(a.at("value"));
         }
+        // Fields set on the base's components, as the description's "set" does.
+        if (part.contains("set")) setFields(part["set"], what);
         for (const OrderedJson& item : part.value("items", OrderedJson::array())) partItems.push_back(item);
+    }
+
+    // {"OBJECT/Component": {fields}}: merged into the base's component, added when it has none.
+    void setFields(const OrderedJson& set, const std::string& what) {
+        if (!set.is_object()) throw Fault(what + " must be an object");
+        for (auto it = set.begin(); it != set.end(); ++it) {
+            const std::string key = it.key();
+            const auto slash = key.find('/');
+            if (slash == std::string::npos)
+                throw Fault(what + ": \"" + platform::shownText(key) + "\" is not OBJECT/Component");
+            mergeFields(componentFields(objectById(scene_, key.substr(0, slash), what), key.substr(slash + 1)),
+                        it.value(), what + ": \"" + key + "\"");
+        }
     }
 
     // The road surface and kerbs run from 25 before the start to 5 past the White House.
@@ -424,8 +429,8 @@ private:
             if (!zones.empty()) {
                 OrderedJson zone = {{"prefab", "stair_zone"}, {"id", "zone" + n}};
                 place(zone, places, d + 0.9, 0, 0, "zone" + n);
-                zone["components"] = {
-                    {{"type", "EndOfStair"}, {"fields", {{"amount", number(zones[k - 1], "stair zone")}}}}};
+                number(zones[k - 1], "stair zone");   // a number, kept as written
+                zone["components"] = {{{"type", "EndOfStair"}, {"fields", {{"amount", zones[k - 1]}}}}};
                 out.push_back(zone);
             }
         }
