@@ -136,6 +136,10 @@ int main(int argc, char** argv) {
     if (const int count = solver::levelCount(); cl.level > count)
         return failure("--level " + std::to_string(cl.level) + ": the build has levels 1 to " + std::to_string(count));
 
+    // A script that could not be written would waste the search: find out first.
+    for (const std::string& file : {cl.winFile, cl.loseFile})
+        if (!cl.describe && !file.empty() && !std::ofstream(file, std::ios::app))
+            return failure(file + ": cannot be written");
     const solver::LevelFacts facts = solver::readLevelFacts(cl.level);
     const char* kind = facts.kind == solver::LevelKind::Crowd ? "crowd" : "meter";
     auto progress = [&](const char* what) {
@@ -152,8 +156,9 @@ int main(int argc, char** argv) {
     const solver::SearchResult win = solver::search(cl.level, facts, winning);
     if (!win.found) return failure("level " + std::to_string(cl.level) + ": no winning script found: " + win.why);
     if (!writeScript(cl.winFile, win.outcome.events)) return failure(cl.winFile + ": cannot be written");
-    std::printf("level %d (%s): won in %.1f s of game, payout %d; %ld plays in %.1f s\n", cl.level, kind,
-                double(win.outcome.frames) / 60, win.outcome.sight.payout(), win.plays, win.seconds);
+    std::printf("level %d (%s): won in %.1f s of game, payout %d; %ld plays, %.1f M frames, in %.1f s\n", cl.level,
+                kind, double(win.outcome.frames) / 60, win.outcome.sight.payout(), win.plays,
+                double(win.framesPlayed) / 1e6, win.seconds);
 
     solver::SearchOptions losing;
     losing.goal = solver::Goal::Lose;
@@ -162,8 +167,8 @@ int main(int argc, char** argv) {
     const solver::SearchResult loss = solver::search(cl.level, facts, losing);
     if (!loss.found) return failure("level " + std::to_string(cl.level) + ": no losing script found: " + loss.why);
     if (!writeScript(cl.loseFile, loss.outcome.events)) return failure(cl.loseFile + ": cannot be written");
-    std::printf("level %d (%s): lost in %.1f s of game; %ld plays in %.1f s\n", cl.level, kind,
-                double(loss.outcome.frames) / 60, loss.plays, loss.seconds);
+    std::printf("level %d (%s): lost in %.1f s of game; %ld plays, %.1f M frames, in %.1f s\n", cl.level, kind,
+                double(loss.outcome.frames) / 60, loss.plays, double(loss.framesPlayed) / 1e6, loss.seconds);
 
     return reportDifficulty(cl, facts);
 }
