@@ -281,7 +281,15 @@ void CrowdLevel(benchmark::State& state) {
 
 }   // namespace
 
-BENCHMARK(CrowdWorkload)->Arg(100)->Arg(1000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(CrowdWorkload)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(CrowdLevel)
     ->Arg(0)
     ->Arg(100)

@@ -18,6 +18,8 @@
 #include "platform/engine.h"
 #include "platform/scene/scene_file.h"
 #include "platform/web/web_platform.h"
+#include "shell/core_loop_ui.h"
+#include "shell/leveling_system.h"
 
 namespace {
 
@@ -141,6 +143,8 @@ void start(bool persistent) {
     services.audio = web::makeWebAudio();
     services.input = web::makePageInput(kCanvas, *game->context);
     game->engine = std::make_unique<Engine>(std::move(services));
+    // The key N skips a level only for the page's tests (web/page/index.html).
+    shell::LevelingSystem::developmentKeys = EM_ASM_INT({ return Module.runnerTestHooks ? 1 : 0; }) != 0;
     if (Result<void> r = game->engine->start(assetDir() / "scenes" / "build.json"); !r) {
         showError(r.error());
         return;
@@ -180,6 +184,12 @@ EMSCRIPTEN_KEEPALIVE int runner_web_stored_int(const char* key, int fallback) {
 // Writes one progress value (development and measurement: start the page at another level).
 EMSCRIPTEN_KEEPALIVE int runner_web_set_stored_int(const char* key, int value) {
     return game && game->engine && game->engine->store().setInt(key, value) ? 1 : 0;
+}
+
+// The page is hidden or left (pagehide, visibilitychange to hidden): the level is settled as a
+// quit settles it, in one store write, and a page shown again plays on with nothing paid twice.
+EMSCRIPTEN_KEEPALIVE void runner_web_settle() {
+    if (game && game->engine && !game->stopped) shell::CoreLoopUi::settleOnQuit();
 }
 
 // Game frames (1/60 s each) begun since the page started: the frames of the headless game at its

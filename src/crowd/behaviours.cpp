@@ -15,6 +15,7 @@
 namespace crowd {
 
 void registerBehaviours() {
+    platform::Engine::addFrameSystem({&TheLeader::updateLeaders, &TheLeader::forgetLeaders});
     using platform::Registry;
     Registry::registerType<CrowdFormation>("CrowdFormation");
     Registry::registerType<GroupCountLabels>("GroupCountLabels");

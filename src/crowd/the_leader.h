@@ -2,6 +2,7 @@
 // opponent of a rival group. Wears one of several skins, chases one target, dies with an effect,
 // a death pose and a dissolve, and can sit down on the office chair.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "platform/anim/animator.h"
@@ -31,8 +32,21 @@ public:
 
 private:
     bool ikEnabled_ = false;
+    bool turning_ = false;   // a chase turn is still under way
+    bool dissolveSettled_ = false;   // the dissolve has come as close to 1 as it can: nothing to write
+    bool standsOnSlot_ = false;   // see standingHolder_
+    bool wornCap_ = false;   // the cap and skin last put on the character
+    bool everStarted_ = false;
+    bool skinFound_ = false;   // its character's renderer, and so skinCount_, is known
+    int wornSkin_ = -1;   // -1: none yet
     mutable int skinCount_ = 0;   // the found renderer's
-    platform::tween::ChasePlace chasePlace_;
+    std::uint32_t listIndex_ = ~0u;   // in its world's leader list; ~0: not in it
+    // Standing on its target (an object that is no leader) in the same holder: the holder's
+    // descendantsVersion() then, which moves on with any placement change below it (the leader's,
+    // its target's, either leaving). While it has not moved, the chase has nothing to do.
+    platform::Ref<platform::SceneObject> standingHolder_;
+    std::uint64_t standingVersion_ = 0;
+    platform::ObjectId standingTarget_{};
 
 public:
     platform::Ref<platform::Transform> opponentToAttack;
@@ -85,15 +99,37 @@ public:
     float dissolveValue() const;
     bool holdsBanner() const;
 
+    // A chase's turn, 0.2 s toward the target, begun anew every frame over the one under way: each
+    // starts from where the one before it has turned the leader by then, so it swings round quickly.
+    static constexpr float kTurnSeconds = 0.2f;
+
     void awake() override;
-    void update() override;
+    void start() override;
+    void onEnable() override;
+    void onDisable() override;
     void onTriggerEnter(platform::Collider& other) override;
 
+    // The leaders' frame, after every behaviour's own: skin, chase and turn, dissolve, for each live
+    // leader of the world from one dense list. A leader standing on its slot, wearing its skin and
+    // not dissolving reads its own first lines and its holder's version, and writes nothing.
+    static void updateLeaders(platform::World& world);
+    static void forgetLeaders(platform::World& world);
+
 private:
+    bool standsStill(int storedSkin) const;
+    void frameUpdate(int storedSkin, bool looksChanged);
+    void chase();
+    void turnToward(platform::Vec3 point);
+    void continueTurn();
+    void joinList();
+    void leaveList();
     void wearSkin(platform::render::CharacterRenderer* renderer, bool isRandom);
     static int storedSkinOf(int skinCount);
     void releaseExplodeFx();
     platform::render::CharacterRenderer* skinRenderer() const;
+    // The turn under way, in world rotations; read only while turning.
+    platform::Quat turnFrom_ = platform::identityQuat(), turnTo_ = platform::identityQuat();
+    float turnElapsed_ = 0;
 };
 
 }   // namespace crowd

@@ -4,6 +4,7 @@
 #include "movement/traverse_spline.h"
 #include "platform/core/time.h"
 #include "platform/tween/tween.h"
+#include "shell/audio_manager.h"
 
 namespace meter {
 
@@ -16,6 +17,7 @@ void WallBump::update() {
     sinceBump_ += Time::deltaTime;
     // The first frame at the wall bumps at once; a runner that stays there bumps again and again.
     if (held && (!wasHeld_ || sinceBump_ >= interval)) {
+        shell::AudioManager::playEffect(wasHeld_ ? heldSound : touchSound);
         sinceBump_ = 0;
         ++bumps;
         // Only a look at rest: a shake ends on the scale it started from, and a look still popping

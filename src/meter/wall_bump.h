@@ -6,6 +6,7 @@
 
 #include "platform/render/components.h"
 #include "platform/scene/fields.h"
+#include "platform/services/sound_source.h"
 
 namespace movement {
 class TraverseSpline;
@@ -19,11 +20,15 @@ public:
     platform::Ref<platform::render::ParticleEffectPlayer> dust;
     float interval = 0.45f;   // seconds between bumps while held
     float strength = 0.18f;   // how far the squash reaches, in local scale
+    platform::SoundClipRef touchSound{"crate"};   // the first bump of a hold
+    platform::SoundClipRef heldSound{"held"};   // every bump after it, while still held
     template <class V> void fields(V& v) {
         v("looks", looks);
         v("dust", dust);
         v("interval", interval);
         v("strength", strength);
+        v("touchSound", touchSound);
+        v("heldSound", heldSound);
     }
 
     int bumps = 0;   // bumps shown so far

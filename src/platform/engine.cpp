@@ -21,6 +21,11 @@ namespace {
 Engine* gEngine = nullptr;
 // More fixed steps than this in one frame (a long stall) are dropped rather than caught up.
 constexpr int kMaxFixedStepsPerFrame = 8;
+
+std::vector<Engine::FrameSystem>& frameSystems() {
+    static std::vector<Engine::FrameSystem> systems;
+    return systems;
+}
 }   // namespace
 
 // Built after the world and gone before it, so they can hold handles into it.
@@ -50,6 +55,7 @@ Engine::Engine(EngineServices services) : services_(std::move(services)), previo
 }
 
 Engine::~Engine() {
+    for (const FrameSystem& system : frameSystems()) system.forget(*world_);
     systems_.reset();
     world_.reset();
     gEngine = previous_;
@@ -161,9 +167,11 @@ void Engine::step(float dt, bool draw) {
     }
     if (steps == kMaxFixedStepsPerFrame) fixedAccumulator_ = 0;
 
-    // 4. Per-frame calls: the interface's clicks first, then every behaviour (input readers first).
+    // 4. Per-frame calls: the interface's clicks first, then every behaviour (input readers first),
+    // then the systems that update a whole kind of component at once.
     eventSystem_.process(input_);
     world_->runUpdates();
+    for (const FrameSystem& system : frameSystems()) system.update(*world_);
 
     // 5. Delayed sequences whose wait is over.
     world_->resumeSequences();
@@ -182,6 +190,9 @@ void Engine::step(float dt, bool draw) {
             log::error(fatalError_);
         }
     }
+    // Progress writes that a lock held elsewhere or a full disk turned back: tried again twice a
+    // second, so they go through once the file is free even when no new write comes.
+    if (Time::frameCount % 30 == 0) services_.store->retryUnstored();
 }
 
 void Engine::runStartsOfLoad(const std::string& file) {
@@ -204,6 +215,12 @@ void Engine::runStartsOfLoad(const std::string& file) {
 }
 
 void Engine::resetClassWideState() { resetAllClassWide(); }
+
+void Engine::addFrameSystem(FrameSystem system) {
+    auto& systems = frameSystems();
+    if (std::none_of(systems.begin(), systems.end(), [&](const FrameSystem& s) { return s.update == system.update; }))
+        systems.push_back(system);
+}
 
 void Engine::resetForFreshRun(std::uint64_t seed) {
     Time::time = 0;

@@ -83,6 +83,16 @@ public:
     const AssetResolver& assets() const { return assets_; }
     void setInput(std::unique_ptr<InputSource> input) { services_.input = std::move(input); }
 
+    // The player is away (the page hidden, the window minimised or unfocused): the loops run no
+    // frames, so the game's clock stands, and every sound holds where it is; both go on from
+    // there when the player is back.
+    void setPaused(bool paused) {
+        if (paused == paused_) return;
+        paused_ = paused;
+        services_.audio->setPaused(paused);
+    }
+    bool paused() const { return paused_; }
+
     // Drawing is step 6 of the frame; the window and screenshot loops install it.
     void setRenderer(std::function<void()> render) { render_ = std::move(render); }
 
@@ -94,6 +104,15 @@ public:
     // gives the same result alone or after others. Class-wide values need no call: a new engine
     // starts from them.
     static void resetForFreshRun(std::uint64_t seed = 1);
+    // A game folder whose components are many and alike (a crowd's leaders) can update them all in
+    // one pass over its own dense data instead of a per-frame call each: the systems added here run
+    // in every frame right after the behaviours' per-frame calls, in the order they were added, and
+    // `forget` when the engine's world goes (its components leave without their onDisable calls).
+    struct FrameSystem {
+        void (*update)(World& world);
+        void (*forget)(World& world);
+    };
+    static void addFrameSystem(FrameSystem system);
 
 private:
     void sampleInput(long frame, InputState& out);
@@ -114,6 +133,7 @@ private:
     Vec2 lastPointer_{0, 0};   // the pointer, and whether it was held, at the end of the last frame
     bool lastHeld_ = false;
     std::string fatalError_;
+    bool paused_ = false;
     Engine* previous_ = nullptr;
 };
 

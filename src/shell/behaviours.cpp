@@ -19,6 +19,7 @@ void registerBehaviours() {
     Registry::registerType<AudioManager>("AudioManager");
     Registry::registerType<PlayAudioClip>("PlayAudioClip");
     Registry::registerType<AudioEventPlay>("AudioEventPlay");
+    Registry::registerType<MusicCue>("MusicCue");
     Registry::registerType<CoreLoopUi>("CoreLoopUi");
     Registry::registerType<StartTheGame>("StartTheGame");
     Registry::registerType<PlayFromAnyScene>("PlayFromAnyScene");

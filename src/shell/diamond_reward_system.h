@@ -30,8 +30,11 @@ public:
 
     void awake() override { instance = this; }
 
+    // Both change the account only while the level is being played: once it is won, the reward
+    // is what the run earned up to the win.
     void setTheDiamondsAmount(int amount);
-    void setTheMultiplierFactor(int amount) { multiplyer = amount; }
+    void setTheMultiplierFactor(int amount);
+    bool isClosed() const;   // the level is won: nothing changes the reward any more
     int returnTheDiamonds() const { return diamonds * multiplyer; }
     void spawnDiamonds(int amount);
 
@@ -41,6 +44,9 @@ public:
     // Credits every diamond still flying as if it had arrived, in one store write; returns how
     // many. The restart calls it just before the reward screen is replaced.
     static int settleFlyingDiamonds();
+    // Counts every diamond still flying as arrived and returns how many, writing nothing: the
+    // caller pays them (with whatever else it writes) in one store write.
+    static int takeFlyingDiamonds();
 
     static constexpr int kMostFlyingDiamonds = 50;
 };

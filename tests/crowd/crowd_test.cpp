@@ -169,3 +169,42 @@ TEST(Leader, ChasingTurnsOverlapAndSwingRoundQuickly) {
     EXPECT_GT(turned, 55.0f);   // one turn at a time would have reached about 45
     EXPECT_LT(turned, 90.0f);
 }
+
+// A leader's turns land where overlapping 0.2 s lookAt tweens started every frame would (the way a
+// general engine would run the chase), also after the chase stops and the last turn runs out; and
+// a leader standing on its slot writes nothing until the slot moves, then follows it.
+TEST(Leader, TurnsAsOverlappingLookAtsAndStandsStillOnItsSlot) {
+    Crowds t;
+    SceneObject& group = t.world.createObject("group");
+    group.setRotation(glm::angleAxis(glm::radians(20.0f), kUp));
+    TheLeader& chaser = t.leader(group, false);
+    SceneObject& slot = t.world.createObject("slot", &group);
+    slot.setLocalPosition({3, 0, 1});
+    SceneObject& looker = t.world.createObject("looker", &group);
+    t.frame();
+    chaser.chaseSpeed = 6;   // there in about 32 frames
+    chaser.opponentToAttack = &slot;
+    chaser.canChase = true;
+    Tweens turns;   // the looker's, advanced here as the engine advances its own
+    for (int f = 0; f < 60; ++f) {
+        if (f == 40) chaser.canChase = false;
+        t.frame();
+        if (f < 40) {   // the looker moves as the chaser did, and starts its turn as the chase did
+            looker.setPosition(chaser.object().position());
+            const Vec3 at = slot.position();
+            tween::lookAt(looker, {at.x, looker.position().y, at.z}, TheLeader::kTurnSeconds);
+        }
+        turns.advance(t.dt);
+        EXPECT_NEAR(std::abs(glm::dot(chaser.object().rotation(), looker.rotation())), 1, 1e-5f) << f;
+    }
+    // Standing: no write, however many frames.
+    EXPECT_TRUE(sameBits(chaser.object().localPosition(), slot.localPosition()));
+    chaser.canChase = true;
+    t.frames(2);
+    const std::uint64_t version = chaser.object().transformVersion();
+    t.frames(30);
+    EXPECT_EQ(chaser.object().transformVersion(), version);
+    slot.setLocalPosition({3, 0, 1.01f});
+    t.frames(2);
+    EXPECT_TRUE(sameBits(chaser.object().localPosition(), slot.localPosition()));
+}

@@ -31,6 +31,10 @@ public:
     void playOneShot(const platform::AudioClip& c, float) override {
         plays.emplace_back(platform::Time::frameCount, c.name);
     }
+    std::vector<std::string> music;   // each loop asked for, "" for none
+    bool paused = false;
+    void playMusic(const platform::AudioClip* loop, float) override { music.push_back(loop ? loop->name : ""); }
+    void setPaused(bool p) override { paused = p; }
     int playingCount() const override { return 0; }
 
 private:

@@ -58,6 +58,7 @@ export async function openGame(context, url, query = '') {
   page.on('console', (m) => page.consoleLines.push(m.text()));
   page.on('pageerror', (e) => page.consoleLines.push('pageerror: ' + e.message));
   await page.addInitScript(() => {
+    window.runnerTestHooks = true;   // ?hold=N, ?clock=driven and the key N work only when asked for
     window.runnerTouchesSeen = 0;
     for (const type of ['touchstart', 'touchmove', 'touchend'])
       window.addEventListener(type, () => { window.runnerTouchesSeen++; }, { capture: true, passive: true });

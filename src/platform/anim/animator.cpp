@@ -68,7 +68,19 @@ void Animator::awake() {
     if (state_->empty() && !initialState.empty()) play(initialState);
 }
 
-void Animator::update() { stateTime_ += Time::deltaTime * speed; }
+void Animator::onEnable() {
+    since_ = Time::time;
+    running_ = true;
+}
+
+void Animator::onDisable() {
+    stateTime_ = stateTime();
+    running_ = false;
+}
+
+float Animator::stateTime() const {
+    return running_ ? stateTime_ + static_cast<float>(Time::time - since_) * speed : stateTime_;
+}
 
 void Animator::play(std::string state) {
     if (!warnedUnknown_ && !render::isKnownState(state)) {
@@ -77,6 +89,7 @@ void Animator::play(std::string state) {
     }
     state_ = &interned(state);
     stateTime_ = 0;
+    since_ = Time::time;
 }
 
 void Animator::setBool(std::string_view parameter, bool value) {

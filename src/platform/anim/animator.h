@@ -33,7 +33,8 @@ public:
     template <class V> static void operations(V& v) { v("play", &Animator::play); }
 
     void awake() override;
-    void update() override;
+    void onEnable() override;
+    void onDisable() override;
 
     // Enters the state at once, with no blend; its clip starts from the beginning, also when it was
     // already playing. A name without a clip still becomes the current state (posed as "Idle"),
@@ -43,7 +44,9 @@ public:
     bool getBool(std::string_view parameter) const;
     // The state playing on the first layer; "" when nothing plays.
     const std::string& currentStateName() const { return *state_; }
-    float stateTime() const { return stateTime_; }   // clip seconds in the current state
+    // Clip seconds in the current state: read from the game clock, so that a crowd's thousands of
+    // animators cost the frame nothing. Time stands still while the animator is not enabled.
+    float stateTime() const;
 
     // A parsed switch. Parameter and state names are shared copies: a crowd's animators all use
     // the same few.
@@ -56,7 +59,9 @@ private:
     const std::vector<Switch>* parsedSwitches_ = nullptr;   // shared by every animator with these switches
     std::vector<std::pair<const std::string*, bool>> bools_;
     const std::string* state_ = &interned("");
-    float stateTime_ = 0;
+    float stateTime_ = 0;   // up to since_
+    double since_ = 0;   // game time when stateTime_ was last brought up to date
+    bool running_ = false;   // enabled and active: its clip time moves on with the game clock
     bool warnedUnknown_ = false;
 };
 

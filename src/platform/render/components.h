@@ -101,8 +101,17 @@ public:
         v("blobShadow", blobShadow);
     }
     CharacterRenderer();
-    void setSkin(int index) { skin = index; }
-    void setSoldierCap(bool on) { soldierCap = on; }
+    // Set through these, a change is counted for every character at once: code that keeps what it
+    // last put on many characters (a crowd's leaders) looks again only after one.
+    void setSkin(int index) {
+        skin = index;
+        ++lookWrites_;
+    }
+    void setSoldierCap(bool on) {
+        soldierCap = on;
+        ++lookWrites_;
+    }
+    static std::uint64_t lookWrites() { return lookWrites_; }
     // How many skins its look has: `skin` picks one of them (wrapping or clamped past the end).
     int skinCount() const;
     CharacterRenderer(const CharacterRenderer&) = delete;   // dissolve_ points into itself
@@ -117,6 +126,7 @@ public:
     void collect(Frame& frame) const;
 
 private:
+    static inline std::uint64_t lookWrites_ = 0;
     float dissolveValue_ = 0;   // the dissolve while no material was asked for
     float* dissolve_ = &dissolveValue_;   // then own_'s entry: a map's entries stay put
     std::unique_ptr<Material> own_;

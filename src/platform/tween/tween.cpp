@@ -8,7 +8,6 @@
 #include <limits>
 #include <vector>
 
-#include "platform/core/chunked_vector.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/world.h"
 
@@ -63,71 +62,6 @@ struct ShakeRandom {
     }
 };
 
-// One object's overlapping chase turns, all of one duration, none delayed or paused. They would
-// be applied in start order; what that order leaves is decided by two of them: the newest begun
-// turn (`current`), which sets the rotation, and each turn beginning in an advance, which starts
-// from where the one before it left the object. Older begun turns set nothing that lasts: only
-// their clocks are kept, so that they count as running until they end (never after `current`:
-// they began earlier and share its duration).
-struct ChaseTurns {
-    // A power of two: the ring wraps by a mask. More than one turn started on one object in one
-    // frame, or more overlap than the ring holds, hands the turns to the ordinary list.
-    static constexpr int kMaxPending = 1, kMaxShadows = 16;
-    struct Pending {
-        std::uint64_t id;
-        Vec3 point;
-    };
-    struct Shadow {
-        std::uint64_t id;
-        float elapsed;
-    };
-    // Read by every advance, the common standing one included: first, together.
-    Ref<SceneObject> target;
-    float duration = 0;
-    float currentElapsed = 0;
-    std::uint64_t currentId = 0;
-    std::uint8_t pendingCount = 0, shadowCount = 0, shadowHead = 0;
-    bool hasCurrent = false;
-    bool spillAfterAdvance = false, pauseAfterSpill = false, killed = false;
-    // Standing still: the last advance left the object facing `from`, which `to` equals, written as
-    // `standingLocal` under `standingParent`, and that reads back as `from` exactly. While those hold,
-    // a new turn towards the object's own place changes nothing but the clocks.
-    bool standing = false;
-    Quat standingLocal = identityQuat(), standingParent = identityQuat();
-    std::array<Pending, kMaxPending> pending;
-    // A ring, oldest at shadowHead. Every clock moves on in each advance, used or not: one pass.
-    std::array<float, kMaxShadows> shadowElapsed{};
-    // Read when a turn begins somewhere else than on its own place, or when turns are handed over.
-    Quat from = identityQuat(), to = identityQuat();
-    // Shadow ids as offsets from idBase: the turns alive together start within a fraction of a
-    // second of each other, far closer than 2^32 ids apart.
-    std::uint64_t idBase = 0;
-    std::array<std::uint32_t, kMaxShadows> shadowIdOffsets{};
-
-    int liveCount() const { return int(hasCurrent) + pendingCount + shadowCount; }
-    static std::size_t ring(int k) { return std::size_t(k & (kMaxShadows - 1)); }
-    Shadow shadow(int k) const {
-        return {idBase + shadowIdOffsets[ring(shadowHead + k)], shadowElapsed[ring(shadowHead + k)]};
-    }
-    void popShadow() {
-        shadowHead = std::uint8_t(ring(shadowHead + 1));
-        --shadowCount;
-    }
-    void pushShadow(std::uint64_t id, float elapsed) {
-        if (shadowCount == 0) {
-            idBase = id;
-        } else if (id - idBase > std::numeric_limits<std::uint32_t>::max()) {
-            const std::uint64_t oldest = shadow(0).id;
-            for (int k = 0; k < shadowCount; ++k)
-                shadowIdOffsets[ring(shadowHead + k)] -= std::uint32_t(oldest - idBase);
-            idBase = oldest;
-        }
-        shadowIdOffsets[ring(shadowHead + shadowCount)] = std::uint32_t(id - idBase);
-        shadowElapsed[ring(shadowHead + shadowCount)] = elapsed;
-        ++shadowCount;
-    }
-};
-
 Tweens* gCurrentTweens = nullptr;
 
 }   // namespace
@@ -153,7 +87,6 @@ struct Tweens::Impl {
     }
 
     tween::Handle start(Tween t) {
-        if (SceneObject* o = t.target.get()) beforeOrdinaryTween(*o);
         t.id = nextId++;
         std::uint64_t id = t.id;
         (advancing ? added : running).push_back(std::move(t));
@@ -328,258 +261,10 @@ struct Tweens::Impl {
                 if (auto action = std::move(t.complete)) action();   // may start tweens: they go to `added`
             }
         }
-        advanceChases(dt);
         advancing = false;
         std::erase_if(running, [](const Tween& t) { return t.done; });
-        finishChases();
         for (auto& t : added) running.push_back(std::move(t));
         added.clear();
-    }
-
-    // ---- chase turns -------------------------------------------------------------------
-    // Every chase turn is newer than every other tween of its object: a tween started on an
-    // object with chase turns first turns them into ordinary tweens ("spills" them), so running
-    // the chases after the list keeps the start order.
-    ChunkedVector<ChaseTurns> chases;   // a crowd holds thousands: none is copied as it grows
-    std::vector<std::uint32_t> chaseSlots;   // open addressing on the object: chase index + 1, 0 empty
-
-    std::size_t chaseSlotOf(const SceneObject* o) const {
-        const std::size_t mask = chaseSlots.size() - 1;
-        std::size_t i = (reinterpret_cast<std::uintptr_t>(o) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;
-        while (chaseSlots[i] && chases[chaseSlots[i] - 1].target.address() != o) i = (i + 1) & mask;
-        return i;
-    }
-    ChaseTurns* findChase(const SceneObject* o) {
-        if (chaseSlots.empty()) return nullptr;
-        const std::uint32_t slot = chaseSlots[chaseSlotOf(o)];
-        return slot ? &chases[slot - 1] : nullptr;
-    }
-    std::uint32_t chaseIndexOf(const SceneObject* o, tween::ChasePlace* place) {
-        if (place && place->index < chases.size() && chases[place->index].target.address() == o) return place->index;
-        if (chaseSlots.empty()) return ~0u;
-        return chaseSlots[chaseSlotOf(o)] - 1;
-    }
-    void rebuildChaseSlots() {
-        std::size_t size = 64;
-        while (size < 2 * chases.size()) size *= 2;
-        if (chaseSlots.size() < size) chaseSlots.resize(size);
-        std::fill(chaseSlots.begin(), chaseSlots.end(), 0);
-        for (std::size_t k = 0; k < chases.size(); ++k)
-            chaseSlots[chaseSlotOf(chases[k].target.address())] = std::uint32_t(k + 1);
-    }
-
-    void startChaseTurn(SceneObject& o, Vec3 point, float duration, tween::ChasePlace* place) {
-        if (advancing) {   // started from a completion action: it waits for the next advance, as any tween
-            Tween t = turnTween(o, 0, duration);
-            t.to = point;
-            start(std::move(t));
-            return;
-        }
-        const std::uint32_t index = chaseIndexOf(&o, place);
-        ChaseTurns* c = index != ~0u ? &chases[index] : nullptr;
-        if (place) place->index = index;
-        if (c && c->target.get() != &o) {   // a new object where a removed one was: those turns were dropped
-            *c = ChaseTurns{};
-            c->target = &o;
-        }
-        if (c && c->liveCount() > 0 && (c->duration != duration || c->pendingCount == ChaseTurns::kMaxPending))
-            spillNow(o);
-        if (!c) {
-            ChaseTurns& fresh = chases.emplace_back();
-            fresh.target = &o;
-            if (chaseSlots.size() < 2 * chases.size())
-                rebuildChaseSlots();
-            else
-                chaseSlots[chaseSlotOf(&o)] = std::uint32_t(chases.size());
-            c = &fresh;
-            if (place) place->index = std::uint32_t(chases.size() - 1);
-        }
-        c->duration = duration;
-        c->pending[c->pendingCount++] = {nextId++, point};
-    }
-
-    // Exactly what the start-ordered tweens would do to the object in this advance.
-    void advanceChase(ChaseTurns& c, SceneObject& o, float dt) {
-        for (float& elapsed : c.shadowElapsed) elapsed += dt;
-        while (c.shadowCount > 0 && progressAt(0.0f, c.duration, c.shadow(0).elapsed) >= 1)
-            c.popShadow();   // the oldest end first
-        // The parent's rotation, worked out once (a holder at the top is its own rotation).
-        const SceneObject* parent = o.parent();
-        const Quat parentRotation = !parent            ? identityQuat()
-                                    : parent->parent() ? parent->rotation()
-                                                       : parent->localRotation();
-        if (c.standing && advanceStanding(c, o, dt, parentRotation)) return;
-        advanceTurning(c, o, dt, parentRotation);
-    }
-
-    // Only the last turn's rotation is set; a turn beginning after another reads what that one's
-    // rotation would have read back as. Both as setRotation and rotation() would have it. Out of
-    // line: a standing crowd never comes here, and its advance stays small.
-    [[gnu::noinline]] void advanceTurning(ChaseTurns& c, SceneObject& o, float dt, Quat parentRotation) {
-        const auto progressOf = [&](float elapsed) { return progressAt(0.0f, c.duration, elapsed); };
-        const SceneObject* parent = o.parent();
-        c.standing = false;
-        const Quat toLocal = glm::inverse(parentRotation);
-        auto localOf = [&](Quat world) { return parent ? normalizedRotation(toLocal * world) : world; };
-        bool turned = false;
-        Quat facing = identityQuat();
-        auto turnTo = [&](float progress) {
-            facing = turnBetween(c.from, c.to, easeOutQuad(progress));
-            turned = true;
-        };
-        if (c.hasCurrent) {
-            c.currentElapsed += dt;
-            const float progress = progressOf(c.currentElapsed);
-            turnTo(progress);
-            if (progress >= 1) c.hasCurrent = false;
-        }
-        for (int k = 0; k < c.pendingCount; ++k) {
-            if (c.hasCurrent) {
-                if (c.shadowCount == ChaseTurns::kMaxShadows) {   // more overlap than kept: the oldest goes to the list
-                    spillShadow(c, o, c.shadow(0));
-                    c.popShadow();
-                }
-                c.pushShadow(c.currentId, c.currentElapsed);
-            }
-            const ChaseTurns::Pending& p = c.pending[std::size_t(k)];
-            c.hasCurrent = true;
-            c.currentId = p.id;
-            c.currentElapsed = 0.0f + dt;
-            c.from = !turned ? o.rotation() : parent ? parentRotation * localOf(facing) : facing;
-            const Vec3 towards = p.point - o.position();
-            c.to = normalizedOrZero(towards) == Vec3(0) ? c.from : lookRotation(towards, kUp);
-            const float progress = progressOf(c.currentElapsed);
-            turnTo(progress);
-            if (progress >= 1) c.hasCurrent = false;
-        }
-        if (turned) o.setLocalRotation(localOf(facing));
-        c.pendingCount = 0;
-        if (turned && c.hasCurrent && sameBits(c.from, c.to) && sameBits(facing, c.from) &&
-            sameBits(parent ? parentRotation * localOf(facing) : facing, c.from)) {
-            c.standing = true;
-            c.standingLocal = o.localRotation();
-            c.standingParent = parentRotation;
-        }
-    }
-
-    // The common case of a crowd on its slots, exactly as the general advance would leave it: the
-    // current turn holds `from`, one new turn begins from what that reads back as (`from` again)
-    // and points at the object's own place, so it holds `from` too, and nothing is written.
-    bool advanceStanding(ChaseTurns& c, SceneObject& o, float dt, Quat parentRotation) {
-        if (!c.hasCurrent || c.pendingCount != 1 || c.shadowCount == ChaseTurns::kMaxShadows) return false;
-        const Quat local = o.localRotation();
-        if (!sameBits(local, c.standingLocal) || !sameBits(parentRotation, c.standingParent)) return false;
-        const Vec3 towards = c.pending[0].point - o.position();
-        if (towards != Vec3(0) && normalizedOrZero(towards) != Vec3(0)) return false;   // exactly there, mostly
-        c.currentElapsed += dt;
-        if (progressAt(0.0f, c.duration, c.currentElapsed) < 1) c.pushShadow(c.currentId, c.currentElapsed);
-        c.currentId = c.pending[0].id;
-        c.currentElapsed = 0.0f + dt;
-        c.hasCurrent = progressAt(0.0f, c.duration, c.currentElapsed) < 1;
-        c.pendingCount = 0;
-        c.standing = c.hasCurrent;
-        return true;
-    }
-
-    void advanceChases(float dt) {
-        chases.forEach([&](ChaseTurns& c) {
-            SceneObject* o = c.target.get();
-            if (o && !c.killed) advanceChase(c, *o, dt);
-            if (!o) c.killed = true;
-        });
-    }
-
-    // Turns of a chase that become ordinary tweens; they join the list in id order.
-    std::vector<Tween> spilled;
-    static Tween turnTween(SceneObject& o, std::uint64_t id, float duration) {
-        Tween t;
-        t.id = id;
-        t.target = &o;
-        t.property = Property::lookAt;
-        t.duration = duration;
-        return t;
-    }
-    void spillShadow(const ChaseTurns& c, SceneObject& o, const ChaseTurns::Shadow& s) {
-        // What an older turn sets is overwritten by `current` before it is read.
-        Tween t = turnTween(o, s.id, c.duration);
-        t.started = true;
-        t.elapsed = s.elapsed;
-        t.fromRotation = c.from;
-        t.toRotation = c.to;
-        spilled.push_back(std::move(t));
-    }
-    void spillTurns(ChaseTurns& c) {
-        SceneObject* o = c.target.get();
-        if (o) {
-            for (int k = 0; k < c.shadowCount; ++k) spillShadow(c, *o, c.shadow(k));
-            if (c.hasCurrent) {
-                Tween t = turnTween(*o, c.currentId, c.duration);
-                t.started = true;
-                t.elapsed = c.currentElapsed;
-                t.fromRotation = c.from;
-                t.toRotation = c.to;
-                spilled.push_back(std::move(t));
-            }
-            for (int k = 0; k < c.pendingCount; ++k) {
-                Tween t = turnTween(*o, c.pending[std::size_t(k)].id, c.duration);
-                t.to = c.pending[std::size_t(k)].point;
-                spilled.push_back(std::move(t));
-            }
-        }
-        c.hasCurrent = c.standing = false;
-        c.pendingCount = c.shadowCount = c.shadowHead = 0;
-        c.spillAfterAdvance = false;
-    }
-    void mergeSpilled(bool pause) {
-        if (spilled.empty()) return;
-        const auto byId = [](const Tween& a, const Tween& b) { return a.id < b.id; };
-        std::sort(spilled.begin(), spilled.end(), byId);
-        const std::ptrdiff_t before = std::ptrdiff_t(running.size());
-        for (Tween& t : spilled) {
-            t.paused = pause;
-            running.push_back(std::move(t));
-        }
-        spilled.clear();
-        std::inplace_merge(running.begin(), running.begin() + before, running.end(), byId);
-    }
-    // Outside an advance: the object's chase turns become ordinary tweens now.
-    void spillNow(SceneObject& o, bool pause = false) {
-        if (ChaseTurns* c = findChase(&o); c && c->target.get() == &o && !c->killed && c->liveCount() > 0) {
-            spillTurns(*c);
-            mergeSpilled(pause);
-        }
-    }
-    // After an advance: spill the marked chases, forget the finished ones.
-    void finishChases() {
-        mergeSpilled(false);   // shadows beyond what a chase keeps
-        bool removed = false;
-        chases.forEach([&](ChaseTurns& c) {
-            if (c.spillAfterAdvance && !c.killed) {
-                spillTurns(c);
-                mergeSpilled(c.pauseAfterSpill);
-            }
-            if (c.killed || c.liveCount() == 0) {
-                c.killed = true;
-                removed = true;
-            }
-        });
-        if (removed) {
-            chases.eraseIf([](const ChaseTurns& c) { return c.killed; });
-            rebuildChaseSlots();
-        }
-    }
-    ChaseTurns* liveChase(SceneObject& o) {
-        ChaseTurns* c = chases.empty() ? nullptr : findChase(&o);
-        return c && c->target.get() == &o && !c->killed && c->liveCount() > 0 ? c : nullptr;
-    }
-    // A tween is about to start on the object: its chase turns go to the list first.
-    void beforeOrdinaryTween(SceneObject& o) {
-        ChaseTurns* c = liveChase(o);
-        if (!c) return;
-        if (advancing)
-            c->spillAfterAdvance = true;
-        else
-            spillNow(o);
     }
 
     template <class F> int forTarget(SceneObject& target, F&& f) {
@@ -607,18 +292,11 @@ std::size_t Tweens::activeCount() const {
     std::size_t n = 0;
     for (auto* list : {&impl_->running, &impl_->added})
         for (auto& t : *list) n += t.done ? 0 : 1;
-    for (std::size_t k = 0; k < impl_->chases.size(); ++k) {
-        const ChaseTurns& c = impl_->chases[k];
-        n += c.killed ? 0 : std::size_t(c.liveCount());
-    }
     return n;
 }
 void Tweens::clear() {
     impl_->running.clear();
     impl_->added.clear();
-    impl_->chases.clear();
-    impl_->chaseSlots.clear();
-    impl_->spilled.clear();
 }
 
 namespace tween {
@@ -667,13 +345,6 @@ Handle lookAt(SceneObject& target, Vec3 point, float duration) {
     find(h)->to = point;
     return h;
 }
-void chaseTurn(SceneObject& target, Vec3 point, float duration) {
-    Tweens::current().impl().startChaseTurn(target, point, duration, nullptr);
-}
-
-void chaseTurn(SceneObject& target, Vec3 point, float duration, ChasePlace& place) {
-    Tweens::current().impl().startChaseTurn(target, point, duration, &place);
-}
 Handle rotate(SceneObject& target, Quat to, float duration) {
     Handle h = startTween(target, Property::rotation, duration);
     find(h)->toRotation = glm::normalize(to);
@@ -690,34 +361,13 @@ Handle shakeScale(SceneObject& target, float duration, float strength, int vibra
 }
 
 int pauseAll(SceneObject& target) {
-    Tweens::Impl& tweens = Tweens::current().impl();
-    int chased = 0;
-    if (ChaseTurns* c = tweens.liveChase(target)) {
-        if (tweens.advancing) {   // the list is being walked: they stop after this advance
-            chased = c->liveCount();
-            c->spillAfterAdvance = c->pauseAfterSpill = true;
-        } else {
-            tweens.spillNow(target);
-        }
-    }
-    return chased + tweens.forTarget(target, [](Tween& t) { return !t.paused && (t.paused = true); });
+    return Tweens::current().impl().forTarget(target, [](Tween& t) { return !t.paused && (t.paused = true); });
 }
 int playAll(SceneObject& target) {
     return Tweens::current().impl().forTarget(target, [](Tween& t) { return t.paused && !(t.paused = false); });
 }
 int killAll(SceneObject& target) {
-    Tweens::Impl& tweens = Tweens::current().impl();
-    int chased = 0;
-    if (ChaseTurns* c = tweens.liveChase(target)) {
-        chased = c->liveCount();
-        if (tweens.advancing) {
-            c->killed = true;
-        } else {
-            c->hasCurrent = false;
-            c->pendingCount = c->shadowCount = 0;
-        }
-    }
-    return chased + tweens.forTarget(target, [](Tween& t) {
+    return Tweens::current().impl().forTarget(target, [](Tween& t) {
         t.done = true;
         t.complete = nullptr;
         return true;

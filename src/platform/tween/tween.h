@@ -4,6 +4,7 @@
 // its target by a generation-checked handle: a target that has been removed drops the tween
 // silently, without its completion action. One easing for all: ease-out quad.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,17 +46,6 @@ Handle scale(SceneObject& target, float uniform, float duration);
 Handle scale(SceneObject& target, Vec3 to, float duration);
 // Turns the object to face `point` (no axis locked, world up as the up direction).
 Handle lookAt(SceneObject& target, Vec3 point, float duration);
-// A chase's turn: turns the object to face `point` exactly as lookAt does, for code that starts
-// such a turn every frame over the ones still running. One object's overlapping turns are kept as
-// one small record instead of a tween each; pauseAll, killAll and activeCount count them as tweens.
-// No handle: a turn that needs an action or a delay is a lookAt.
-void chaseTurn(SceneObject& target, Vec3 point, float duration);
-// Where the object's record was found last time, kept by the chaser so that a turn every frame
-// goes straight to it; a stale place (the record moved or went) is simply looked up again.
-struct ChasePlace {
-    std::uint32_t index = ~0u;
-};
-void chaseTurn(SceneObject& target, Vec3 point, float duration, ChasePlace& place);
 // Turns the object's world rotation to `to`.
 Handle rotate(SceneObject& target, Quat to, float duration);
 // Shakes the local scale around its value at the start: `vibrato` random offsets over the
@@ -111,7 +101,7 @@ private:
 class SceneTween : public Component {
 public:
     enum class Kind : int { move = 0, scale = 1, rotate = 2 };
-    friend constexpr int enumValueCount(Kind) { return 3; }
+    friend constexpr std::array<std::string_view, 3> enumNames(Kind) { return {"move", "scale", "rotate"}; }
 
     std::string tweenId;   // the scene file's "id"; the component's own id() is its handle id
     Kind kind = Kind::move;

@@ -9,8 +9,10 @@
 // local position moves the widget further (in reference pixels, y up, as game code and tweens move
 // objects) and its scale scales it: a flying diamond moves, a popup shrinks to nothing.
 #pragma once
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -31,7 +33,7 @@ struct Rect {
 };
 
 enum class Align { Left, Center, Right };
-constexpr int enumValueCount(Align) { return 3; }   // scene files write 0, 1 or 2
+constexpr std::array<std::string_view, 3> enumNames(Align) { return {"Left", "Center", "Right"}; }
 
 // The root of a screen-space interface. Widgets under it are drawn in hierarchy order, later on top.
 class Canvas : public Behaviour {

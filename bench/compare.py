@@ -1,0 +1,178 @@
+#!/usr/bin/env python3
+"""bench/compare.py - our crowd workload beside the general engine's, interleaved, in rounds.
+
+Each round runs, for every N, our CrowdWorkload/N and the engine's two layouts of the same workload
+(../shared/peer/run: `crowd_one_body`, one body holding every leader, and `crowd`, a body per leader),
+then the start-up figures of both. It prints every run as it comes, then the medians over the rounds
+and their ratios, with the date, the machine and its load at the start and the end.
+
+    bench/compare.py                         # 3 rounds, N = 1000 5000
+    bench/compare.py --rounds 5 --n 1000 5000 20000 100000
+    bench/compare.py --no-startup --no-body-per-leader
+
+Our side is the build in ./build (or --build DIR), built as Release. The engine's body-per-leader
+layout is slow at large N: above 20,000 it runs --big-frames measured frames instead of 2,000.
+"""
+import argparse
+import json
+import os
+import platform
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from datetime import datetime, timezone
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+
+
+def load():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
+def machine():
+    model = platform.processor() or "?"
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    return "%s, %d cores" % (model, os.cpu_count() or 0)
+
+
+def ours_crowd(build, n):
+    """Our CrowdWorkload/n: median frame in ms, entries per frame, peak memory in MB."""
+    exe = os.path.join(build, "bench", "bench_crowd_frame")
+    with tempfile.NamedTemporaryFile(suffix=".json") as out:
+        r = subprocess.run(["/usr/bin/time", "-f", "%M", exe, "--benchmark_filter=^CrowdWorkload/%d/" % n,
+                            "--benchmark_out=" + out.name, "--benchmark_out_format=json"],
+                           capture_output=True, text=True)
+        if r.returncode != 0:
+            sys.exit("bench_crowd_frame failed:\n" + r.stderr)
+        b = json.load(open(out.name))["benchmarks"][0]
+    if "error_message" in b:
+        sys.exit("CrowdWorkload/%d: %s" % (n, b["error_message"]))
+    peak_kb = int(r.stderr.strip().splitlines()[-1])
+    return {"ms": b["real_time"], "entries": b["entries"], "allocs": b.get("allocs", 0), "mb": peak_kb / 1024}
+
+
+def engine_crowd(layout, n, frames):
+    r = subprocess.run([os.path.join(args.peer, "run"), layout, str(n), str(frames)], capture_output=True, text=True)
+    m = re.search(r"frame_med_ms=([0-9.]+) entries_per_frame=([0-9.]+)", r.stdout)
+    if r.returncode != 0 or not m:
+        sys.exit("the engine's %s %d failed:\n%s%s" % (layout, n, r.stdout, r.stderr))
+    return {"ms": float(m[1]), "entries": float(m[2])}
+
+
+def frames_to_first_level(build):
+    """The frames from start to the first level frame, as bench_startup counts them."""
+    with tempfile.NamedTemporaryFile(suffix=".json") as out:
+        subprocess.run([os.path.join(build, "bench", "bench_startup"), "--benchmark_filter=FirstLevelFrame",
+                        "--benchmark_out=" + out.name, "--benchmark_out_format=json"], capture_output=True, check=True)
+        return int(json.load(open(out.name))["benchmarks"][0]["frames"])
+
+
+def ours_startup(build, runs):
+    """Process start to exit of the headless game run to its first level frame, median of runs."""
+    exe = os.path.join(build, "runner")
+    times = []
+    frames = frames_to_first_level(build)
+    with tempfile.TemporaryDirectory() as data:
+        cmd = [exe, "--headless", "--data-dir", data, "--frames", str(frames)]
+        subprocess.run(cmd, capture_output=True)   # warm the page cache
+        for _ in range(runs):
+            a = time.perf_counter()
+            r = subprocess.run(cmd, capture_output=True, text=True)
+            times.append((time.perf_counter() - a) * 1e3)
+            if r.returncode != 0:
+                sys.exit("runner failed:\n" + r.stderr)
+    return statistics.median(times)
+
+
+def engine_startup(runs):
+    r = subprocess.run([os.path.join(args.peer, "run"), "startup", str(runs)], capture_output=True, text=True)
+    m = re.search(r"median ([0-9.]+) ms", r.stdout)
+    if not m:
+        sys.exit("the engine's start-up failed:\n" + r.stdout + r.stderr)
+    return float(m[1])
+
+
+p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+p.add_argument("--rounds", type=int, default=3)
+p.add_argument("--n", type=int, nargs="+", default=[1000, 5000])
+p.add_argument("--build", default=os.path.join(ROOT, "build"))
+p.add_argument("--peer", default=os.path.normpath(os.path.join(ROOT, "..", "shared", "peer")))
+p.add_argument("--big-frames", type=int, default=200, help="measured frames of the body-per-leader layout above 20,000")
+p.add_argument("--no-body-per-leader", action="store_true")
+p.add_argument("--no-startup", action="store_true")
+p.add_argument("--startup-runs", type=int, default=20)
+args = p.parse_args()
+if not os.path.exists(os.path.join(args.peer, "run")):
+    # The worktrees sit beside main: ../shared is then one more level up.
+    alt = "/work/shared/peer"
+    if os.path.exists(os.path.join(alt, "run")):
+        args.peer = alt
+    else:
+        sys.exit("no general engine's projects at " + args.peer)
+
+print("bench/compare.py: %s, %s, load %s (1/5/15 min), %d rounds" %
+      (datetime.now(timezone.utc).strftime("%Y-%m-%d %H:%M UTC"), machine(), load(), args.rounds))
+results = {}   # (what, n) -> list of dicts
+
+
+def keep(key, value, line):
+    results.setdefault(key, []).append(value)
+    print("  " + line, flush=True)
+
+
+for round_ in range(1, args.rounds + 1):
+    print("round %d (load %s)" % (round_, load()), flush=True)
+    for n in args.n:
+        o = ours_crowd(args.build, n)
+        keep(("ours", n), o, "ours           N=%-6d %8.4f ms  entries/frame %6.2f  allocs/frame %g  peak %.1f MB" %
+             (n, o["ms"], o["entries"], o["allocs"], o["mb"]))
+        e = engine_crowd("crowd_one_body", n, 2000)
+        keep(("one_body", n), e, "one body       N=%-6d %8.4f ms  entries/frame %6.2f" % (n, e["ms"], e["entries"]))
+        if not args.no_body_per_leader:
+            e = engine_crowd("crowd", n, 2000 if n <= 20000 else args.big_frames)
+            keep(("per_leader", n), e, "body a leader  N=%-6d %8.4f ms  entries/frame %6.2f" % (n, e["ms"], e["entries"]))
+    if not args.no_startup:
+        s = ours_startup(args.build, args.startup_runs)
+        keep(("ours_startup", 0), s, "ours start-up to the first level frame, headless: median %.1f ms" % s)
+        s = engine_startup(args.startup_runs)
+        keep(("engine_startup", 0), s, "engine empty scene start-to-exit: median %.1f ms" % s)
+
+print("medians of %d rounds (load now %s); ratio = the engine's time / ours" % (args.rounds, load()))
+
+
+def med(key, field=None):
+    v = results.get(key)
+    if not v:
+        return None
+    return statistics.median([x[field] for x in v] if field else v)
+
+
+for n in args.n:
+    ours = med(("ours", n), "ms")
+    print("  N=%-6d ours %.4f ms (%.1f ns a leader), entries/frame %.2f, peak %.1f MB" %
+          (n, ours, ours * 1e6 / n, med(("ours", n), "entries"), med(("ours", n), "mb")))
+    for key, name in (("one_body", "one body"), ("per_leader", "a body per leader")):
+        theirs = med((key, n), "ms")
+        if theirs is None:
+            continue
+        rounds = [t["ms"] / o["ms"] for t, o in zip(results[(key, n)], results[("ours", n)])]
+        entries = med((key, n), "entries")
+        print("    vs %-18s %9.4f ms  ratio %6.1fx (rounds %s)  entries/frame %.2f (ours %+.0f%%)" %
+              (name, theirs, theirs / ours, " ".join("%.1f" % r for r in rounds), entries,
+               (med(("ours", n), "entries") / entries - 1) * 100 if entries else 0))
+if not args.no_startup:
+    ours, theirs = med(("ours_startup", 0)), med(("engine_startup", 0))
+    print("  start-up: ours %.1f ms (headless, to the first level frame), the engine's empty scene %.1f ms: %.1fx" %
+          (ours, theirs, theirs / ours))
