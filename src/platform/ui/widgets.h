@@ -53,11 +53,15 @@ public:
     Vec2 offset{0, 0};
     Vec2 size{100, 100};
     bool raycastTarget = false;   // takes the pointer: counts for the pointer-over-widget test
+    // While shown, the canvases of a lower sort order are neither drawn nor take the pointer: a
+    // panel that is read alone (the win, the loss, the shop), with no text of the level under it.
+    bool modal = false;
     template <class V> void widgetFields(V& v) {
         v("anchor", anchor);
         v("offset", offset);
         v("size", size);
         v("raycastTarget", raycastTarget);
+        v("modal", modal);
     }
     template <class V> void fields(V& v) { widgetFields(v); }
     Rect rect() const;   // window pixels, as laid out now
@@ -169,7 +173,8 @@ public:
     // Called once a frame with this frame's input. The mouse and every finger press on their own
     // (any finger may press a button while another one is down): a press over a button arms it
     // for that finger, its release over the same button clicks it (both may happen in one frame).
-    // A clickOnPress button clicks on the press.
+    // A clickOnPress button clicks on the press. Only the topmost widget that takes the pointer
+    // counts: a panel over a button shields it.
     void process(const InputState& input);
     static bool isPointerOverWidget(Vec2 point);
     static std::optional<Vec2> widgetCentre(std::string_view path);   // for scripted clicks
