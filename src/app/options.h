@@ -20,10 +20,12 @@ struct Options {
     std::optional<unsigned long long> seed;   // default: 1 headless (repeatable), the clock in the window
     double dt = 1.0 / 60;   // headless: the time each shown frame stands for
     std::optional<std::filesystem::path> traceFile;
+    std::optional<std::filesystem::path> audioOut;   // headless: the mix written as a WAV file
     std::vector<Screenshot> screenshots;
     int width = 540, height = 960;
     int firstScene = 0;   // --scene N: start at another build index (development)
     int level = 0;   // --level N: the loader loads build index N this run
+    bool devKeys = false;   // --dev-keys: the key N skips a level in the window game
     bool listBehaviours = false;
     bool schema = false;   // --schema: print the JSON Schema of scene and prefab files
     std::optional<std::filesystem::path> checkFile;

@@ -5,6 +5,7 @@
 #include "platform/physics/physics.h"
 #include "platform/scene/fields.h"
 #include "platform/scene/world.h"
+#include "platform/services/sound_source.h"
 
 namespace endings {
 
@@ -15,10 +16,12 @@ public:
     platform::Ref<platform::Transform> doorPosition;   // the point in the doorway the leader walks to
     float doorEnterspeed = 1.5f;   // seconds of the walk to the door
     float doorLookSpeed = 0.3f;   // seconds of the turn toward the door
+    platform::SoundClipRef entranceSound{"entrance"};   // a leader reaching the entrance
     template <class V> void fields(V& v) {
         v("doorPosition", doorPosition);
         v("doorEnterspeed", doorEnterspeed);
         v("doorLookSpeed", doorLookSpeed);
+        v("entranceSound", entranceSound);
     }
 
     // Seats the leader that went in on the chair, as a child of `chairParent`.

@@ -169,7 +169,7 @@ void Engine::step(float dt, bool draw) {
 
     // 4. Per-frame calls: the interface's clicks first, then every behaviour (input readers first),
     // then the systems that update a whole kind of component at once.
-    eventSystem_.process(input_.pointerPressed, input_.pointerReleased, input_.pointer);
+    eventSystem_.process(input_);
     world_->runUpdates();
     for (const FrameSystem& system : frameSystems()) system.update(*world_);
 
@@ -190,6 +190,9 @@ void Engine::step(float dt, bool draw) {
             log::error(fatalError_);
         }
     }
+    // Progress writes that a lock held elsewhere or a full disk turned back: tried again twice a
+    // second, so they go through once the file is free even when no new write comes.
+    if (Time::frameCount % 30 == 0) services_.store->retryUnstored();
 }
 
 void Engine::runStartsOfLoad(const std::string& file) {

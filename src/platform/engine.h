@@ -83,6 +83,16 @@ public:
     const AssetResolver& assets() const { return assets_; }
     void setInput(std::unique_ptr<InputSource> input) { services_.input = std::move(input); }
 
+    // The player is away (the page hidden, the window minimised or unfocused): the loops run no
+    // frames, so the game's clock stands, and every sound holds where it is; both go on from
+    // there when the player is back.
+    void setPaused(bool paused) {
+        if (paused == paused_) return;
+        paused_ = paused;
+        services_.audio->setPaused(paused);
+    }
+    bool paused() const { return paused_; }
+
     // Drawing is step 6 of the frame; the window and screenshot loops install it.
     void setRenderer(std::function<void()> render) { render_ = std::move(render); }
 
@@ -123,6 +133,7 @@ private:
     Vec2 lastPointer_{0, 0};   // the pointer, and whether it was held, at the end of the last frame
     bool lastHeld_ = false;
     std::string fatalError_;
+    bool paused_ = false;
     Engine* previous_ = nullptr;
 };
 

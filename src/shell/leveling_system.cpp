@@ -37,7 +37,7 @@ void LevelingSystem::start() {
 
 void LevelingSystem::update() {
     Engine& engine = Engine::current();
-    if (!engine.input().keyDown('N')) return;
+    if (!developmentKeys || !engine.input().keyDown('N')) return;
     UpdatePlayerProgress();
     // The development key leads to the next level: the shell goes first, as in a restart, so the
     // loader scene's new loader finds no live one and loads the level now stored.
@@ -60,6 +60,7 @@ std::vector<std::pair<std::string_view, int>> LevelingSystem::progressAdvance() 
         const int played = LevelLoader::playedLevel;
         const bool hasNext =
             played >= 1 && played < totalLevels && played + 1 < Engine::current().scenes().sceneCount();
+        LevelLoader::playedLevelNumber = saturatingAdd(LevelLoader::levelNumberShown(), 1);
         LevelLoader::playedLevel = hasNext ? played + 1 : 1;
         return {};
     }

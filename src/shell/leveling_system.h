@@ -12,6 +12,10 @@ namespace shell {
 class LevelingSystem : public platform::Behaviour {
 public:
     static inline platform::ClassSlot<LevelingSystem> instance;
+    // The key N skips a level: a development hook, on only where it is asked for (the headless
+    // game, the window game with --dev-keys or a debug build, the page under its tests). Set once
+    // the run's engine is made: a new engine starts with it off.
+    static inline platform::ClassWide<bool> developmentKeys{false};
 
     platform::Ref<platform::ui::Text> CurrentLevelText;
     platform::Ref<platform::ui::Text> nextLevelText;   // kept for the scene; nothing writes it

@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,10 +35,10 @@ std::filesystem::path scratchDir(const std::string& name) {
     return dir;
 }
 
-Outcome runner(const std::string& args, const std::filesystem::path& dir) {
+Outcome runner(const std::string& args, const std::filesystem::path& dir, const std::string& before = "") {
     const std::string errFile = (dir / "stderr.txt").string();
-    const std::string command =
-        "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(RUNNER_BINARY) + " " + args + " 2>" + errFile;
+    const std::string command = before + "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+                                std::string(RUNNER_BINARY) + " " + args + " 2>" + errFile;
     Outcome r{};
     FILE* p = ::popen(command.c_str(), "r");
     std::array<char, 4096> buf{};
@@ -67,7 +68,10 @@ TEST(Headless, AFirstStartFillsTheStoreAndReportsTheFirstLevel) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto store = platform::ProgressStore::openFile(dir / "progress.db");
     ASSERT_TRUE(store->isPersistent());
-    EXPECT_EQ(store->entries().size(), 10u);
+    // The ten progress keys; the level's first hint is remembered beside them.
+    const auto entries = store->entries();
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const auto& e) { return !e.first.starts_with("HINT"); }),
+              10);
     EXPECT_EQ(store->getInt("start"), 1);
     EXPECT_EQ(store->getInt("SCENEX"), 1);
     bool loadedLevel = false, reported = false;
@@ -155,7 +159,20 @@ TEST(CommandLine, BadInputGetsOneClearErrorAndAFailingExit) {
         {"--headless --data-dir " + dir.string() + " --input " + (dir / "input.json").string(), "input.json", 1},
         {"--frames lots", "--frames: expected a frame count", 2},
         {"--wings", "unknown option '--wings'", 2},
+        // Files that are no files, and outputs that cannot be written: one line, no hang.
+        {"--headless --data-dir " + dir.string() + " --input /dev/zero",
+         "/dev/zero: cannot be read (not a regular file", 1},
+        {"--headless --data-dir " + dir.string() + " --input " + (dir / "fifo").string(),
+         "fifo: cannot be read (not a regular file but a pipe)", 1},
+        {"--check " + (dir / "fifo").string(), "fifo: cannot be read (not a regular file but a pipe)", 1},
+        {"--headless --data-dir " + dir.string() + " --frames 5 --trace " + (dir / "fifo").string(),
+         "a pipe that no program reads", 1},
+        {"--headless --data-dir " + dir.string() + " --frames 5 --trace /dev/full",
+         "trace /dev/full: cannot be written (No space left on device)", 1},
+        {"--headless --data-dir " + dir.string() + " --frames 5 --screenshot 2:/dev/full",
+         "screenshot /dev/full: cannot be written (No space left on device)", 1},
     };
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.args);
         Outcome r = runner(c.args, dir);
@@ -165,22 +182,74 @@ TEST(CommandLine, BadInputGetsOneClearErrorAndAFailingExit) {
     EXPECT_EQ(runner("--check " + std::string(RUNNER_SOURCE_DIR) + "/assets/scenes/loader.json", dir).exitCode, 0);
 }
 
-// Without a display the window game would run on an invisible surface; it says so at once instead.
+// A file-size limit (ulimit -f) is a full disk to every writer: the store plays on from memory,
+// the screenshot says it was not written, and nothing is killed.
+TEST(Headless, AFileSizeLimitIsOneLineForEachWriterNotAKill) {
+    auto dir = scratchDir("ulimit");
+    const std::filesystem::path shot = dir / "shot.png";
+    Outcome r = runner("--headless --data-dir " + dir.string() + " --frames 30 --screenshot 2:" + shot.string(), dir,
+                       "ulimit -f 1; ");   // 1 KiB: a line of stderr, not a store page or a picture
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+    EXPECT_NE(r.err.find("progress store: cannot write"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("screenshot " + shot.string() + ": cannot be written (File too large)"), std::string::npos)
+        << r.err;
+}
+
+// Games started together on an empty folder make one store between them; the ones that do not
+// write it say so, once, and play.
+TEST(Headless, GamesStartedTogetherOnAnEmptyFolderMakeOneStore) {
+    auto dir = scratchDir("together");
+    std::vector<FILE*> games;
+    for (int i = 0; i < 8; ++i) {
+        const std::string command = "SDL_AUDIODRIVER=dummy " + std::string(RUNNER_BINARY) + " --headless --data-dir " +
+                                    (dir / "data").string() + " --frames 30 2>&1";
+        games.push_back(::popen(command.c_str(), "r"));
+    }
+    int writers = 0;
+    for (FILE* game : games) {
+        std::string out;
+        std::array<char, 4096> buf{};
+        while (std::size_t n = std::fread(buf.data(), 1, buf.size(), game)) out.append(buf.data(), n);
+        const int status = ::pclose(game);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+        if (out.empty()) {
+            ++writers;
+        } else {
+            EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+            EXPECT_NE(out.find("is in use by another runner"), std::string::npos) << out;
+        }
+    }
+    EXPECT_GE(writers, 1);
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "data"))
+        EXPECT_EQ(entry.path().filename().string().find(".damaged-"), std::string::npos) << entry.path();
+    auto store = platform::ProgressStore::openFile(dir / "data" / "progress.db");
+    EXPECT_TRUE(store->isPersistent());
+    EXPECT_EQ(store->getInt("start"), 1);
+}
+
+// Without a display, or with one that cannot be reached, the window game would run on an
+// invisible surface; it says so at once instead.
 TEST(WindowGame, WithNoDisplayFailsAtOnceAndPointsToHeadless) {
     auto dir = scratchDir("nodisplay");
     const std::string errFile = (dir / "stderr.txt").string();
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " +
-                                std::string(RUNNER_BINARY) + " --data-dir " + dir.string() + " --frames 5 2>" + errFile;
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    std::ifstream err(errFile);
-    std::stringstream text;
-    text << err.rdbuf();
-    const std::string message = text.str();
-    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
-    EXPECT_NE(message.find("--headless"), std::string::npos) << message;
-    EXPECT_FALSE(std::filesystem::exists(dir / "progress.db"));   // nothing was started
+    // None, and one no X server answers (X servers here listen on no TCP port).
+    for (const char* display : {"-u DISPLAY", "DISPLAY=127.0.0.1:59"}) {
+        SCOPED_TRACE(display);
+        const std::string command = "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + std::string(display) +
+                                    " SDL_AUDIODRIVER=dummy " + std::string(RUNNER_BINARY) + " --data-dir " +
+                                    dir.string() + " --frames 5 2>" + errFile;
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        std::ifstream err(errFile);
+        std::stringstream text;
+        text << err.rdbuf();
+        const std::string message = text.str();
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+        EXPECT_NE(message.find("--headless"), std::string::npos) << message;
+        EXPECT_FALSE(std::filesystem::exists(dir / "progress.db"));   // nothing was started
+    }
 }
 
 TEST(CommandLine, FormatLaysFilesOutAndItsCheckNamesTheOnesOutOfForm) {

@@ -183,12 +183,23 @@ TEST(LevelLoader, APlayedLevelIsShownReportedRetriedAndMovedOnByAWin) {
                                        finished(true, "Level3"), started("Level3")}));
     EXPECT_EQ(s.store->entries(), before);
 
-    s.win();   // the last level wraps to the first, as the stored progress does
+    // The last level wraps to the first, as the stored progress does, and its number counts on
+    // as "CURRENTLEVEL" would: the win names the number shown next, the campaign's way.
+    s.win();
     s.runFor(2.1f);
     ASSERT_TRUE(s.click("commonLevel/WinPanel/NextButton"));
     s.toLevel();
     EXPECT_EQ(s.activeBuildIndex(), 1);
-    EXPECT_EQ(s.events().back(), started("Level1"));
+    EXPECT_EQ(label(), "4");
+    EXPECT_EQ(s.events().back(), started("Level4"));
+    EXPECT_EQ(s.events()[s.events().size() - 2], finished(true, "Level4"));
+    s.lose();   // a retry keeps the number
+    s.runFor(0.6f);
+    ASSERT_TRUE(s.click("commonLevel/DeathPanel/RetryButton"));
+    s.toLevel();
+    EXPECT_EQ(label(), "4");
+    EXPECT_EQ(s.events().back(), started("Level4"));
+    EXPECT_EQ(s.store->entries(), before);
 }
 
 TEST(CoreLoop, AWinAdvancesTheProgressOnceAndTheButtonLoadsTheNextLevel) {
@@ -212,6 +223,28 @@ TEST(CoreLoop, AWinAdvancesTheProgressOnceAndTheButtonLoadsTheNextLevel) {
     EXPECT_EQ(s.events().back(), started("Level2"));
     EXPECT_TRUE(CoreLoopUi::instance && !CoreLoopUi::instance->hasWon);
     EXPECT_EQ(s.haptics->calls(), (std::vector<HapticCall>(2, {HapticKind::Soft, false, false, -1})));
+}
+
+// The finger that ran the level may still be down when the win panel shows: another finger
+// presses NEXT all the same, and a tap within one frame is a tap.
+TEST(CoreLoop, ASecondFingerPressesNextWhileTheFirstIsStillDown) {
+    for (bool withinOneFrame : {false, true}) {
+        SCOPED_TRACE(withinOneFrame ? "a tap within one frame" : "a press and a lift a frame later");
+        Shell s;
+        s.input->next.touchDown(0, {270, 900});
+        s.frames(3);
+        s.win();
+        s.runFor(2.1f);
+        auto next = ui::EventSystem::widgetCentre("commonLevel/WinPanel/NextButton");
+        ASSERT_TRUE(next);
+        s.input->next.touchDown(1, *next);
+        if (!withinOneFrame) s.frame();
+        s.input->next.touchUp(1, *next);
+        s.frames(2);
+        ASSERT_TRUE(s.engine->input().pointerHeld);   // the first finger is still down
+        s.toLevel();
+        EXPECT_EQ(s.activeBuildIndex(), 2);
+    }
 }
 
 TEST(CoreLoop, TheSceneIndexWrapsAtTotalLevelsAndTheLevelNumberDoesNot) {
@@ -481,9 +514,18 @@ TEST(Restart, TheRunnerInAMurdererZoneReplaysTheLevelAtOnce) {
 
 TEST(DevelopmentKey, NAdvancesLikeAWinAndLeadsToTheNextLevelQuietly) {
     Shell s;
+    // Off unless asked for: the game the player starts does nothing with it.
+    shell::LevelingSystem::developmentKeys = false;
+    s.input->next.keyDown('N');
+    s.frame();
+    s.frame();
+    EXPECT_EQ(s.key("CURRENTLEVEL"), 1);
+
+    shell::LevelingSystem::developmentKeys = true;
     s.input->next.keyDown('N');
     s.frame();
     s.toLevel();
+    shell::LevelingSystem::developmentKeys = false;
     EXPECT_EQ(s.activeBuildIndex(), 2);
     EXPECT_EQ(s.key("CURRENTLEVEL"), 2);
     EXPECT_EQ(s.key("SCENEX"), 2);
@@ -535,4 +577,30 @@ TEST(Feedback, ClipsPlayAfterTheirDelayOncePerCreation) {
     e.frame();
     ASSERT_EQ(e.audio->plays.size(), 3u);
     EXPECT_EQ(e.audio->plays[2].second, "win");
+}
+
+// The music follows the active cue of the highest priority: the start screen over the level, a
+// screen over it over both; with no cue left the music goes on as it was.
+TEST(Feedback, TheMusicIsTheLoopOfTheCueThatHoldsIt) {
+    TestEngine e;
+    e.start(std::filesystem::path(RUNNER_SOURCE_DIR) / "tests/shell/scenes/build.json");
+    e.runUntil([&] { return e.activeBuildIndex() == 1; }, 2);
+    SceneLoadOptions options;
+    options.assets = &e.engine->assets();
+    ASSERT_TRUE(loadSceneFile(World::current(),
+                              std::filesystem::path(RUNNER_SOURCE_DIR) / "tests/shell/scenes/music.json", options)
+                    .ok());
+    e.frame();
+    EXPECT_EQ(e.audio->music, (std::vector<std::string>{"music_menu"}));   // the start screen holds it
+    CoreLoopUi::instance->object().getComponent<shell::StartTheGame>()->hideUiOnFirstClick();
+    e.frame();
+    SceneObject& shop = *World::current().findByPath("Shop");
+    shop.setActive(true);
+    e.frame();
+    shop.setActive(false);
+    e.frame();
+    World::current().destroy(*World::current().findByPath("Level"));
+    World::current().destroy(shop);
+    e.frames(2);
+    EXPECT_EQ(e.audio->music, (std::vector<std::string>{"music_menu", "music_crowd", "music_meter", "music_crowd"}));
 }

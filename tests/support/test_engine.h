@@ -31,6 +31,10 @@ public:
     void playOneShot(const platform::AudioClip& c, float) override {
         plays.emplace_back(platform::Time::frameCount, c.name);
     }
+    std::vector<std::string> music;   // each loop asked for, "" for none
+    bool paused = false;
+    void playMusic(const platform::AudioClip* loop, float) override { music.push_back(loop ? loop->name : ""); }
+    void setPaused(bool p) override { paused = p; }
     int playingCount() const override { return 0; }
 
 private:
@@ -97,13 +101,14 @@ struct TestEngine {
         }
         return done();
     }
-    // Presses and releases the primary pointer over the widget at `path` in the next frame.
+    // Taps the primary pointer on the widget at `path`: pressed in the next frame, released (and
+    // so clicked) in the one after.
     bool click(std::string_view path) {
         auto centre = platform::ui::EventSystem::widgetCentre(path);
         if (!centre) return false;
         input->next.pointerDown(*centre);
         input->next.pointerUp(*centre);
-        frame();
+        frames(2);
         return true;
     }
     int activeBuildIndex() const { return engine->scenes().activeBuildIndex(); }
