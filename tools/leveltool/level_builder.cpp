@@ -8,10 +8,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "../roadtool/description.h"
 #include "platform/core/json_format.h"
 #include "platform/core/json_input.h"
 #include "road/stored_road.h"
+#include "roadtool/description.h"
 
 namespace leveltool {
 

@@ -1,14 +1,25 @@
 // tools/solver/level_run.cpp
 #include "solver/level_run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 
 #include "app/behaviours.h"
+#include "crowd/hazards.h"
+#include "crowd/opponent_range.h"
+#include "crowd/player_fight_system.h"
+#include "crowd/the_crowd.h"
+#include "endings/collectible.h"
+#include "endings/ending_diamond.h"
 #include "endings/moves_ui_manager.h"
+#include "endings/the_ending_stair.h"
 #include "endings/win_lose_condition.h"
+#include "meter/acadmic_grades.h"
+#include "meter/collectable_item.h"
 #include "meter/player_state.h"
+#include "meter/runner_trigger_event.h"
 #include "movement/calculate_crowd_position.h"
 #include "movement/player_movement.h"
 #include "movement/side_mover.h"
@@ -38,7 +49,7 @@ nlohmann::json toScript(const std::vector<FingerEvent>& events) {
     return out;
 }
 
-int Sight::payout() const { return multiplier > 0 ? diamonds * multiplier : leaders; }
+int Sight::payout() const { return meterLevel ? diamonds * multiplier : leadersAtWin; }
 
 double Sight::score() const {
     if (lost) return -1e6 + forward;
@@ -193,6 +204,8 @@ void LevelRun::look() {
         s.diamonds = reward->diamonds;
         s.multiplier = reward->multiplyer;
     }
+    // A crowd level pays with the group that reached the White House: counted as the win comes.
+    s.leadersAtWin = s.won && !sight_.won ? s.leaders : sight_.leadersAtWin;
     sight_ = s;
 }
 
@@ -232,6 +245,54 @@ LevelFacts readLevelFacts(int buildIndex) {
     facts.lateralMax = s.roadHalfWidth;
     facts.unitsPerPixel = s.unitsPerPixel;
     return facts;
+}
+
+namespace {
+
+template <class T> std::vector<T*> all() {
+    std::vector<T*> found;
+    World::current().findAll(found, true);
+    return found;
+}
+
+}   // namespace
+
+std::string mechanicsOf(int buildIndex) {
+    LevelRun run(buildIndex);
+    for (int i = 0; i < 120 && !run.sight().started && run.error().empty(); ++i) run.step();
+    std::vector<std::string> parts;
+    auto count = [&](std::size_t n, const char* what) {
+        if (n > 0) parts.push_back(std::string(what) + " " + std::to_string(n));
+    };
+    const auto crowds = all<crowd::TheCrowd>();
+    count(std::size_t(std::count_if(crowds.begin(), crowds.end(), [](auto* c) { return c->isFan; })), "fans");
+    count(std::size_t(std::count_if(crowds.begin(), crowds.end(), [](auto* c) { return !c->isFan; })), "non-fans");
+    count(all<crowd::KillerObstacle>().size(), "obstacles");
+    count(all<crowd::OpponentRange>().size(), "rival groups");
+    count(all<crowd::OpponentPodium>().size(), "podiums");
+    const auto pickups = all<meter::CollectableItem>();
+    count(std::size_t(std::count_if(pickups.begin(), pickups.end(), [](auto* p) { return p->positive; })),
+          "good pickups");
+    count(std::size_t(std::count_if(pickups.begin(), pickups.end(), [](auto* p) { return !p->positive; })),
+          "bad pickups");
+    count(all<meter::WaterTile>().size(), "water tiles");
+    if (run.sight().meterLevel) {   // a crowd level's side walls are only its edges
+        const auto boxes = all<BoxCollider>();
+        count(std::size_t(
+                  std::count_if(boxes.begin(), boxes.end(), [](auto* b) { return b->object().compareTag("walls"); })),
+              "walls");
+    }
+    count(all<endings::Collectible>().size(), "greens");
+    count(all<meter::RunnerTriggerEvent>().size(), "gates");
+    if (!all<endings::MovesUiManager>().empty()) parts.push_back("move budget");
+    if (!all<meter::AcadmicGrades>().empty()) parts.push_back("grades");
+    int topStep = 0;
+    for (auto* step : all<endings::TheEndingStair>()) topStep = std::max(topStep, step->amount);
+    if (topStep > 0) parts.push_back("stair X1-X" + std::to_string(topStep));
+    count(all<endings::EndingDiamond>().size(), "diamonds");
+    std::string out;
+    for (const std::string& p : parts) out += (out.empty() ? "" : ", ") + p;
+    return out;
 }
 
 }   // namespace solver

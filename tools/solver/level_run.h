@@ -48,6 +48,7 @@ struct Sight {
     float unitsPerPixel = 0;   // sideways world units per pixel of finger travel, from the scene
     float forward = 0;   // how far along the level (world z of the group, or spline points walked)
     int leaders = 0;   // crowd: player leaders alive
+    int leadersAtWin = 0;   // crowd: player leaders in the frame the level was won
     float meter = 0;   // meter levels: the meter
     int greens = 0, greensGoal = 0;   // the greens goal, when the level has one
     int moves = -1;   // the move budget left, when the level has one
@@ -123,5 +124,8 @@ ScriptOutcome playScript(int buildIndex, const std::string& scriptText, long max
 
 // The facts of a level, from a short play with no input.
 LevelFacts readLevelFacts(int buildIndex);
+
+// What the level is made of, for the level table: "fans 10, non-fans 2, obstacles 3, rival groups 1".
+std::string mechanicsOf(int buildIndex);
 
 }   // namespace solver

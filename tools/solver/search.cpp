@@ -97,8 +97,10 @@ SearchResult search(int buildIndex, const LevelFacts& facts, const SearchOptions
             if (!result.found) result.why = "no play ended within " + std::to_string(o.maxFrames / 60) + " s of game";
             break;
         }
-        if (elapsed() > o.secondsBudget) {
-            if (!result.found) result.why = "the search ran out of its " + std::to_string(int(o.secondsBudget)) + " s";
+        if (result.framesPlayed > o.framesBudget) {
+            if (!result.found)
+                result.why =
+                    "the search used up its " + std::to_string(o.framesBudget / 1'000'000) + " million frames of play";
             break;
         }
         std::vector<Candidate> children;

@@ -45,7 +45,9 @@ struct SearchOptions {
     int lanes = 7;
     int segmentFrames = 36;
     long maxFrames = 60L * 150;   // two and a half minutes of game
-    double secondsBudget = 45;   // wall time; the best found so far is kept when it runs out
+    // Frames of play the search may spend (about 40 s on one core for the default), counted rather
+    // than timed so that a loaded machine finds the same scripts; the best found so far is kept.
+    long framesBudget = 6'000'000;
     std::function<void(const std::string&)> progress;   // a line now and then on a long search
 };
 
