@@ -18,6 +18,7 @@ import json
 import os
 import platform
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -96,6 +97,33 @@ def ours_startup(build, runs):
     return statistics.median(times)
 
 
+def ours_window_startup(build, runs):
+    """Process start to exit of the window game quitting after its first drawn frame (--frames 1),
+    on a display of its own (Xvfb), median of runs; None where there is no Xvfb."""
+    if not shutil.which("Xvfb"):
+        return None
+    display = ":%d" % (90 + os.getpid() % 100)
+    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "540x960x24"], stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(0.5)
+        env = dict(os.environ, DISPLAY=display)
+        times = []
+        with tempfile.TemporaryDirectory() as data:
+            cmd = [os.path.join(build, "runner"), "--data-dir", data, "--frames", "1"]
+            subprocess.run(cmd, capture_output=True, env=env)   # warm the page cache
+            for _ in range(runs):
+                a = time.perf_counter()
+                r = subprocess.run(cmd, capture_output=True, text=True, env=env)
+                times.append((time.perf_counter() - a) * 1e3)
+                if r.returncode != 0:
+                    sys.exit("runner (window) failed:\n" + r.stderr)
+        return statistics.median(times)
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+
+
 def engine_startup(runs):
     r = subprocess.run([os.path.join(args.peer, "run"), "startup", str(runs)], capture_output=True, text=True)
     m = re.search(r"median ([0-9.]+) ms", r.stdout)
@@ -146,6 +174,9 @@ for round_ in range(1, args.rounds + 1):
     if not args.no_startup:
         s = ours_startup(args.build, args.startup_runs)
         keep(("ours_startup", 0), s, "ours start-up to the first level frame, headless: median %.1f ms" % s)
+        s = ours_window_startup(args.build, args.startup_runs)
+        if s is not None:
+            keep(("ours_window", 0), s, "ours window game to its first drawn frame (Xvfb): median %.1f ms" % s)
         s = engine_startup(args.startup_runs)
         keep(("engine_startup", 0), s, "engine empty scene start-to-exit: median %.1f ms" % s)
 
@@ -176,3 +207,6 @@ if not args.no_startup:
     ours, theirs = med(("ours_startup", 0)), med(("engine_startup", 0))
     print("  start-up: ours %.1f ms (headless, to the first level frame), the engine's empty scene %.1f ms: %.1fx" %
           (ours, theirs, theirs / ours))
+    window = med(("ours_window", 0))
+    if window is not None:
+        print("  the window game to its first drawn frame: %.1f ms (%.1fx the engine's empty scene)" % (window, theirs / window))
