@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -49,9 +50,15 @@ void BM_LevelFrame(benchmark::State& state) {
     services.store = ProgressStore::inMemory();
     services.store->setInt("start", 1);
     services.store->setInt("SCENEX", level);
-    auto input = makeScriptedInput(readFile(source / "tests/levels" / ("level0" + std::to_string(level) + ".win.json")),
+    char script[32];
+    std::snprintf(script, sizeof script, "level%02d.win.json", level);
+    auto input = makeScriptedInput(readFile(source / "tests/levels" / script),
                                    [](std::string_view path) { return ui::EventSystem::widgetCentre(path); });
-    if (input) services.input = std::move(input).value();
+    if (!input) {   // a level measured standing still is not the level played
+        state.SkipWithError((std::string(script) + ": " + input.error()).c_str());
+        return;
+    }
+    services.input = std::move(input).value();
     Engine engine(std::move(services));
     if (auto r = engine.start(source / "assets/scenes/build.json", 0); !r) {
         state.SkipWithError(r.error().c_str());
@@ -102,10 +109,15 @@ void BM_LevelSeconds(benchmark::State& state) {
         services.store = ProgressStore::inMemory();
         services.store->setInt("start", 1);
         services.store->setInt("SCENEX", level);
-        auto input =
-            makeScriptedInput(readFile(source / "tests/levels" / ("level0" + std::to_string(level) + ".win.json")),
-                              [](std::string_view path) { return ui::EventSystem::widgetCentre(path); });
-        if (input) services.input = std::move(input).value();
+        char script[32];
+        std::snprintf(script, sizeof script, "level%02d.win.json", level);
+        auto input = makeScriptedInput(readFile(source / "tests/levels" / script),
+                                       [](std::string_view path) { return ui::EventSystem::widgetCentre(path); });
+        if (!input) {
+            state.SkipWithError((std::string(script) + ": " + input.error()).c_str());
+            return;
+        }
+        services.input = std::move(input).value();
         Engine engine(std::move(services));
         if (auto r = engine.start(source / "assets/scenes/build.json", 0); !r) {
             state.SkipWithError(r.error().c_str());

@@ -54,18 +54,24 @@ void BM_SetIntDurable(benchmark::State& state) {
     int value = 0;
     for (auto _ : state)
         if (!file.store->setInt("DIAMONDS", ++value)) state.SkipWithError("write failed");
+    if (file.store->getInt("DIAMONDS") != value) state.SkipWithError("the last write was not kept");
+    state.counters["writes"] = benchmark::Counter(value, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SetIntDurable)->UseRealTime();
 
 void BM_SetManyFourKeys(benchmark::State& state) {
     StoreFile file;
     platform::ProgressStore& store = *file.store;
+    const int first = store.getInt("CURRENTLEVEL");
     for (auto _ : state) {
         const int next = store.getInt("CURRENTLEVEL") + 1;
         if (!store.setMany(
                 {{"CURRENTLEVEL", next}, {"NEXTLEVEL", next + 1}, {"COLOR", next - 1}, {"SCENEX", next % 3 + 1}}))
             state.SkipWithError("write failed");
     }
+    const int advanced = store.getInt("CURRENTLEVEL") - first;
+    if (advanced != int(state.iterations())) state.SkipWithError("a transaction was not kept");
+    state.counters["keys"] = benchmark::Counter(4.0 * advanced, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SetManyFourKeys)->UseRealTime();
 

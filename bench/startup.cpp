@@ -12,13 +12,16 @@ namespace {
 using namespace platform;
 
 void BM_StartUpToFirstFrame(benchmark::State& state) {
+    std::size_t objects = 0;
     for (auto _ : state) {
         Engine::resetForFreshRun();
         Engine engine(EngineServices{});
         auto started = engine.start(assetDir() / "scenes" / "build.json");
         if (!started) state.SkipWithError(started.error().c_str());
         engine.frame(1.0f / 60);
+        objects = engine.world().objectCount();
     }
+    state.counters["objects"] = double(objects);   // the loader scene's, built and framed
 }
 
 void BM_StartUpToFirstLevelFrame(benchmark::State& state) {

@@ -1,4 +1,5 @@
 // src/app/main.cpp - the runner executable: the window game, or the headless game with --headless.
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -10,12 +11,14 @@
 #include "platform/core/json_format.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_file.h"
+#include "platform/scene/scene_schema.h"
 
 namespace {
 
 void listBehaviours() {
     for (const platform::ComponentType* t : platform::Registry::all()) {
         std::cout << t->name << "\n";
+        if (!t->description.empty()) std::cout << "  # " << t->description << "\n";
         for (const auto& [field, type] : t->schema) std::cout << "  " << field << ": " << type << "\n";
         for (const auto& [op, args] : t->operationArgs) {
             std::cout << "  " << op << "(";
@@ -47,6 +50,9 @@ int formatFiles(const std::vector<std::filesystem::path>& files, bool checkOnly)
 }   // namespace
 
 int main(int argc, char** argv) {
+    // A file-size limit (ulimit -f) makes a write fail like a full disk, said by whoever writes,
+    // instead of killing the game.
+    std::signal(SIGXFSZ, SIG_IGN);
     app::registerGameBehaviours();
     app::Options options;
     if (std::string error = app::parseOptions(argc, argv, options); !error.empty()) {
@@ -59,6 +65,10 @@ int main(int argc, char** argv) {
     }
     if (options.listBehaviours) {
         listBehaviours();
+        return 0;
+    }
+    if (options.schema) {
+        std::cout << platform::sceneSchema().dump(2) << "\n";
         return 0;
     }
     if (options.format) return formatFiles(options.formatFiles, options.formatCheckOnly);

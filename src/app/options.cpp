@@ -8,10 +8,12 @@
 namespace app {
 
 const char* const kUsage =
-    "usage: runner [--data-dir DIR] [--width W --height H]\n"
+    "usage: runner [--data-dir DIR] [--width W --height H] [--dev-keys]\n"
     "       runner --headless [--data-dir DIR] [--frames N] [--input SCRIPT.json] [--seed S] [--dt SECONDS]\n"
     "              [--trace FILE.jsonl] [--screenshot FRAME:FILE.png ...] [--level BUILD_INDEX] [--scene BUILD_INDEX]\n"
+    "              [--audio-out FILE.wav]\n"
     "       runner --list-behaviours\n"
+    "       runner --schema\n"
     "       runner --check SCENE_OR_PREFAB.json\n"
     "       runner --format [--check] FILE.json ...\n";
 
@@ -43,8 +45,12 @@ std::string parseOptions(int argc, char** argv, Options& o) {
         auto needs = [&](const char* what) { return std::string(a) + ": expected " + what; };
         if (a == "--headless")
             o.headless = true;
+        else if (a == "--dev-keys")
+            o.devKeys = true;
         else if (a == "--list-behaviours")
             o.listBehaviours = true;
+        else if (a == "--schema")
+            o.schema = true;
         else if (a == "--format") {
             // Every argument after it is a file to format, or --check.
             o.format = true;
@@ -66,6 +72,9 @@ std::string parseOptions(int argc, char** argv, Options& o) {
         } else if (a == "--trace") {
             if (!value(v)) return needs("a file");
             o.traceFile = std::filesystem::path(v);
+        } else if (a == "--audio-out") {
+            if (!value(v)) return needs("a .wav file");
+            o.audioOut = std::filesystem::path(v);
         } else if (a == "--check") {
             if (!value(v)) return needs("a scene or prefab file");
             o.checkFile = std::filesystem::path(v);

@@ -15,16 +15,19 @@ struct Screenshot {
 struct Options {
     bool headless = false;
     std::optional<std::filesystem::path> dataDir;
-    long frames = -1;   // headless: frames to run (default 600)
+    long frames = -1;   // shown frames to run (headless default 600; the window runs until closed)
     std::optional<std::filesystem::path> inputScript;
     std::optional<unsigned long long> seed;   // default: 1 headless (repeatable), the clock in the window
-    float dt = 1.0f / 60;   // headless frame step
+    double dt = 1.0 / 60;   // headless: the time each shown frame stands for
     std::optional<std::filesystem::path> traceFile;
+    std::optional<std::filesystem::path> audioOut;   // headless: the mix written as a WAV file
     std::vector<Screenshot> screenshots;
     int width = 540, height = 960;
     int firstScene = 0;   // --scene N: start at another build index (development)
     int level = 0;   // --level N: the loader loads build index N this run
+    bool devKeys = false;   // --dev-keys: the key N skips a level in the window game
     bool listBehaviours = false;
+    bool schema = false;   // --schema: print the JSON Schema of scene and prefab files
     std::optional<std::filesystem::path> checkFile;
     bool format = false;   // --format FILE...: lay the files out in the level-file form
     bool formatCheckOnly = false;   // --format --check FILE...: only report the files out of form

@@ -9,6 +9,9 @@
 #include <thread>
 
 #include "app/frame_drawer.h"
+#include "app/quit.h"
+#include "platform/core/json_input.h"
+#include "platform/core/output_file.h"
 #include "platform/core/random.h"
 #include "platform/core/screen.h"
 #include "platform/core/time.h"
@@ -17,6 +20,7 @@
 #include "platform/scene/scene_file.h"
 #include "platform/services/data_dir.h"
 #include "shell/level_loader.h"
+#include "shell/leveling_system.h"
 
 namespace app {
 
@@ -36,33 +40,50 @@ std::filesystem::path dataDirOf(const Options& o) {
     return *o.dataDir;
 }
 
-// Writes one JSON object per line for every traced event, stamped with the frame.
+// Writes one JSON object per line for every traced event, stamped with the frame. The first
+// failed write (a full disk) ends the trace and is the run's error.
 class TraceFile {
 public:
-    bool open(const std::filesystem::path& file) {
-        out_.open(file, std::ios::trunc);
-        if (!out_) return false;
+    Result<void> open(const std::filesystem::path& file) {
+        Result<OutputFile> out = OutputFile::open(file, OutputFile::Mode::Replace);
+        if (!out) return Failure{out.error()};
+        out_.emplace(std::move(out.value()));
         trace::setSink([this](std::string_view kind, nlohmann::json details) {
+            if (!error_.empty()) return;
             nlohmann::json line = {{"frame", Time::frameCount}, {"kind", std::string(kind)}};
             for (auto it = details.begin(); it != details.end(); ++it) line[it.key()] = it.value();
-            out_ << line.dump() << '\n';
-            out_.flush();
+            if (Result<void> r = out_->write(line.dump() + '\n', true); !r) error_ = r.error();
         });
-        return true;
+        return {};
+    }
+    // The trace's error, once it is closed; empty when all of it was written (or none was asked for).
+    std::string finish() {
+        trace::setSink({});
+        if (out_ && error_.empty())
+            if (Result<void> r = out_->close(); !r) error_ = r.error();
+        return error_;
     }
     ~TraceFile() { trace::setSink({}); }
 
 private:
-    std::ofstream out_;
+    std::optional<OutputFile> out_;
+    std::string error_;
 };
 
+// The run's exit: the first output the user asked for that could not be written is its error.
+int finishRun(TraceFile& trace, const std::string& screenshotError, const std::string& analyticsError) {
+    const std::string traceError = trace.finish();
+    if (!screenshotError.empty()) return failed(screenshotError);
+    if (!traceError.empty()) return failed("trace " + traceError);
+    if (!analyticsError.empty()) return 1;   // said when it happened
+    return 0;
+}
+
 Result<std::unique_ptr<InputSource>> scriptedInput(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) return fail(file.string() + ": cannot be read");
-    std::stringstream text;
-    text << in.rdbuf();
+    Result<std::string> text = readInputFile(file);
+    if (!text) return Failure{text.error()};
     auto made =
-        makeScriptedInput(text.str(), [](std::string_view path) { return ui::EventSystem::widgetCentre(path); });
+        makeScriptedInput(text.value(), [](std::string_view path) { return ui::EventSystem::widgetCentre(path); });
     if (!made) return fail(file.string() + ": " + made.error());
     return std::move(made.value());
 }
@@ -76,6 +97,12 @@ void openPlayerFiles(const Options& o, EngineServices& services) {
 
 // Reads the build order, loads the loader scene and applies --level.
 Result<void> startGame(Engine& engine, const Options& o) {
+    // The headless game is a tool: its scripts may press N. The window game is the player's.
+#ifdef NDEBUG
+    shell::LevelingSystem::developmentKeys = o.headless || o.devKeys;
+#else
+    shell::LevelingSystem::developmentKeys = true;
+#endif
     if (Result<void> r = engine.start(assetDir() / "scenes" / "build.json", o.firstScene); !r) return r;
     // --level N: this run plays build index N instead of the stored level, RETRY included, and a
     // win moves on to N + 1; the stored level counters are not touched.
@@ -89,18 +116,19 @@ Result<void> startGame(Engine& engine, const Options& o) {
     return {};
 }
 
-// Draws the frames --screenshot asks for and keeps the first error.
+// Draws the frames --screenshot asks for (shown frames, as the input script counts them) and
+// keeps the first error.
 struct Screenshots {
     const std::vector<Screenshot>& wanted;
     std::string error;
-    bool due() const {
+    bool due(long shownFrame) const {
         for (const Screenshot& s : wanted)
-            if (s.frame == Time::frameCount) return true;
+            if (s.frame == shownFrame) return true;
         return false;
     }
-    void save(FrameDrawer& drawer) {
+    void save(FrameDrawer& drawer, long shownFrame) {
         for (const Screenshot& s : wanted)
-            if (s.frame == Time::frameCount)
+            if (s.frame == shownFrame)
                 if (Result<void> r = drawer.renderer().savePng(s.file); !r && error.empty()) error = r.error();
     }
 };
@@ -109,7 +137,8 @@ struct Screenshots {
 
 int runHeadless(const Options& o) {
     TraceFile trace;
-    if (o.traceFile && !trace.open(*o.traceFile)) return failed(o.traceFile->string() + ": cannot be written");
+    if (o.traceFile)
+        if (Result<void> r = trace.open(*o.traceFile); !r) return failed("trace " + r.error());
     Random::seed(o.seed.value_or(1));
     Screen::width = o.width;
     Screen::height = o.height;
@@ -117,7 +146,16 @@ int runHeadless(const Options& o) {
     EngineServices services;
     openPlayerFiles(o, services);
     services.haptics = makeNullHaptics();
-    services.audio = makeNullAudio();
+    // Without --audio-out nothing is mixed: no device, and clips are only checked to exist.
+    AudioRecording* recording = nullptr;
+    if (o.audioOut) {
+        auto made = makeAudioRecording(*o.audioOut);
+        if (!made) return failed(made.error());
+        recording = made.value().get();
+        services.audio = std::move(made.value());
+    } else {
+        services.audio = makeNullAudio();
+    }
     if (o.inputScript) {
         auto input = scriptedInput(*o.inputScript);
         if (!input) return failed(input.error());
@@ -140,17 +178,29 @@ int runHeadless(const Options& o) {
         drawer = std::move(d.value());
         for (const Screenshot& s : o.screenshots) lastShot = std::max(lastShot, s.frame);
         engine.setRenderer([&] {
-            if (!shots.due()) return;
+            if (!shots.due(engine.shownFrames())) return;
             drawer->draw();
-            shots.save(*drawer);
+            shots.save(*drawer, engine.shownFrames());
         });
     }
+    // Each frame stands for --dt seconds, and the game plays its own 1/60 s frames through them
+    // as the window and the page do: the same script re-timed for another rate plays the same game.
     const long frames = o.frames >= 0 ? o.frames : std::max(600L, lastShot);
-    for (long i = 0; i < frames; ++i) {
-        engine.frame(o.dt);
+    catchQuitSignals();
+    for (long i = 0; i < frames && !quitAsked(); ++i) {
+        const int stepped = engine.advance(o.dt);
         if (!engine.fatalError().empty()) return 1;   // the engine's log has said what and where
+        if (stepped == 0 && drawer && shots.due(engine.shownFrames())) {   // a frame between game frames
+            drawer->draw();
+            shots.save(*drawer, engine.shownFrames());
+        }
+        if (recording)
+            if (Result<void> r = recording->advance(o.dt); !r) return failed(r.error());
     }
-    return shots.error.empty() ? 0 : failed(shots.error);
+    settleBeforeQuit();
+    if (recording)
+        if (Result<void> r = recording->finish(); !r) return failed(r.error());
+    return finishRun(trace, shots.error, engine.analytics().failure());
 }
 
 // With no display the video layer would fall back to an invisible surface and the game would run
@@ -167,7 +217,8 @@ int runWindow(const Options& o) {
         return failed("no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set); run "
                       "runner --headless, or name a video driver in SDL_VIDEODRIVER");
     TraceFile trace;
-    if (o.traceFile && !trace.open(*o.traceFile)) return failed(o.traceFile->string() + ": cannot be written");
+    if (o.traceFile)
+        if (Result<void> r = trace.open(*o.traceFile); !r) return failed("trace " + r.error());
     auto made = render::makeWindowContext("runner", o.width, o.height);
     if (!made) return failed("no window: " + made.error() + " (try --headless)");
     render::GlContext& window = *made.value();
@@ -182,18 +233,19 @@ int runWindow(const Options& o) {
     EngineServices services;
     openPlayerFiles(o, services);
     services.haptics = makeSdlHaptics();
-    services.audio = makeMixerAudio();
+    services.audio = makeDeviceAudio();
     services.input = std::move(input);
     Engine engine(std::move(services));
     if (Result<void> r = startGame(engine, o); !r) return failed(r.error());
     Screenshots shots{o.screenshots, {}};
     engine.setRenderer([&] {
         drawer.value()->draw();
-        shots.save(*drawer.value());   // read back before the swap shows the frame
+        shots.save(*drawer.value(), engine.shownFrames());   // read back before the swap shows the frame
     });
 
     auto last = Clock::now();
-    while (o.frames < 0 || Time::frameCount < o.frames) {   // --frames N: quit after N frames
+    catchQuitSignals();
+    while ((o.frames < 0 || engine.shownFrames() < o.frames) && !quitAsked()) {   // --frames N: quit after N frames
         const auto frameStart = Clock::now();
         if (!window.pollEvents([&](const void* e) { events.handleEvent(e); })) break;
         if (window.width() != Screen::width || window.height() != Screen::height) {
@@ -201,23 +253,30 @@ int runWindow(const Options& o) {
             Screen::height = window.height();
             events.setWindowSize(Screen::width, Screen::height);
         }
-        if (!window.focused()) {   // paused: no game time passes while the window is in the background
+        engine.setPaused(!window.focused());
+        if (engine.paused()) {   // no game time passes, no sound plays, while the window is in the background
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             last = Clock::now();
             continue;
         }
-        // A long stall (a dragged window) counts as one short frame, not a leap of game time.
-        const float dt = std::min(std::chrono::duration<float>(frameStart - last).count(), 0.1f);
+        // The game plays its 1/60 s frames from the time that passed (a long stall, a dragged
+        // window, plays a few of them, not a leap) and the window shows the last one.
+        const int stepped = engine.advance(std::chrono::duration<double>(frameStart - last).count());
         last = frameStart;
-        engine.frame(dt > 0 ? dt : 1.0f / Time::targetFrameRate);
         if (!engine.fatalError().empty()) return 1;   // the engine's log has said what and where
+        if (stepped == 0) {   // a frame between game frames shows the last one again
+            drawer.value()->draw();
+            shots.save(*drawer.value(), engine.shownFrames());
+        }
         window.swap();
         // Pace to the target frame rate where vsync did not already.
         const auto budget = std::chrono::duration<double>(1.0 / std::max(1, Time::targetFrameRate));
         const auto spent = Clock::now() - frameStart;
         if (spent < budget) std::this_thread::sleep_for(budget - spent);
     }
-    return shots.error.empty() ? 0 : failed(shots.error);
+    settleBeforeQuit();   // the window closed, a signal, or the frame limit
+    // The player's own analytics file failing is no failure of the game: it said so once.
+    return finishRun(trace, shots.error, {});
 }
 
 }   // namespace app

@@ -1,7 +1,7 @@
 // src/app/web_main.cpp - the game as a web page. The browser calls tick() once per animation frame,
-// at whatever rate the screen refreshes (30, 60, 120 Hz); the game steps at its own 60 a second
-// from the time that passed, so a drag steers as far on every screen, and the page shows what the
-// last step drew.
+// at whatever rate the screen refreshes (30, 60, 120 Hz); the game plays its own 1/60 s frames
+// from the time that passed (Engine::advance), so a drag steers as far on every screen, and the
+// page shows what the last of them drew.
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -18,6 +18,8 @@
 #include "platform/engine.h"
 #include "platform/scene/scene_file.h"
 #include "platform/web/web_platform.h"
+#include "shell/core_loop_ui.h"
+#include "shell/leveling_system.h"
 
 namespace {
 
@@ -27,10 +29,6 @@ constexpr const char* kCanvas = "#canvas";
 constexpr const char* kDataDir = "/data";
 // Frames kept for the page's frame-time figures (about ten seconds at 60 frames a second).
 constexpr std::size_t kTimedFrames = 600;
-// The game's step: the 60 updates a second its input scripts and tuning assume.
-constexpr double kStepSeconds = 1.0 / 60;
-// Below 15 page frames a second the game slows down rather than leaping ahead.
-constexpr int kMaxStepsPerTick = 4;
 
 // Milliseconds of the game's own work in one frame: all of Engine::frame, and the drawing in it.
 // A page frame covers as much game time as passed since the last one, so its figures are also
@@ -60,8 +58,6 @@ struct WebGame {
     std::unique_ptr<app::FrameDrawer> drawer;
     std::unique_ptr<Engine> engine;
     double lastTick = 0;
-    double unsteppedSeconds = 0;   // page time not yet covered by game steps
-    bool drawThisStep = false;
     bool drewOnce = false;
     bool stopped = false;   // after a fatal error the page shows it and runs no more frames
     double drawMs = 0;
@@ -79,10 +75,10 @@ void showError(const std::string& message) {
         message.c_str());
 }
 
-// Steps the game may take now: no more than a test that holds the game at a frame allows
+// Game frames the page may play now: no more than a test that holds the game at a frame allows
 // (Module.runnerHoldAt, the frame to stop after), none while the page asks the player to turn
 // the phone upright (Module.runnerTurned).
-long stepsAllowed() {
+int stepsAllowed() {
     // clang-format off
     const double holdAt = EM_ASM_DOUBLE({
         if (Module.runnerTurned) return -1;
@@ -90,37 +86,30 @@ long stepsAllowed() {
     });
     // clang-format on
     if (holdAt < 0) return 0;
-    return holdAt >= double(Time::frameCount + kMaxStepsPerTick) ? kMaxStepsPerTick
-                                                                 : std::max(0L, long(holdAt) - Time::frameCount);
+    const double left = holdAt - double(Time::frameCount);
+    return left >= Engine::kMaxStepsPerShownFrame ? Engine::kMaxStepsPerShownFrame : std::max(0, int(left));
 }
 
 void tick(double nowMs) {
     WebGame& g = *game;
     if (g.stopped) return;
     const double tickStart = emscripten_get_now();
-    // A tab in the background gets no frames; coming back does not leap the game ahead.
-    const double elapsed = g.lastTick > 0 ? std::max(0.0, (nowMs - g.lastTick) / 1000.0) : kStepSeconds;
+    // A tab in the background gets no frames; coming back does not leap the game ahead (the
+    // engine drops what it cannot play in one shown frame).
+    const double elapsed = g.lastTick > 0 ? std::max(0.0, (nowMs - g.lastTick) / 1000.0) : Engine::kStepSeconds;
     g.lastTick = nowMs;
-    g.unsteppedSeconds = std::min(g.unsteppedSeconds + elapsed, kMaxStepsPerTick * kStepSeconds);
     if (g.context->updateSize()) {
         Screen::width = g.context->width();
         Screen::height = g.context->height();
     }
-    const long due = long((g.unsteppedSeconds + 1e-6) / kStepSeconds);
-    const long steps = std::min(due, stepsAllowed());
-    // Time the game was held or paused for is not made up afterwards.
-    g.unsteppedSeconds = steps < due ? 0 : g.unsteppedSeconds - steps * kStepSeconds;
     g.drawMs = 0;
-    for (long i = 0; i < steps; ++i) {
-        g.drawThisStep = i == steps - 1;
-        g.engine->frame(float(kStepSeconds));
-        if (!g.engine->fatalError().empty()) {
-            showError(g.engine->fatalError());
-            g.stopped = true;
-            return;
-        }
+    const int steps = g.engine->advance(elapsed, stepsAllowed());
+    if (!g.engine->fatalError().empty()) {
+        showError(g.engine->fatalError());
+        g.stopped = true;
+        return;
     }
-    if (steps > 0) g.times.add(emscripten_get_now() - tickStart, g.drawMs, steps * kStepSeconds);
+    if (steps > 0) g.times.add(emscripten_get_now() - tickStart, g.drawMs, steps * Engine::kStepSeconds);
 }
 
 // The browser's time for the frame it is about to show (the display's refresh, steadier than
@@ -154,12 +143,13 @@ void start(bool persistent) {
     services.audio = web::makeWebAudio();
     services.input = web::makePageInput(kCanvas, *game->context);
     game->engine = std::make_unique<Engine>(std::move(services));
+    // The key N skips a level only for the page's tests (web/page/index.html).
+    shell::LevelingSystem::developmentKeys = EM_ASM_INT({ return Module.runnerTestHooks ? 1 : 0; }) != 0;
     if (Result<void> r = game->engine->start(assetDir() / "scenes" / "build.json"); !r) {
         showError(r.error());
         return;
     }
-    game->engine->setRenderer([] {
-        if (!game->drawThisStep) return;   // the browser shows only the last step's picture
+    game->engine->setRenderer([] {   // the last game frame of a page frame draws
         const double before = emscripten_get_now();
         game->drawer->draw();
         const double after = emscripten_get_now();
@@ -194,6 +184,12 @@ EMSCRIPTEN_KEEPALIVE int runner_web_stored_int(const char* key, int fallback) {
 // Writes one progress value (development and measurement: start the page at another level).
 EMSCRIPTEN_KEEPALIVE int runner_web_set_stored_int(const char* key, int value) {
     return game && game->engine && game->engine->store().setInt(key, value) ? 1 : 0;
+}
+
+// The page is hidden or left (pagehide, visibilitychange to hidden): the level is settled as a
+// quit settles it, in one store write, and a page shown again plays on with nothing paid twice.
+EMSCRIPTEN_KEEPALIVE void runner_web_settle() {
+    if (game && game->engine && !game->stopped) shell::CoreLoopUi::settleOnQuit();
 }
 
 // Game frames begun since the page started (the frames of the input scripts).

@@ -14,13 +14,7 @@
 
 namespace crowd {
 
-namespace {
-// The start state of every class-wide value of this folder, for the engine's fresh-run reset.
-void resetClassWideValues() { UILeaderSkinSwap::instance = nullptr; }
-}   // namespace
-
 void registerBehaviours() {
-    platform::Engine::addClassWideReset(resetClassWideValues);
     platform::Engine::addFrameSystem({&TheLeader::updateLeaders, &TheLeader::forgetLeaders});
     using platform::Registry;
     Registry::registerType<CrowdFormation>("CrowdFormation");

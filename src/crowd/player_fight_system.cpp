@@ -6,6 +6,7 @@
 
 #include "crowd/the_leader.h"
 #include "platform/core/time.h"
+#include "shell/audio_manager.h"
 #include "shell/core_loop_ui.h"
 
 namespace crowd {
@@ -16,6 +17,7 @@ void PlayerFightSystem::onTriggerEnter(Collider& other) {
     OpponentRange* range = other.object().getComponent<OpponentRange>();
     if (!range || range->checkIfStartedChasing()) return;
     range->playerIsInRange();
+    shell::AudioManager::playEffect(fightSound);
     sendWaveToCompete(*range);
 }
 

@@ -6,13 +6,18 @@
 #include "platform/render/components.h"
 #include "platform/scene/fields.h"
 #include "platform/scene/world.h"
+#include "platform/services/sound_source.h"
 
 namespace crowd {
 
 class PlayerFightSystem : public platform::Behaviour {
 public:
     platform::Ref<platform::Transform> allCharacters;   // the player's all-characters holder
-    template <class V> void fields(V& v) { v("allCharacters", allCharacters); }
+    platform::SoundClipRef fightSound{"fight"};   // a fight starting
+    template <class V> void fields(V& v) {
+        v("allCharacters", allCharacters);
+        v("fightSound", fightSound);
+    }
     std::string sceneProblem() const { return leaderHolderProblem(allCharacters, "allCharacters"); }
 
     // min(player leaders, opponents) pairs, each sent running at the other.

@@ -30,7 +30,7 @@ public:
 // The preview: its children show the skins, child k skin k; the stored choice is the one shown.
 class UILeaderSkinSwap : public platform::Behaviour {
 public:
-    static inline platform::Ref<UILeaderSkinSwap> instance;
+    static inline platform::ClassSlot<UILeaderSkinSwap> instance;
 
     platform::Ref<platform::Transform> root;   // shakes when the preview changes
     template <class V> void fields(V& v) { v("root", root); }
@@ -39,6 +39,7 @@ public:
 
     void awake() override { instance = this; }
     void onEnable() override { swapSkin(); }
+    void update() override;   // the previews wear what the shop sold, as the leaders do
 };
 
 // The start screen's skin choice (buttons or preview) of a crowd level: it goes away for good

@@ -17,23 +17,7 @@
 
 namespace endings {
 
-namespace {
-// The start state of every class-wide value of this folder, for the engine's fresh-run reset.
-void resetClassWideValues() {
-    Collectible::OnGreenCollected.clear();
-    DangerEffect::instance = nullptr;
-    LevelProgressManager::instance = nullptr;
-    MovesUiManager::instance = nullptr;
-    TheEnding::instance = nullptr;
-    WhiteHouse::instance = nullptr;
-    WhiteHouseDoor::instance = nullptr;
-    WinLoseCondition::greensCollected = 0;
-    WinLoseCondition::greensGoal = 35;
-}
-}   // namespace
-
 void registerBehaviours() {
-    platform::Engine::addClassWideReset(resetClassWideValues);
     using platform::Registry;
     Registry::registerType<CoinMovingUi>("CoinMovingUi");
     Registry::registerType<Collectible>("Collectible");

@@ -3,6 +3,7 @@
 
 #include "platform/core/time.h"
 #include "platform/engine.h"
+#include "shell/audio_manager.h"
 
 namespace endings {
 
@@ -12,6 +13,7 @@ void Collectible::update() { transform().rotateAroundUp(rotSpeed * Time::deltaTi
 
 void Collectible::onTriggerEnter(Collider& other) {
     if (!other.object().compareTag("Player")) return;
+    shell::AudioManager::playEffect(takenSound);
     OnGreenCollected.invoke();
     object().setActive(false);   // an inactive green has no contacts: it cannot be taken again
 }

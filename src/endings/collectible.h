@@ -4,15 +4,20 @@
 #include "platform/scene/event.h"
 #include "platform/scene/fields.h"
 #include "platform/scene/scene_object.h"
+#include "platform/services/sound_source.h"
 
 namespace endings {
 
 class Collectible : public platform::Behaviour {
 public:
     // Raised once per green taken (by a collider tagged "Player").
-    static inline platform::Event<> OnGreenCollected;
+    static inline platform::ClassWide<platform::Event<>> OnGreenCollected;
     float rotSpeed = 90;   // degrees per second about the green's own up axis
-    template <class V> void fields(V& v) { v("rotSpeed", rotSpeed); }
+    platform::SoundClipRef takenSound{"green"};
+    template <class V> void fields(V& v) {
+        v("rotSpeed", rotSpeed);
+        v("takenSound", takenSound);
+    }
     void update() override;
     void onTriggerEnter(platform::Collider& other) override;
 };

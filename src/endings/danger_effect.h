@@ -10,7 +10,7 @@ namespace endings {
 // On an object carrying the overlay Image.
 class DangerEffect : public platform::Behaviour {
 public:
-    static inline platform::Ref<DangerEffect> instance;
+    static inline platform::ClassSlot<DangerEffect> instance;
     float timeToFill = 1;
     bool canFill = false;
     platform::Ref<platform::ui::Image> myImage;   // its own image, taken before the first frame

@@ -11,7 +11,9 @@ using namespace platform;
 
 void EndingDiamond::onTriggerEnter(Collider& other) {
     World& world = Engine::current().world();
-    if (other.object().getComponentInParent<meter::PlayerState>() && !hasPicked) {
+    // A won runner picks up nothing more: the diamonds its victory turn touches stay where they lie.
+    const meter::PlayerState* runner = other.object().getComponentInParent<meter::PlayerState>();
+    if (runner && !runner->hasWon && !hasPicked) {
         hasPicked = true;
         if (fxToSpawn) {
             fxToSpawn->detach();

@@ -9,7 +9,7 @@ namespace endings {
 
 class LevelProgressManager : public platform::Behaviour {
 public:
-    static inline platform::Ref<LevelProgressManager> instance;
+    static inline platform::ClassSlot<LevelProgressManager> instance;
 
     platform::Ref<platform::ui::Slider> slider;
     template <class V> void fields(V& v) { v("slider", slider); }

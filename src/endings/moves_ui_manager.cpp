@@ -6,6 +6,7 @@
 
 #include "endings/danger_effect.h"
 #include "platform/engine.h"
+#include "shell/audio_manager.h"
 #include "shell/core_loop_ui.h"
 
 namespace endings {
@@ -19,6 +20,7 @@ void MovesUiManager::increaseTheMovesCount(int amount) {
 
 void MovesUiManager::decreaseTheMoves() {
     if (availableMoves >= 1) --availableMoves;
+    shell::AudioManager::playEffect(moveLostSound);
     if (availableMoves <= 0) startSequence(gameOverWithDelay());
 }
 

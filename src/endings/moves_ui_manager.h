@@ -5,21 +5,24 @@
 
 #include "platform/scene/fields.h"
 #include "platform/scene/scene_object.h"
+#include "platform/services/sound_source.h"
 #include "platform/ui/widgets.h"
 
 namespace endings {
 
 class MovesUiManager : public platform::Behaviour {
 public:
-    static inline platform::Ref<MovesUiManager> instance;
+    static inline platform::ClassSlot<MovesUiManager> instance;
     int availableMoves = 0;
     platform::Ref<platform::ui::Text> movesText;   // kept for the scene; nothing writes it
     // The budget the level opens with, so the HUD reads it from the first frame; the start
     // control may grant it again. 0 leaves every grant to the scene's controls.
     int startingMoves = 0;
+    platform::SoundClipRef moveLostSound{"move_lost"};   // each move taken
     template <class V> void fields(V& v) {
         v("movesText", movesText);
         v("startingMoves", startingMoves);
+        v("moveLostSound", moveLostSound);
     }
     template <class V> static void operations(V& v) {
         v("increaseTheMovesCount", &MovesUiManager::increaseTheMovesCount);

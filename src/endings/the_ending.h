@@ -7,7 +7,7 @@ namespace endings {
 
 class TheEnding : public platform::Behaviour {
 public:
-    static inline platform::Ref<TheEnding> instance;
+    static inline platform::ClassSlot<TheEnding> instance;
     platform::Ref<platform::SceneObject> endingLine;
     template <class V> void fields(V& v) { v("endingLine", endingLine); }
     void awake() override { instance = this; }

@@ -20,8 +20,11 @@ void TheEndingStair::start() {
     }
 }
 
+// A won run is finished: the victory turn may swing the runner's body onto further steps, and
+// they stay as they are.
 void TheEndingStair::onCollisionEnter(Collision& collision) {
-    if (!collision.object().getComponentInParent<meter::PlayerState>() || hasActivated) return;
+    const meter::PlayerState* runner = collision.object().getComponentInParent<meter::PlayerState>();
+    if (!runner || runner->hasWon || hasActivated) return;
     hasActivated = true;
     if (meshRend) showMaterial(*meshRend, collectedColor);
     shell::DiamondRewardSystem::instance->setTheMultiplierFactor(amount);

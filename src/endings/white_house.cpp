@@ -9,6 +9,7 @@
 #include "platform/engine.h"
 #include "platform/render/components.h"
 #include "platform/tween/tween.h"
+#include "shell/audio_manager.h"
 #include "shell/core_loop_ui.h"
 #include "shell/haptic_manager.h"
 
@@ -59,6 +60,7 @@ void WhiteHouse::onTriggerEnter(Collider& other) {
     tween::move(*lastLeader, door, doorEnterspeed);
     tween::lookAt(*lastLeader, {door.x, lastLeader->position().y, door.z}, doorLookSpeed);
     shell::HapticManager::instance->playTheSoftHaptics();
+    shell::AudioManager::playEffect(entranceSound);
 }
 
 void WhiteHouse::goToOffice(Transform& chairPos, Transform& chairParent) {

@@ -5,20 +5,23 @@
 #include "platform/physics/physics.h"
 #include "platform/scene/fields.h"
 #include "platform/scene/world.h"
+#include "platform/services/sound_source.h"
 
 namespace endings {
 
 class WhiteHouse : public platform::Behaviour {
 public:
-    static inline platform::Ref<WhiteHouse> instance;
+    static inline platform::ClassSlot<WhiteHouse> instance;
 
     platform::Ref<platform::Transform> doorPosition;   // the point in the doorway the leader walks to
     float doorEnterspeed = 1.5f;   // seconds of the walk to the door
     float doorLookSpeed = 0.3f;   // seconds of the turn toward the door
+    platform::SoundClipRef entranceSound{"entrance"};   // a leader reaching the entrance
     template <class V> void fields(V& v) {
         v("doorPosition", doorPosition);
         v("doorEnterspeed", doorEnterspeed);
         v("doorLookSpeed", doorLookSpeed);
+        v("entranceSound", entranceSound);
     }
 
     // Seats the leader that went in on the chair, as a child of `chairParent`.
@@ -33,7 +36,7 @@ public:
 
 class WhiteHouseDoor : public platform::Behaviour {
 public:
-    static inline platform::Ref<WhiteHouseDoor> instance;
+    static inline platform::ClassSlot<WhiteHouseDoor> instance;
 
     platform::Ref<platform::SceneObject> doorBreakFx;
     platform::Ref<platform::Transform> doorHinge;   // carries the scene tween "Open"

@@ -17,7 +17,7 @@ std::string WinLoseCondition::bannerFor(int counter, int goal) {
 
 void WinLoseCondition::awake() {
     greensCollected = 0;
-    greensGoal = 35;
+    greensGoal = kGreensGoal;
 }
 
 void WinLoseCondition::onEnable() {

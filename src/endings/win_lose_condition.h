@@ -11,9 +11,11 @@ namespace endings {
 // On an object carrying the banner's world text.
 class WinLoseCondition : public platform::Behaviour {
 public:
+    // The greens a meter level's road asks for; the counter's label and the banner both read it.
+    static constexpr int kGreensGoal = 35;
     // Class-wide: outlive scene loads, reset when a WinLoseCondition is created.
-    static inline int greensCollected = 0;
-    static inline int greensGoal = 35;
+    static inline platform::ClassWide<int> greensCollected{0};
+    static inline platform::ClassWide<int> greensGoal{kGreensGoal};
 
     std::string bannerText;   // what the banner shows; empty until a road is finished
 

@@ -13,16 +13,7 @@
 
 namespace meter {
 
-namespace {
-// The start state of every class-wide value of this folder, for the engine's fresh-run reset.
-void resetClassWideValues() {
-    GameplayUiFeedback::instance = nullptr;
-    PlayerState::instance = nullptr;
-}
-}   // namespace
-
 void registerBehaviours() {
-    platform::Engine::addClassWideReset(resetClassWideValues);
     using platform::Registry;
     Registry::registerType<AcadmicGrades>("AcadmicGrades");
     Registry::registerType<CollectableItem>("CollectableItem");

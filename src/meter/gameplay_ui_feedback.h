@@ -7,7 +7,7 @@ namespace meter {
 
 class GameplayUiFeedback : public platform::Behaviour {
 public:
-    static inline platform::Ref<GameplayUiFeedback> instance;
+    static inline platform::ClassSlot<GameplayUiFeedback> instance;
     platform::Ref<platform::SceneObject> correctText;   // inactive popup templates, placed where
     platform::Ref<platform::SceneObject> wrongText;   // their popups appear
     template <class V> void fields(V& v) {

@@ -23,7 +23,7 @@ class PlayerState : public platform::Behaviour {
 public:
     enum class AllStates : int { Idle = 0, Looser = 1, Normal = 2, Winner = 3 };
 
-    static inline platform::Ref<PlayerState> instance;
+    static inline platform::ClassSlot<PlayerState> instance;
 
     platform::Ref<platform::ui::Slider> slider;   // shows the meter; its range covers 0..100
     platform::Ref<platform::ui::Text> typeOfPhone;   // the band's one-word label

@@ -16,18 +16,7 @@
 
 namespace movement {
 
-namespace {
-// The start state of every class-wide value of this folder, for the engine's fresh-run reset.
-void resetClassWideValues() {
-    CameraManager::instance = nullptr;
-    InputTracker::normalisedDrag = 0;
-    PlayerMovement::instance = nullptr;
-    TraverseSpline::OnFinish.clear();
-}
-}   // namespace
-
 void registerBehaviours() {
-    platform::Engine::addClassWideReset(resetClassWideValues);
     using platform::Registry;
     Registry::registerType<CalculateCrowdPosition>("CalculateCrowdPosition");
     Registry::registerType<CameraManager>("CameraManager");

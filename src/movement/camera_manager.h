@@ -8,7 +8,7 @@ namespace movement {
 
 class CameraManager : public platform::Behaviour {
 public:
-    static inline platform::Ref<CameraManager> instance;
+    static inline platform::ClassSlot<CameraManager> instance;
 
     platform::Ref<platform::SceneObject> target;
     float followSpeed = 20;   // the highest speed of the follow, world units per second

@@ -11,7 +11,7 @@ public:
     enum class MoveDir : int { still = 0, left = 1, right = 2 };
 
     // The normalised drag of the latest frame. Class-wide: it outlives scene loads.
-    static inline float normalisedDrag = 0;
+    static inline platform::ClassWide<float> normalisedDrag{0};
 
     float inputAccArea = 0.5f;   // fraction of the screen width over which normalisedDrag grows from 0 to +-1
     float deadZone = 0;   // kept for the scene; nothing reads it

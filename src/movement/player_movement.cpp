@@ -1,6 +1,8 @@
 // src/movement/player_movement.cpp
 #include "movement/player_movement.h"
 
+#include <algorithm>
+
 #include "platform/core/time.h"
 #include "platform/engine.h"
 #include "shell/core_loop_ui.h"
@@ -60,6 +62,14 @@ void PlayerMovement::update() {
                 start->hideUiOnFirstClick();
     }
     if (input.pointerReleased && canMove) stopMoving();
+    // The finger's movement waits for the fixed steps that place the body, which each take their
+    // share of it by time: every pixel moves the group once, at any frame rate.
+    if (canMove && input.pointerHeld && swerveInputSystem_) {
+        unplacedMoveX_ += swerveInputSystem_->MoveFactorX();
+        unplacedSeconds_ += Time::deltaTime;
+    } else {
+        unplacedMoveX_ = unplacedSeconds_ = 0;
+    }
 }
 
 void PlayerMovement::fixedUpdate() {
@@ -68,7 +78,12 @@ void PlayerMovement::fixedUpdate() {
     rb->setVelocity(Vec3(0));
     if (!Engine::current().input().pointerHeld) return;
     const float dt = Time::fixedDeltaTime;
-    const float moveFactorX = swerveInputSystem_ ? swerveInputSystem_->MoveFactorX() : 0;
+    // This step's share of the movement not yet placed: all of it when it came in one step's time
+    // or less, else as much as this step's time covers.
+    const float share = unplacedSeconds_ > dt ? dt / unplacedSeconds_ : 1;
+    const float moveFactorX = unplacedMoveX_ * share;
+    unplacedMoveX_ -= moveFactorX;
+    unplacedSeconds_ = std::max(0.0f, unplacedSeconds_ - dt);
     Vec3 p = rb->position() + Vec3(dragSpeed * moveFactorX * dt, 0, walkSpeed * dt);
     // Lower bound first: when the leaders spread wider than the road, xMin wins.
     const float xMin = calculateCrowdPosition->xMin, xMax = calculateCrowdPosition->xMax;

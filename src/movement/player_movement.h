@@ -12,10 +12,11 @@ namespace movement {
 
 class PlayerMovement : public platform::Behaviour {
 public:
-    static inline platform::Ref<PlayerMovement> instance;
+    static inline platform::ClassSlot<PlayerMovement> instance;
 
     platform::Ref<CalculateCrowdPosition> calculateCrowdPosition;
     float dragSpeed = 1.8f;   // world units per pixel of MoveFactorX per second of fixed step
+                              // (each pixel is placed once, over the fixed steps that follow it)
     float walkSpeed = 7;   // world units per second
     platform::Ref<platform::Rigidbody> rb;
     platform::Ref<platform::Animator> myAnim;   // kept for the scene; nothing reads it
@@ -61,6 +62,8 @@ public:
 private:
     void setWalking(bool walking);
     platform::Ref<SwerveInputSystem> swerveInputSystem_;
+    float unplacedMoveX_ = 0;   // pixels of MoveFactorX that no fixed step has placed yet
+    float unplacedSeconds_ = 0;   // the frame time they came in
 };
 
 }   // namespace movement

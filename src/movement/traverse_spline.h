@@ -14,7 +14,7 @@ namespace movement {
 class TraverseSpline : public platform::Behaviour {
 public:
     // Raised once per traversal object, in the frame it reaches the last spline point.
-    static inline platform::Event<> OnFinish;
+    static inline platform::ClassWide<platform::Event<>> OnFinish;
 
     platform::Ref<road::MeshDataHolder> road;
     float traversalSpeed = 6;   // world units per second along the road; 0 holds the runner

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/core/class_wide.h"
 #include "platform/core/json_input.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
@@ -21,11 +22,6 @@ Engine* gEngine = nullptr;
 // More fixed steps than this in one frame (a long stall) are dropped rather than caught up.
 constexpr int kMaxFixedStepsPerFrame = 8;
 
-std::vector<std::function<void()>>& classWideResets() {
-    static std::vector<std::function<void()>> resets;
-    return resets;
-}
-
 std::vector<Engine::FrameSystem>& frameSystems() {
     static std::vector<Engine::FrameSystem> systems;
     return systems;
@@ -40,6 +36,9 @@ struct Engine::Systems {
 };
 
 Engine::Engine(EngineServices services) : services_(std::move(services)), previous_(gEngine) {
+    // A world starts from the class-wide state its code declares, whatever ran in this process
+    // before it; an engine made inside another (a tool's) shares the outer one's.
+    if (!previous_) resetAllClassWide();
     registerEngineComponents();
     if (!services_.store) services_.store = ProgressStore::inMemory();
     if (!services_.analytics) services_.analytics = makeRecordingAnalytics();
@@ -80,16 +79,74 @@ Result<void> Engine::start(const std::filesystem::path& buildFile, int firstScen
     return scenes_.loadNow(*world_, firstScene, &assets_);
 }
 
+void Engine::sampleInput(long frame, InputState& out) {
+    if (services_.input)
+        services_.input->sample(frame, out);
+    else
+        out = InputState{};
+}
+
 void Engine::frame(float dt) {
+    InputState sampled;
+    sampleInput(Time::frameCount + 1, sampled);
+    input_ = std::move(sampled);
+    step(dt, true);
+}
+
+namespace {
+
+// Game frame `i` of the `n` that a shown frame's input `sampled` spans, for i < n - 1: the pointer
+// is held as it was at the end of the last frame, and a held one moves evenly toward where it is
+// now; nothing is pressed, released or typed yet, and no touch has begun or ended. A pointer
+// pressed again in this shown frame stays where the old press left it: the jump to the new
+// finger is not a drag.
+InputState partOfShownFrame(const InputState& sampled, int i, int n, Vec2 lastPointer, bool lastHeld) {
+    InputState part;
+    part.pointerHeld = lastHeld;
+    part.mouseIsFinger = sampled.mouseIsFinger;
+    if (!lastHeld)
+        part.pointer = sampled.pointer;
+    else if (sampled.pointerPressed)
+        part.pointer = lastPointer;
+    else
+        part.pointer = glm::mix(lastPointer, sampled.pointer, float(i + 1) / n);
+    for (const Touch& touch : sampled.touches) {
+        if (touch.phase == TouchPhase::Began) continue;
+        const TouchPhase phase = touch.phase == TouchPhase::Stationary ? TouchPhase::Stationary : TouchPhase::Moved;
+        part.touches.push_back({touch.fingerId, touch.position, phase});
+    }
+    return part;
+}
+
+}   // namespace
+
+int Engine::advance(double seconds, int maxSteps) {
+    ++shownFrames_;
+    unstepped_ = std::min(unstepped_ + std::max(0.0, seconds), 3600.0);
+    const long due = long((unstepped_ + 1e-9) / kStepSeconds);
+    const int steps = int(std::clamp<long>(due, 0, std::max(0, maxSteps)));
+    // Time the game was held back for (a stall, a hold, a pause) is not made up afterwards.
+    unstepped_ = steps < due ? 0 : std::max(0.0, unstepped_ - steps * kStepSeconds);
+    if (steps == 0) return 0;   // the input waits for the frame that uses it
+    InputState sampled;
+    sampleInput(shownFrames_, sampled);
+    const Vec2 from = lastPointer_;
+    const bool wasHeld = lastHeld_;
+    for (int i = 0; i < steps; ++i) {
+        const bool last = i + 1 == steps;
+        input_ = last ? sampled : partOfShownFrame(sampled, i, steps, from, wasHeld);
+        step(float(kStepSeconds), last);
+        if (!fatalError_.empty()) break;
+    }
+    return steps;
+}
+
+void Engine::step(float dt, bool draw) {
     Time::deltaTime = dt;
     Time::time += dt;
     ++Time::frameCount;
 
-    // 1. Input, sampled once for the whole frame.
-    if (services_.input)
-        services_.input->sample(Time::frameCount, input_);
-    else
-        input_ = InputState{};
+    // 1. Input: sampled once for the whole frame, by frame() or advance().
 
     // 2. Before-first-frame calls of everything created and enabled since the last frame.
     if (std::string file = scenes_.takeSceneToStart(); !file.empty())
@@ -121,9 +178,11 @@ void Engine::frame(float dt) {
 
     // 6. Tweens, then drawing.
     systems_->tweens.advance(dt);
-    if (render_) render_();
+    if (render_ && draw) render_();
 
     // 7. End of frame: due removals, then a requested scene load.
+    lastPointer_ = input_.pointer;
+    lastHeld_ = input_.pointerHeld;
     world_->removeDueObjects();
     if (scenes_.hasPendingLoad()) {
         if (Result<void> r = scenes_.applyPendingLoad(*world_, &assets_); !r) {
@@ -131,6 +190,9 @@ void Engine::frame(float dt) {
             log::error(fatalError_);
         }
     }
+    // Progress writes that a lock held elsewhere or a full disk turned back: tried again twice a
+    // second, so they go through once the file is free even when no new write comes.
+    if (Time::frameCount % 30 == 0) services_.store->retryUnstored();
 }
 
 void Engine::runStartsOfLoad(const std::string& file) {
@@ -152,7 +214,7 @@ void Engine::runStartsOfLoad(const std::string& file) {
     log::error(fatalError_);
 }
 
-void Engine::addClassWideReset(std::function<void()> reset) { classWideResets().push_back(std::move(reset)); }
+void Engine::resetClassWideState() { resetAllClassWide(); }
 
 void Engine::addFrameSystem(FrameSystem system) {
     auto& systems = frameSystems();
@@ -160,12 +222,7 @@ void Engine::addFrameSystem(FrameSystem system) {
         systems.push_back(system);
 }
 
-void Engine::resetClassWideState() {
-    for (auto& reset : classWideResets()) reset();
-}
-
 void Engine::resetForFreshRun(std::uint64_t seed) {
-    resetClassWideState();
     Time::time = 0;
     Time::frameCount = 0;
     Time::deltaTime = 0;

@@ -47,8 +47,25 @@ public:
     // Reads the build order and loads build index 0 (or `firstScene`).
     Result<void> start(const std::filesystem::path& buildFile, int firstScene = 0);
 
-    // One frame of `dt` game seconds. The order of everything that happens in a frame is here.
+    // The game's frame: every frame the game plays is this long, whatever the screen shows.
+    static constexpr double kStepSeconds = 1.0 / 60;
+    // A screen slower than this many game frames a shown frame (7.5 a second) sees the game slow
+    // down rather than leap ahead.
+    static constexpr int kMaxStepsPerShownFrame = 8;
+
+    // One frame of `dt` game seconds, with its own sample of the input. The order of everything
+    // that happens in a frame is here. Tests step the engine with it; the game uses advance().
     void frame(float dt);
+
+    // One shown frame that `seconds` of real time led up to: the game frames of kStepSeconds that
+    // are due run (none on a fast screen, several on a slow one, at most `maxSteps`; time beyond
+    // them is dropped, not made up later). The input is sampled once for them, when any is due:
+    // presses, releases, taps and keys reach the last of them, and a held finger's movement is
+    // spread evenly over all of them, so a finger path in time plays the same game at any rate.
+    // Only the last one draws. Returns the game frames run.
+    int advance(double seconds, int maxSteps = kMaxStepsPerShownFrame);
+    // Shown frames begun by advance(): the frames of an input script played through it.
+    long shownFrames() const { return shownFrames_; }
 
     // A scene that could not be loaded stops the game: the app reports this and exits.
     const std::string& fatalError() const { return fatalError_; }
@@ -66,18 +83,27 @@ public:
     const AssetResolver& assets() const { return assets_; }
     void setInput(std::unique_ptr<InputSource> input) { services_.input = std::move(input); }
 
+    // The player is away (the page hidden, the window minimised or unfocused): the loops run no
+    // frames, so the game's clock stands, and every sound holds where it is; both go on from
+    // there when the player is back.
+    void setPaused(bool paused) {
+        if (paused == paused_) return;
+        paused_ = paused;
+        services_.audio->setPaused(paused);
+    }
+    bool paused() const { return paused_; }
+
     // Drawing is step 6 of the frame; the window and screenshot loops install it.
     void setRenderer(std::function<void()> render) { render_ = std::move(render); }
 
-    // Test-only: returns every class-wide value (slots, notifications, statics) to its start state,
-    // by the resets handed over with addClassWideReset, in the order they were added.
+    // Every class-wide value (the ClassWide slots, notifications and counters of every library,
+    // platform/core/class_wide.h) back to the start it was declared with.
     static void resetClassWideState();
-    // Tests and benchmarks: everything a run inherits from the one before it back to a fresh start
-    // (class-wide values, game time, the random generator seeded with `seed`, the screen size), so
-    // that each test or measured run gives the same result alone or after others.
+    // Tests and benchmarks: what a run inherits from the process back to a fresh start (game time,
+    // the random generator seeded with `seed`, the screen size), so that each test or measured run
+    // gives the same result alone or after others. Class-wide values need no call: a new engine
+    // starts from them.
     static void resetForFreshRun(std::uint64_t seed = 1);
-    // Each game folder hands over the reset of its class-wide values when its behaviours register.
-    static void addClassWideReset(std::function<void()> reset);
     // A game folder whose components are many and alike (a crowd's leaders) can update them all in
     // one pass over its own dense data instead of a per-frame call each: the systems added here run
     // in every frame right after the behaviours' per-frame calls, in the order they were added, and
@@ -89,6 +115,8 @@ public:
     static void addFrameSystem(FrameSystem system);
 
 private:
+    void sampleInput(long frame, InputState& out);
+    void step(float dt, bool draw);   // one game frame on input_
     void runStartsOfLoad(const std::string& file);
     EngineServices services_;
     SceneManager scenes_;
@@ -100,7 +128,12 @@ private:
     AssetResolver assets_;
     std::function<void()> render_;
     double fixedAccumulator_ = 0;
+    double unstepped_ = 0;   // real time not yet covered by game frames
+    long shownFrames_ = 0;
+    Vec2 lastPointer_{0, 0};   // the pointer, and whether it was held, at the end of the last frame
+    bool lastHeld_ = false;
     std::string fatalError_;
+    bool paused_ = false;
     Engine* previous_ = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/core/class_wide.h"
 #include "platform/core/math.h"
 #include "road/notification.h"
 #include "road/spline_point.h"
@@ -43,7 +44,7 @@ public:
     Path& operator=(const Path& copy);
 
     // Class-wide: fired after an editing operation changes any path (which one is not said).
-    static inline Notification OnUpdated;
+    static inline platform::ClassWide<Notification> OnUpdated;
 
     // --- Properties (the lists themselves, not copies) ---
     VecList& SegmentEnds() { return *segmentEnds; }

@@ -1,6 +1,8 @@
 // src/shell/core_loop_ui.cpp
 #include "shell/core_loop_ui.h"
 
+#include <algorithm>
+
 #include "platform/core/log.h"
 #include "platform/engine.h"
 #include "shell/diamond_reward_system.h"
@@ -31,11 +33,46 @@ Sequence CoreLoopUi::winSequence() {
     co_await waitSeconds(2);
     WinPanel->setActive(true);
     hudCanvas->setActive(false);
-    LevelingSystem::instance->UpdatePlayerProgress();
-    Engine& engine = Engine::current();
-    // The level number has already moved on: the report names the level that comes next.
-    engine.analytics().levelFinished(true, 0, levelName(LevelLoader::levelNumberShown()));
+    if (!hasAdvanced) advanceAndReport();   // a page hidden and shown again has advanced already
     HapticManager::instance->playTheSoftHaptics();
+}
+
+std::vector<std::pair<std::string_view, int>> CoreLoopUi::advance() {
+    hasAdvanced = true;
+    return LevelingSystem::instance->progressAdvance();
+}
+
+void CoreLoopUi::report() {
+    // The level number has already moved on: the report names the level that comes next.
+    Engine::current().analytics().levelFinished(true, 0, levelName(LevelLoader::levelNumberShown()));
+}
+
+void CoreLoopUi::advanceAndReport() {
+    const auto writes = advance();
+    if (!writes.empty()) Engine::current().store().setMany(writes);
+    report();
+}
+
+void CoreLoopUi::settleOnQuit() {
+    CoreLoopUi* loop = instance.get();
+    if (!loop || !Engine::exists()) return;
+    ProgressStore& store = Engine::current().store();
+    std::vector<std::pair<std::string_view, int>> writes;
+    bool reportWin = false;
+    int diamonds = DiamondRewardSystem::takeFlyingDiamonds();   // NEXT was pressed: those in the air
+    if (loop->hasWon) {
+        if (!loop->hasAdvanced) {
+            writes = loop->advance();
+            reportWin = true;
+        }
+        if (!loop->hasPaid && DiamondRewardSystem::instance) {
+            loop->hasPaid = true;
+            diamonds = saturatingAdd(diamonds, std::max(0, DiamondRewardSystem::instance->returnTheDiamonds()));
+        }
+    }
+    if (diamonds > 0) writes.emplace_back(keys::kDiamonds, saturatingAdd(store.getInt(keys::kDiamonds), diamonds));
+    if (!writes.empty()) store.setMany(writes);
+    if (reportWin) loop->report();
 }
 
 Sequence CoreLoopUi::looseSequence() {
@@ -51,7 +88,8 @@ void CoreLoopUi::restartTheLevel(bool isWinButton) {
     if (hasRestarted) return;
     hasRestarted = true;
     HapticManager::instance->playTheSoftHaptics();
-    if (isWinButton) {
+    if (isWinButton && !hasPaid) {
+        hasPaid = true;
         const int amount = DiamondRewardSystem::instance->returnTheDiamonds();
         if (amount >= 1) {
             DiamondRewardSystem::instance->spawnDiamonds(amount);

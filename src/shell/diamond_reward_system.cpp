@@ -3,6 +3,7 @@
 
 #include "platform/core/random.h"
 #include "platform/engine.h"
+#include "shell/core_loop_ui.h"
 #include "shell/haptic_manager.h"
 #include "shell/progress_keys.h"
 
@@ -10,10 +11,23 @@ namespace shell {
 
 using namespace platform;
 
+bool DiamondRewardSystem::isClosed() const { return CoreLoopUi::instance && CoreLoopUi::instance->hasWon; }
+
 void DiamondRewardSystem::setTheDiamondsAmount(int amount) {
+    if (isClosed()) return;
     diamonds += amount;
+    showTheReward();
+}
+
+void DiamondRewardSystem::setTheMultiplierFactor(int amount) {
+    if (isClosed()) return;
+    multiplyer = amount;
+    showTheReward();
+}
+
+void DiamondRewardSystem::showTheReward() {
     if (diamondCollectedText)
-        diamondCollectedText->setText(std::string("+").append(std::to_string(diamonds * multiplyer)));
+        diamondCollectedText->setText(std::string("+").append(std::to_string(returnTheDiamonds())));
 }
 
 void DiamondRewardSystem::spawnDiamonds(int amount) {
@@ -38,9 +52,14 @@ void DiamondRewardSystem::spawnDiamonds(int amount) {
     }
 }
 
-int DiamondRewardSystem::settleFlyingDiamonds() {
+int DiamondRewardSystem::takeFlyingDiamonds() {
     int settled = 0;
     OnSettleFlyingDiamonds.invoke(settled);
+    return settled;
+}
+
+int DiamondRewardSystem::settleFlyingDiamonds() {
+    const int settled = takeFlyingDiamonds();
     if (settled > 0) {
         ProgressStore& store = Engine::current().store();
         store.setInt(keys::kDiamonds, saturatingAdd(store.getInt(keys::kDiamonds), settled));

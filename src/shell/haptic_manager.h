@@ -6,7 +6,7 @@ namespace shell {
 
 class HapticManager : public platform::Behaviour {
 public:
-    static inline platform::Ref<HapticManager> instance;
+    static inline platform::ClassSlot<HapticManager> instance;
     template <class V> static void operations(V& v) {
         v("playTheLightHaptics", &HapticManager::playTheLightHaptics);
         v("playTheSoftHaptics", &HapticManager::playTheSoftHaptics);

@@ -6,11 +6,11 @@ namespace shell {
 
 class LevelLoader : public platform::Behaviour {
 public:
-    static inline platform::Ref<LevelLoader> instance;
+    static inline platform::ClassSlot<LevelLoader> instance;
     // --level N: the build index this run plays instead of the stored one. It outlives the loader
     // (a restart makes a new one), so RETRY replays it and a win moves it on; the stored level
     // counters are left as they are.
-    static inline int playedLevel = 0;   // 0: the stored progress decides
+    static inline platform::ClassWide<int> playedLevel{0};   // 0: the stored progress decides
 
     platform::Ref<platform::SceneObject> loadingScreen;   // must lie under the kept shell object
     int levelIndex = 1;

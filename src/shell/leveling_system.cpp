@@ -1,6 +1,8 @@
 // src/shell/leveling_system.cpp
 #include "shell/leveling_system.h"
 
+#include <vector>
+
 #include "platform/engine.h"
 #include "shell/core_loop_ui.h"
 #include "shell/level_loader.h"
@@ -15,17 +17,18 @@ void LevelingSystem::awake() {
     instance = this;
 }
 
+// Only the keys the store lacks take their first-start value: a store whose "start" row was lost
+// (damaged, dropped) still holds the player's other keys, and they are kept.
 void LevelingSystem::OneTimeInitializier() {
-    Engine::current().store().setMany({{keys::kCurrentLevel, 1},
-                                       {keys::kNextLevel, 2},
-                                       {keys::kDiamonds, 0},
-                                       {keys::kColor, 0},
-                                       {keys::kSound, 1},
-                                       {keys::kVibration, 1},
-                                       {keys::kBest, 0},
-                                       {keys::kSceneIndex, 1},
-                                       {keys::kLeader, 0},
-                                       {keys::kStart, 1}});
+    ProgressStore& store = Engine::current().store();
+    const std::pair<std::string_view, int> defaults[] = {
+        {keys::kCurrentLevel, 1}, {keys::kNextLevel, 2}, {keys::kDiamonds, 0},   {keys::kColor, 0}, {keys::kSound, 1},
+        {keys::kVibration, 1},    {keys::kBest, 0},      {keys::kSceneIndex, 1}, {keys::kLeader, 0}};
+    std::vector<std::pair<std::string_view, int>> writes;
+    for (const auto& d : defaults)
+        if (!store.hasKey(d.first)) writes.push_back(d);
+    writes.emplace_back(keys::kStart, 1);
+    store.setMany(writes);
 }
 
 void LevelingSystem::start() {
@@ -34,7 +37,7 @@ void LevelingSystem::start() {
 
 void LevelingSystem::update() {
     Engine& engine = Engine::current();
-    if (!engine.input().keyDown('N')) return;
+    if (!developmentKeys || !engine.input().keyDown('N')) return;
     UpdatePlayerProgress();
     // The development key leads to the next level: the shell goes first, as in a restart, so the
     // loader scene's new loader finds no live one and loads the level now stored.
@@ -44,6 +47,11 @@ void LevelingSystem::update() {
 }
 
 void LevelingSystem::UpdatePlayerProgress() {
+    const auto writes = progressAdvance();
+    if (!writes.empty()) Engine::current().store().setMany(writes);
+}
+
+std::vector<std::pair<std::string_view, int>> LevelingSystem::progressAdvance() {
     ProgressStore& store = Engine::current().store();
     const int totalLevels = LevelLoader::instance->totalLevels;
     // A run of --level N moves on through the levels from N, as the stored progress would, and
@@ -53,16 +61,16 @@ void LevelingSystem::UpdatePlayerProgress() {
         const bool hasNext =
             played >= 1 && played < totalLevels && played + 1 < Engine::current().scenes().sceneCount();
         LevelLoader::playedLevel = hasNext ? played + 1 : 1;
-        return;
+        return {};
     }
     // A stored index outside the level scenes (0, negative, past the last) starts the campaign
     // over; the counters stop at INT_MAX rather than overflow.
     const int sceneIndex = store.getInt(keys::kSceneIndex);
     const int nextScene = sceneIndex >= 1 && sceneIndex < totalLevels ? sceneIndex + 1 : 1;
-    store.setMany({{keys::kCurrentLevel, saturatingAdd(store.getInt(keys::kCurrentLevel), 1)},
-                   {keys::kNextLevel, saturatingAdd(store.getInt(keys::kNextLevel), 1)},
-                   {keys::kColor, saturatingAdd(store.getInt(keys::kColor), 1)},
-                   {keys::kSceneIndex, nextScene}});
+    return {{keys::kCurrentLevel, saturatingAdd(store.getInt(keys::kCurrentLevel), 1)},
+            {keys::kNextLevel, saturatingAdd(store.getInt(keys::kNextLevel), 1)},
+            {keys::kColor, saturatingAdd(store.getInt(keys::kColor), 1)},
+            {keys::kSceneIndex, nextScene}};
 }
 
 }   // namespace shell

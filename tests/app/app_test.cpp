@@ -2,12 +2,18 @@
 // level designer start it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -29,10 +35,10 @@ std::filesystem::path scratchDir(const std::string& name) {
     return dir;
 }
 
-Outcome runner(const std::string& args, const std::filesystem::path& dir) {
+Outcome runner(const std::string& args, const std::filesystem::path& dir, const std::string& before = "") {
     const std::string errFile = (dir / "stderr.txt").string();
-    const std::string command =
-        "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(RUNNER_BINARY) + " " + args + " 2>" + errFile;
+    const std::string command = before + "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+                                std::string(RUNNER_BINARY) + " " + args + " 2>" + errFile;
     Outcome r{};
     FILE* p = ::popen(command.c_str(), "r");
     std::array<char, 4096> buf{};
@@ -62,7 +68,10 @@ TEST(Headless, AFirstStartFillsTheStoreAndReportsTheFirstLevel) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto store = platform::ProgressStore::openFile(dir / "progress.db");
     ASSERT_TRUE(store->isPersistent());
-    EXPECT_EQ(store->entries().size(), 10u);
+    // The ten progress keys; the level's first hint is remembered beside them.
+    const auto entries = store->entries();
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const auto& e) { return !e.first.starts_with("HINT"); }),
+              10);
     EXPECT_EQ(store->getInt("start"), 1);
     EXPECT_EQ(store->getInt("SCENEX"), 1);
     bool loadedLevel = false, reported = false;
@@ -150,7 +159,20 @@ TEST(CommandLine, BadInputGetsOneClearErrorAndAFailingExit) {
         {"--headless --data-dir " + dir.string() + " --input " + (dir / "input.json").string(), "input.json", 1},
         {"--frames lots", "--frames: expected a frame count", 2},
         {"--wings", "unknown option '--wings'", 2},
+        // Files that are no files, and outputs that cannot be written: one line, no hang.
+        {"--headless --data-dir " + dir.string() + " --input /dev/zero",
+         "/dev/zero: cannot be read (not a regular file", 1},
+        {"--headless --data-dir " + dir.string() + " --input " + (dir / "fifo").string(),
+         "fifo: cannot be read (not a regular file but a pipe)", 1},
+        {"--check " + (dir / "fifo").string(), "fifo: cannot be read (not a regular file but a pipe)", 1},
+        {"--headless --data-dir " + dir.string() + " --frames 5 --trace " + (dir / "fifo").string(),
+         "a pipe that no program reads", 1},
+        {"--headless --data-dir " + dir.string() + " --frames 5 --trace /dev/full",
+         "trace /dev/full: cannot be written (No space left on device)", 1},
+        {"--headless --data-dir " + dir.string() + " --frames 5 --screenshot 2:/dev/full",
+         "screenshot /dev/full: cannot be written (No space left on device)", 1},
     };
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.args);
         Outcome r = runner(c.args, dir);
@@ -158,6 +180,52 @@ TEST(CommandLine, BadInputGetsOneClearErrorAndAFailingExit) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
     EXPECT_EQ(runner("--check " + std::string(RUNNER_SOURCE_DIR) + "/assets/scenes/loader.json", dir).exitCode, 0);
+}
+
+// A file-size limit (ulimit -f) is a full disk to every writer: the store plays on from memory,
+// the screenshot says it was not written, and nothing is killed.
+TEST(Headless, AFileSizeLimitIsOneLineForEachWriterNotAKill) {
+    auto dir = scratchDir("ulimit");
+    const std::filesystem::path shot = dir / "shot.png";
+    Outcome r = runner("--headless --data-dir " + dir.string() + " --frames 30 --screenshot 2:" + shot.string(), dir,
+                       "ulimit -f 1; ");   // 1 KiB: a line of stderr, not a store page or a picture
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+    EXPECT_NE(r.err.find("progress store: cannot write"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("screenshot " + shot.string() + ": cannot be written (File too large)"), std::string::npos)
+        << r.err;
+}
+
+// Games started together on an empty folder make one store between them; the ones that do not
+// write it say so, once, and play.
+TEST(Headless, GamesStartedTogetherOnAnEmptyFolderMakeOneStore) {
+    auto dir = scratchDir("together");
+    std::vector<FILE*> games;
+    for (int i = 0; i < 8; ++i) {
+        const std::string command = "SDL_AUDIODRIVER=dummy " + std::string(RUNNER_BINARY) + " --headless --data-dir " +
+                                    (dir / "data").string() + " --frames 30 2>&1";
+        games.push_back(::popen(command.c_str(), "r"));
+    }
+    int writers = 0;
+    for (FILE* game : games) {
+        std::string out;
+        std::array<char, 4096> buf{};
+        while (std::size_t n = std::fread(buf.data(), 1, buf.size(), game)) out.append(buf.data(), n);
+        const int status = ::pclose(game);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+        if (out.empty()) {
+            ++writers;
+        } else {
+            EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+            EXPECT_NE(out.find("is in use by another runner"), std::string::npos) << out;
+        }
+    }
+    EXPECT_GE(writers, 1);
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "data"))
+        EXPECT_EQ(entry.path().filename().string().find(".damaged-"), std::string::npos) << entry.path();
+    auto store = platform::ProgressStore::openFile(dir / "data" / "progress.db");
+    EXPECT_TRUE(store->isPersistent());
+    EXPECT_EQ(store->getInt("start"), 1);
 }
 
 // Without a display the window game would run on an invisible surface; it says so at once instead.
@@ -272,4 +340,94 @@ TEST(WindowGame, DrawsTheGameIntoItsWindow) {
     EXPECT_NEAR(road[0], road[2], 40);   // the grey road under the leader
     EXPECT_GT(road[0], 60);
     stbi_image_free(pixels);
+}
+
+namespace {
+
+// A player at level 2 (a meter level; its win script pays 6 diamonds x 5) with 100 diamonds.
+std::filesystem::path playerAtLevelTwo(const std::string& name) {
+    auto dir = scratchDir(name);
+    auto store = platform::ProgressStore::openFile(dir / "progress.db");
+    store->setMany({{"start", 1},
+                    {"CURRENTLEVEL", 2},
+                    {"NEXTLEVEL", 3},
+                    {"SCENEX", 2},
+                    {"DIAMONDS", 100},
+                    {"COLOR", 1},
+                    {"SOUND", 1},
+                    {"VIBRATION", 1},
+                    {"BEST", 0},
+                    {"LEADER", 0}});
+    return dir;
+}
+
+// Level 2's win script, without its press of NEXT unless `pressNext`.
+std::string levelTwoScript(const std::filesystem::path& dir, bool pressNext) {
+    std::ifstream in(std::filesystem::path(RUNNER_SOURCE_DIR) / "tests/levels/level02.win.json");
+    nlohmann::json events = nlohmann::json::parse(in), kept = nlohmann::json::array();
+    for (const auto& e : events)
+        if (pressNext || !e.contains("click") || e["click"] != "commonLevel/WinPanel/NextButton") kept.push_back(e);
+    const auto file = dir / "input.json";
+    std::ofstream(file) << kept.dump();
+    return file.string();
+}
+
+std::map<std::string, int> storedAfter(const std::filesystem::path& dir) {
+    auto store = platform::ProgressStore::openFile(dir / "progress.db");
+    return {{"CURRENTLEVEL", store->getInt("CURRENTLEVEL")},
+            {"SCENEX", store->getInt("SCENEX")},
+            {"DIAMONDS", store->getInt("DIAMONDS")}};
+}
+
+}   // namespace
+
+// A quit during a won level (the frame limit at the win panel or with the diamonds in the air, or
+// SIGTERM or SIGINT at the panel) pays the level as NEXT would, and the next start pays nothing again.
+TEST(Headless, AQuitAfterAWinKeepsTheRewardAndTheNextStartPaysNothingMore) {
+    const std::map<std::string, int> paid = {{"CURRENTLEVEL", 3}, {"SCENEX", 3}, {"DIAMONDS", 130}};
+    struct FrameLimit {
+        const char* name;
+        long frames;
+        bool pressNext;
+    };
+    for (const FrameLimit& c : {FrameLimit{"the frame limit at the panel", 1450, false},
+                                FrameLimit{"the frame limit with the diamonds flying", 1505, true}}) {
+        SCOPED_TRACE(c.name);
+        auto dir = playerAtLevelTwo("quit_frames");
+        const std::string script = levelTwoScript(dir, c.pressNext);
+        Outcome r = runner("--headless --data-dir " + dir.string() + " --frames " + std::to_string(c.frames) +
+                               " --input " + script,
+                           dir);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(storedAfter(dir), paid);
+        r = runner("--headless --data-dir " + dir.string() + " --frames 120", dir);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(storedAfter(dir), paid);
+    }
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        auto dir = playerAtLevelTwo("quit_signal");
+        const std::string script = levelTwoScript(dir, false);
+        const std::string trace = (dir / "t.jsonl").string();
+        const std::string frames = "100000000";   // the panel waits for NEXT until the signal comes
+        const char* argv[] = {RUNNER_BINARY, "--headless",   "--data-dir", dir.c_str(),   "--frames", frames.c_str(),
+                              "--input",     script.c_str(), "--trace",    trace.c_str(), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(::posix_spawn(&pid, RUNNER_BINARY, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+        // The win panel has shown once the win's report is in the trace.
+        bool atThePanel = false;
+        for (int i = 0; i < 6000 && !atThePanel; ++i) {
+            std::ifstream in(trace);
+            std::stringstream text;
+            text << in.rdbuf();
+            atThePanel = text.str().find("\"finished\"") != std::string::npos;
+            if (!atThePanel) ::usleep(10000);
+        }
+        ::kill(pid, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(atThePanel);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        EXPECT_EQ(storedAfter(dir), paid);
+    }
 }

@@ -1,14 +1,14 @@
 // tests/app/registration_test.cpp - the explicit lists: every type a scene can name is there with
-// its fields' types, and the fresh-run reset reaches the class-wide values of every folder.
+// its fields' types; class-wide values start anew with every engine.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
-#include "endings/win_lose_condition.h"
-#include "movement/input_tracker.h"
 #include "platform/engine.h"
+#include "platform/scene/event.h"
 #include "platform/scene/registry.h"
-#include "shell/level_loader.h"
+#include "platform/services/sound_source.h"
 
 using platform::Registry;
 
@@ -28,14 +28,31 @@ TEST(Registration, EveryReferenceFieldNamesItsType) {
         }
 }
 
-TEST(Registration, TheFreshRunResetReachesEveryFolder) {
-    movement::InputTracker::normalisedDrag = 0.5f;
-    endings::WinLoseCondition::greensCollected = 3;
-    endings::WinLoseCondition::greensGoal = 7;
-    shell::LevelLoader::playedLevel = 2;
-    platform::Engine::resetForFreshRun();
-    EXPECT_EQ(movement::InputTracker::normalisedDrag, 0);
-    EXPECT_EQ(endings::WinLoseCondition::greensCollected, 0);
-    EXPECT_EQ(endings::WinLoseCondition::greensGoal, 35);
-    EXPECT_EQ(shell::LevelLoader::playedLevel, 0);
+// Class-wide values of the test's own: what a new engine does with them is what it does with every
+// slot, notification and counter the game declares.
+struct Tallies {
+    static inline platform::ClassWide<int> wins{3};
+    static inline platform::ClassWide<platform::Event<>> OnWin;
+    static inline platform::ClassSlot<platform::Component> instance;
+};
+
+TEST(Registration, ANewEngineStartsFromTheDeclaredClassWideState) {
+    auto first = std::make_unique<platform::Engine>(platform::EngineServices{});
+    Tallies::wins += 2;
+    ++Tallies::wins;
+    Tallies::OnWin.subscribe(nullptr, [] {});
+    platform::World& world = first->world();
+    Tallies::instance = &world.addComponent<platform::SoundSource>(world.createObject("holder"));
+    ASSERT_EQ(Tallies::wins, 6);
+    ASSERT_TRUE(Tallies::instance);
+    {
+        // An engine made while another runs (a tool's) shares the state it finds.
+        platform::Engine inner(platform::EngineServices{});
+        EXPECT_EQ(Tallies::wins, 6);
+    }
+    first.reset();
+    platform::Engine second(platform::EngineServices{});
+    EXPECT_EQ(Tallies::wins, 3);
+    EXPECT_EQ(Tallies::OnWin.subscriberCount(), 0u);
+    EXPECT_EQ(Tallies::instance.id(), platform::ObjectId{});
 }

@@ -14,6 +14,7 @@
 #include "shell/core_loop_ui.h"
 #include "shell/level_loader.h"
 #include "shell/progress_keys.h"
+#include "support/files.h"
 #include "support/test_engine.h"
 
 using namespace platform;
@@ -23,13 +24,6 @@ using movement::PlayerMovement;
 namespace {
 
 const std::filesystem::path kLevels = std::filesystem::path(RUNNER_SOURCE_DIR) / "tests/levels";
-
-std::string readFile(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A crowd level reached through the loader, driven by one of its input scripts.
 struct CrowdPlay : TestEngine {
@@ -124,12 +118,18 @@ TEST_P(CrowdLevelLoss, ACarelessPlayLosesEveryLeaderAndLeavesTheStoreAlone) {
     const WinCase c = GetParam();
     CrowdPlay play(c.sceneIndex, c.script);
     play.frames(2);
-    const auto before = play.store->entries();
+    // The progress: a hint seen on the way is remembered, and nothing else changes.
+    auto progress = [&] {
+        auto entries = play.store->entries();
+        std::erase_if(entries, [](const auto& e) { return e.first.starts_with("HINT"); });
+        return entries;
+    };
+    const auto before = progress();
     ASSERT_TRUE(play.runTraced([&] { return play.won() || play.lost(); }, 60)) << "neither won nor lost";
     EXPECT_TRUE(play.lost());
     EXPECT_FALSE(play.won());
     EXPECT_EQ(play.playerLeaders(), 0);
-    EXPECT_EQ(play.store->entries(), before);
+    EXPECT_EQ(progress(), before);
     EXPECT_EQ(play.finished(), std::vector<std::string>{"lost " + shell::levelName(c.sceneIndex)});
 }
 

@@ -1,41 +1,62 @@
 // tests/levels/level_sounds_test.cpp - what a player hears: the clips that whole headless plays of
-// a crowd level and a meter level produce, counted per clip (frames may shift, counts may not), and
-// a click on every button of every scene.
+// the levels produce, counted per clip (frames may shift, counts may not), the music under them,
+// the mix itself as --audio-out writes it, and a click on every button of every scene.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/services/wav.h"
 
 namespace {
 
 const std::filesystem::path kSource = RUNNER_SOURCE_DIR;
 using ClipCounts = std::map<std::string, int>;
 
-// Plays one input script from the start of the level at `buildIndex` and counts the sounds of its trace.
-ClipCounts soundsOfPlay(int buildIndex, const std::string& script) {
+struct Play {
+    ClipCounts sounds;
+    std::vector<std::string> music;   // the loops, in the order they started
+    platform::Pcm mix;   // with `withMix`: what a player hears
+};
+
+// Plays one input script from the start of the level at `buildIndex`, and reads its trace (and the mix).
+Play play(int buildIndex, const std::string& script, bool withMix = false, int frames = 2600) {
     const auto dir =
         std::filesystem::temp_directory_path() / ("runner_level_sounds_" + script + "_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    const std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(RUNNER_BINARY) +
-                                " --headless --data-dir " + dir.string() + " --level " + std::to_string(buildIndex) +
-                                " --frames 2600 --input " + (kSource / "tests/levels" / script).string() + " --trace " +
-                                (dir / "trace.jsonl").string() + " >/dev/null 2>&1";
+    const std::string command =
+        "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(RUNNER_BINARY) + " --headless --data-dir " +
+        dir.string() + " --level " + std::to_string(buildIndex) + " --frames " + std::to_string(frames) + " --input " +
+        (kSource / "tests/levels" / script).string() + " --trace " + (dir / "trace.jsonl").string() +
+        (withMix ? " --audio-out " + (dir / "mix.wav").string() : "") + " >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    ClipCounts counts;
+    Play heard;
     std::ifstream trace(dir / "trace.jsonl");
     for (std::string line; std::getline(trace, line);) {
         const auto event = nlohmann::json::parse(line);
-        if (event.value("kind", "") == "sound") ++counts[event.at("clip").get<std::string>()];
+        if (event.value("kind", "") == "sound") ++heard.sounds[event.at("clip").get<std::string>()];
+        if (event.value("kind", "") == "music") heard.music.push_back(event.at("clip").get<std::string>());
+    }
+    if (withMix) {
+        std::ifstream in(dir / "mix.wav", std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        auto mix = platform::parseWav(bytes);
+        EXPECT_TRUE(mix) << mix.error();
+        if (mix) heard.mix = std::move(mix.value());
     }
     std::filesystem::remove_all(dir);
-    return counts;
+    return heard;
 }
+
+ClipCounts soundsOfPlay(int buildIndex, const std::string& script) { return play(buildIndex, script).sounds; }
 
 std::string describe(const ClipCounts& counts) {
     std::string text;
@@ -52,8 +73,8 @@ TEST(LevelSounds, WonAndLostPlaysOfACrowdAndAMeterLevelSoundTheirEvents) {
         ClipCounts expected;
     };
     const Case cases[] = {
-        // Nine fans join, the door breaks, the win sting; no leader is lost.
-        {1, "level01.win.json", {{"join", 9}, {"door_break", 1}, {"win", 1}}},
+        // Nine fans join, a leader reaches the entrance, the door breaks, the win sting; no leader is lost.
+        {1, "level01.win.json", {{"join", 9}, {"entrance", 1}, {"door_break", 1}, {"win", 1}}},
         // The only leader runs into a non-fan crowd: its death, then the loss sting.
         {1, "level01.lose.json", {{"death", 1}, {"lose", 1}}},
         // Four good pickups, five stair steps, the win sting, NEXT, and 36 diamonds: six picked on
@@ -66,6 +87,68 @@ TEST(LevelSounds, WonAndLostPlaysOfACrowdAndAMeterLevelSoundTheirEvents) {
         SCOPED_TRACE(c.script);
         const ClipCounts heard = soundsOfPlay(c.buildIndex, c.script);
         EXPECT_EQ(heard, c.expected) << "heard: " << describe(heard);
+    }
+}
+
+// The events of the game's own code sound too: one play of each kind of level brings them all.
+TEST(LevelSounds, EveryEventOfTheLevelsHasItsSound) {
+    struct Case {
+        int buildIndex;
+        const char* script;
+        int frames;
+        ClipCounts atLeast;
+    };
+    const Case cases[] = {
+        // A fight, leaders lost in it, the entrance.
+        {3, "level03.win.json", 2600, {{"fight", 1}, {"death", 1}, {"entrance", 1}, {"door_break", 1}, {"win", 1}}},
+        // Greens taken, gates passed (each blue one takes a move), the stair.
+        {6, "level06.win.json", 2600, {{"green", 35}, {"gate", 6}, {"move_lost", 5}, {"stair_step", 1}, {"win", 1}}},
+        // Never steered: the runner runs into a crate and stays held there, bumping.
+        {4, "level04.held.json", 700, {{"crate", 1}, {"held", 10}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const ClipCounts heard = play(c.buildIndex, c.script, false, c.frames).sounds;
+        for (const auto& [clip, n] : c.atLeast) EXPECT_GE(heard.count(clip) ? heard.at(clip) : 0, n) << clip;
+    }
+}
+
+// The mix a player hears (--audio-out): from the start screen's loop to the level's and back, music
+// or effects are heard in most of every second (the staccato loops dip between their notes), and
+// nothing clips.
+TEST(LevelSounds, TheMixIsNeverSilentThroughAWonCrowdAndMeterLevel) {
+    struct Case {
+        int buildIndex;
+        const char* script;
+        std::vector<std::string> music;
+    };
+    const Case cases[] = {
+        {3, "level03.win.json", {"music_menu", "music_crowd"}},
+        {2, "level02.win.json", {"music_menu", "music_meter", "music_menu"}},   // NEXT: the next start screen
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const Play heard = play(c.buildIndex, c.script, true);
+        EXPECT_EQ(heard.music, c.music);
+        const std::vector<float>& mix = heard.mix.samples;
+        ASSERT_EQ(heard.mix.rate, 22050);
+        EXPECT_NEAR(double(mix.size()), 2600.0 / 60 * 22050, 22050.0 / 60);   // the game's time, all of it
+        // Every second after the first (the music fades in): 35 of its 50 stretches above -50 dBFS.
+        const std::size_t second = 22050, stretch = second / 50;
+        int quietSeconds = 0;
+        float peak = 0;
+        for (std::size_t s = second; s + second <= mix.size(); s += second) {
+            int heardStretches = 0;
+            for (std::size_t at = s; at < s + second; at += stretch) {
+                double power = 0;
+                for (std::size_t i = at; i < at + stretch; ++i) power += double(mix[i]) * mix[i];
+                if (10 * std::log10(power / double(stretch) + 1e-20) > -50) ++heardStretches;
+            }
+            if (heardStretches < 35) ++quietSeconds;
+        }
+        for (float v : mix) peak = std::max(peak, std::abs(v));
+        EXPECT_EQ(quietSeconds, 0);
+        EXPECT_LT(peak, 0.99f);
     }
 }
 

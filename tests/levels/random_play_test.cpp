@@ -15,6 +15,7 @@
 #include "platform/scene/scene_file.h"
 #include "platform/services/input.h"
 #include "platform/ui/widgets.h"
+#include "shell/leveling_system.h"
 #include "shell/progress_keys.h"
 #include "support/test_engine.h"
 
@@ -64,6 +65,7 @@ TEST(RandomPlay, NoLevelFaultsWhateverTheFingerDoes) {
             });
             {
                 TestEngine t;
+                shell::LevelingSystem::developmentKeys = true;
                 t.store->setInt(keys::kStart, 1);
                 t.store->setInt(keys::kCurrentLevel, level);
                 t.store->setInt(keys::kNextLevel, level + 1);

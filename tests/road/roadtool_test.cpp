@@ -12,6 +12,7 @@
 
 #include "road/stored_road.h"
 #include "road_test_support.h"
+#include "support/files.h"
 
 namespace road {
 namespace {
@@ -23,13 +24,6 @@ struct ToolRun {
     int exitCode;
     std::string out, err;
 };
-
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class RoadTool : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -176,4 +177,82 @@ TEST(EngineFrame, RunsTheFixedStepsTheElapsedTimeHolds) {
         }
         EXPECT_EQ(steps, c.steps);
     }
+}
+
+namespace {
+
+// What each game frame saw of the input, for the shown-frame tests below.
+struct InputLog : Behaviour {
+    struct Seen {
+        bool pressed, held, released;
+        float x;
+        bool operator==(const Seen&) const = default;
+        friend std::ostream& operator<<(std::ostream& out, const Seen& s) {
+            return out << (s.pressed ? "pressed " : "") << (s.held ? "held " : "") << (s.released ? "released " : "")
+                       << "x " << s.x;
+        }
+    };
+    std::vector<Seen> seen;
+    void update() override {
+        const InputState& in = Engine::current().input();
+        seen.push_back({in.pointerPressed, in.pointerHeld, in.pointerReleased, in.pointer.x});
+    }
+};
+
+}   // namespace
+
+// A shown frame plays the 1/60 s game frames its time holds: the remainder carries over, a fast
+// screen has frames with none, and a stall plays at most eight and drops the rest.
+TEST(EngineAdvance, PlaysTheGameFramesTheShownTimeHolds) {
+    struct Case {
+        const char* name;
+        double seconds;
+        int shown;
+        std::vector<int> steps;
+    };
+    const Case kCases[] = {
+        {"60 Hz", 1.0 / 60, 3, {1, 1, 1}},
+        {"30 Hz", 1.0 / 30, 3, {2, 2, 2}},
+        {"144 Hz", 1.0 / 144, 12, {0, 0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1}},
+        {"10 Hz", 0.1, 2, {6, 6}},
+        {"a stall", 1.0, 2, {8, 8}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestEngine game;
+        std::vector<int> steps;
+        for (int i = 0; i < c.shown; ++i) steps.push_back(game.engine->advance(c.seconds));
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_EQ(Time::frameCount, std::accumulate(steps.begin(), steps.end(), 0L));
+        EXPECT_EQ(game.engine->shownFrames(), c.shown);
+    }
+}
+
+// The input of a shown frame is sampled once and shared out: a press, a release or a tap reaches
+// the last game frame, a held finger's movement is spread evenly over all of them, and input in a
+// shown frame without game frames waits for the next one.
+TEST(EngineAdvance, SharesAShownFramesInputOutOverItsGameFrames) {
+    using Seen = InputLog::Seen;
+    TestEngine game;
+    InputLog& log = game.engine->world().addComponent<InputLog>(game.engine->world().createObject("log"));
+    game.input->next.pointerMove({100, 500});
+    game.input->next.pointerDown({100, 500});
+    game.engine->advance(3.0 / 60);   // pressed in the last of three
+    EXPECT_EQ(log.seen,
+              (std::vector<Seen>{{false, false, false, 100}, {false, false, false, 100}, {true, true, false, 100}}));
+    log.seen.clear();
+    game.input->next.pointerMove({130, 500});
+    game.engine->advance(3.0 / 60);   // a drag of 30 px: 10 in each
+    EXPECT_EQ(log.seen,
+              (std::vector<Seen>{{false, true, false, 110}, {false, true, false, 120}, {false, true, false, 130}}));
+    log.seen.clear();
+    game.input->next.pointerMove({150, 500});
+    game.input->next.pointerUp(Vec2{150, 500});
+    game.engine->advance(2.0 / 60);   // moved on to the release
+    EXPECT_EQ(log.seen, (std::vector<Seen>{{false, true, false, 140}, {false, false, true, 150}}));
+    log.seen.clear();
+    game.input->next.pointerDown({300, 500});
+    EXPECT_EQ(game.engine->advance(0.5 / 60), 0);   // no game frame yet: the press waits
+    EXPECT_EQ(game.engine->advance(0.5 / 60), 1);
+    EXPECT_EQ(log.seen, (std::vector<Seen>{{true, true, false, 300}}));
 }

@@ -12,6 +12,7 @@
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
 #include "platform/scene/scene_file.h"
+#include "platform/ui/widgets.h"
 #include "support/test_types.h"
 #include "support/test_world.h"
 
@@ -79,6 +80,17 @@ TEST(SceneFile, BuildsObjectsFieldsAndReferences) {
     EXPECT_EQ(h->list[0].get(), a);
 }
 
+TEST(SceneFile, EnumFieldsReadByNameAndByTheNumberOlderFilesWrote) {
+    TestWorld w;
+    Json doc = Json::parse(R"({"objects": [
+        {"name": "ByName", "components": [{"type": "Text", "fields": {"align": "Right"}}]},
+        {"name": "ByNumber", "components": [{"type": "Text", "fields": {"align": 0}}]}]})");
+    SceneLoadResult r = loadSceneJson(w.world, doc, "scene.json");
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(w.world.findByPath("ByName")->getComponent<ui::Text>()->align, ui::Align::Right);
+    EXPECT_EQ(w.world.findByPath("ByNumber")->getComponent<ui::Text>()->align, ui::Align::Left);
+}
+
 TEST(SceneFile, PrefabInstancesOverrideFieldsAndExposeScopedIds) {
     TestWorld w;
     SceneLoadOptions options;
@@ -95,6 +107,51 @@ TEST(SceneFile, PrefabInstancesOverrideFieldsAndExposeScopedIds) {
     EXPECT_EQ(first->count, 7);
     EXPECT_EQ(first->target.get(), w.world.findByPath("First/Lid"));   // the prefab's own reference, per instance
     EXPECT_EQ(w.world.findByPath("watcher")->getComponent<Holder>()->target.get(), &r.roots[1]->child(0));
+}
+
+// A prefab's inner objects take changes by path, so a level need not copy a prefab to change a child.
+TEST(SceneFile, PrefabInstancesOverrideAnyChildByPath) {
+    TestWorld w;
+    SceneLoadOptions options;
+    options.prefabDir = writePrefab("crate", R"({"object": {"name": "Crate",
+        "children": [{"id": "lid", "name": "Lid", "children": [{"name": "Knob",
+            "components": [{"type": "Holder", "fields": {"count": 1, "label": "knob"}}]}]}]}})");
+    Json doc = Json::parse(R"({"objects": [
+        {"id": "other", "name": "Other"},
+        {"prefab": "crate", "id": "c1", "name": "Changed", "overrides": [
+            {"path": "Lid/Knob", "position": [0, 2, 0],
+             "components": [{"type": "Holder", "fields": {"count": 5, "target": "other"}}, {"type": "Text"}]},
+            {"path": "Lid", "active": false}]},
+        {"prefab": "crate", "name": "AsMade"}]})");
+    SceneLoadResult r = loadSceneJson(w.world, doc, "scene.json", options);
+    ASSERT_TRUE(r.ok()) << r.error;
+    SceneObject* knob = w.world.findByPath("Changed/Lid/Knob");
+    ASSERT_TRUE(knob);
+    Holder* changed = knob->getComponent<Holder>();
+    EXPECT_EQ(changed->count, 5);
+    EXPECT_EQ(changed->label, "knob");   // fields the override leaves alone keep the prefab's
+    EXPECT_EQ(changed->target.get(), w.world.findByPath("Other"));
+    EXPECT_EQ(knob->components().size(), 2u);
+    EXPECT_EQ(knob->localPosition(), Vec3(0, 2, 0));
+    EXPECT_FALSE(w.world.findByPath("Changed/Lid")->activeSelf());
+    EXPECT_EQ(w.world.findByPath("AsMade/Lid/Knob")->getComponent<Holder>()->count, 1);
+
+    struct Bad {
+        const char* overrides;
+        const char* message;
+    };
+    const Bad bad[] = {{R"([{"path": "Lid/Handle"}])", "override 0: no object 'Lid/Handle' in the prefab"},
+                       {R"([{"active": false}])", "override 0: needs a \"path\""},
+                       {R"([{"path": "Lid", "colour": 1}])", "override 0: unknown key 'colour'"},
+                       {R"({"path": "Lid"})", "\"overrides\" must be a list"}};
+    for (const Bad& b : bad) {
+        TestWorld fresh;
+        Json broken =
+            Json::parse(std::string(R"({"objects": [{"prefab": "crate", "overrides": )") + b.overrides + "}]}");
+        SceneLoadResult failed = loadSceneJson(fresh.world, broken, "scene.json", options);
+        EXPECT_NE(failed.error.find(b.message), std::string::npos) << failed.error;
+        EXPECT_TRUE(failed.roots.empty());
+    }
 }
 
 TEST(SceneFile, ABadFileIsRefusedWithOneMessageAndAddsNothing) {
@@ -198,10 +255,14 @@ TEST(SceneFile, HostileFilesGetOneShortLine) {
          "call 0: add: argument 0: expected a whole number from"},
         {"an enum field past its values",
          R"({"objects": [{"name": "A", "components": [{"type": "SceneTween", "fields": {"kind": 3}}]}]})",
-         "component 'SceneTween', field 'kind': expected one of the values 0 to 2, got 3"},
+         "component 'SceneTween', field 'kind': expected one of \"move\", \"scale\", \"rotate\" (or its number, 0 "
+         "to 2), got 3"},
+        {"an enum field that names no value",
+         R"({"objects": [{"name": "A", "components": [{"type": "Text", "fields": {"align": "Middle"}}]}]})",
+         "field 'align': expected one of \"Left\", \"Center\", \"Right\", got \"Middle\""},
         {"an enum field below its values",
          R"({"objects": [{"name": "A", "components": [{"type": "Text", "fields": {"align": -1}}]}]})",
-         "field 'align': expected one of the values 0 to 2, got -1"},
+         "field 'align': expected one of \"Left\", \"Center\", \"Right\" (or its number, 0 to 2), got -1"},
         {"a component without what it needs",
          R"({"objects": [{"name": "A", "components": [{"type": "NeedsPartner"}]}]})",
          "object 'A', component 'NeedsPartner', field 'partner': must name the partner"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 
 #include "platform/services/progress_store.h"
 #include "services/services_support.h"
+#include "support/faulty_disk.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -33,6 +35,11 @@ void runSql(const fs::path& file, const std::string& sql) {
     EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
     sqlite3_free(error);
     sqlite3_close(db);
+}
+
+bool pathTaken(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
 }
 
 std::vector<fs::path> damagedFiles(const fs::path& dir) {
@@ -125,6 +132,26 @@ const DamageCase kDamageCases[] = {
          fs::resize_file(f, size / 2);
      },
      std::nullopt},
+    // Stores that look right and do not store: each gives back its keys to a fresh store.
+    {"a trigger that ignores updates",
+     [](const fs::path& f) {
+         runSql(f, "CREATE TABLE progress(key TEXT PRIMARY KEY, value INTEGER); INSERT INTO progress "
+                   "VALUES('CURRENTLEVEL', 5), ('DIAMONDS', 126); CREATE TRIGGER keep BEFORE UPDATE ON progress "
+                   "BEGIN SELECT RAISE(IGNORE); END");
+     },
+     Entries{{"CURRENTLEVEL", 5}, {"DIAMONDS", 126}}},
+    {"a view named progress",
+     [](const fs::path& f) {
+         runSql(f, "CREATE TABLE kept(k TEXT, v INTEGER); INSERT INTO kept VALUES('CURRENTLEVEL', 4); CREATE VIEW "
+                   "progress AS SELECT k AS key, v AS value FROM kept");
+     },
+     Entries{{"CURRENTLEVEL", 4}}},
+    {"a table without row ids",
+     [](const fs::path& f) {
+         runSql(f, "CREATE TABLE progress(key TEXT PRIMARY KEY, value INTEGER) WITHOUT ROWID; INSERT INTO progress "
+                   "VALUES('CURRENTLEVEL', 3), ('SCENEX', 3)");
+     },
+     Entries{{"CURRENTLEVEL", 3}, {"SCENEX", 3}}},
 };
 
 class DamagedStore : public testing::TestWithParam<DamageCase> {};
@@ -211,67 +238,6 @@ TEST(ProgressStore, ARowItCannotUseCostsNoOtherKey) {
     }
 }
 
-// SQLite's own file system with faults switched on and off: a full disk refuses every write, a
-// read-only one opens the store read-only and refuses to create its journal files. Tests run as
-// root here, where a read-only mode on a directory stops nothing.
-struct FaultyMethods {   // a kind of file's own methods, and their faulty twin
-    const sqlite3_io_methods* real = nullptr;
-    sqlite3_io_methods faulty{};
-};
-
-class FaultyDisk {
-public:
-    enum class Fault { None, Full, ReadOnly };
-    FaultyDisk() {
-        real_ = sqlite3_vfs_find(nullptr);
-        vfs_ = *real_;
-        vfs_.zName = "runner-faulty-disk";
-        vfs_.pNext = nullptr;
-        vfs_.xOpen = open;
-        sqlite3_vfs_register(&vfs_, 1);
-    }
-    ~FaultyDisk() {
-        sqlite3_vfs_unregister(&vfs_);
-        fault_ = Fault::None;
-    }
-    void set(Fault fault) { fault_ = fault; }
-
-private:
-    static int open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
-        if (fault_ == Fault::ReadOnly) {
-            if (!(flags & SQLITE_OPEN_MAIN_DB)) return SQLITE_CANTOPEN;
-            flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
-        }
-        const int rc = real_->xOpen(real_, name, file, flags, outFlags);
-        if (rc != SQLITE_OK || !file->pMethods) return rc;
-        // Each kind of file (store, journal, log) has its own methods: each gets its faulty twin.
-        for (FaultyMethods& twin : twins_) {
-            if (!twin.real) {
-                twin.real = file->pMethods;
-                twin.faulty = *twin.real;
-                twin.faulty.xWrite = write;
-            }
-            if (twin.real == file->pMethods) {
-                file->pMethods = &twin.faulty;
-                break;
-            }
-        }
-        return rc;
-    }
-    static int write(sqlite3_file* file, const void* data, int size, sqlite3_int64 offset) {
-        if (fault_ == Fault::Full) return SQLITE_FULL;
-        if (fault_ == Fault::ReadOnly) return SQLITE_READONLY;
-        for (const FaultyMethods& twin : twins_)
-            if (file->pMethods == &twin.faulty) return twin.real->xWrite(file, data, size, offset);
-        return SQLITE_IOERR_WRITE;
-    }
-
-    static inline sqlite3_vfs* real_ = nullptr;
-    static inline sqlite3_vfs vfs_{};
-    static inline FaultyMethods twins_[8];
-    static inline Fault fault_ = Fault::None;
-};
-
 std::size_t linesOf(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
 
 // A disk that fills (or turns read-only, or is locked by another process) in the middle of play:
@@ -296,10 +262,11 @@ TEST(ProgressStore, TroubleInPlayKeepsEverythingInMemoryUntilTheFileTakesWritesA
         disk.set(fault);
         testing::internal::CaptureStderr();
         Result<void> advanced = store->setMany({{"CURRENTLEVEL", 2}, {"SCENEX", 2}});
-        const int diamonds = locked ? 2 : 31;   // each lock wait is two seconds
+        const int diamonds = 31;   // a held lock is no wait: a write is queued at once
         for (int i = 1; i <= diamonds; ++i) EXPECT_FALSE(store->setInt("DIAMONDS", i));
         const std::string troubleText = testing::internal::GetCapturedStderr();
         if (other) {
+            EXPECT_FALSE(store->retryUnstored());
             sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
             sqlite3_close(other);
         }
@@ -314,7 +281,11 @@ TEST(ProgressStore, TroubleInPlayKeepsEverythingInMemoryUntilTheFileTakesWritesA
 
         disk.set(FaultyDisk::Fault::None);
         testing::internal::CaptureStderr();
-        EXPECT_TRUE(store->setInt("LEADER", 1));
+        // Queued writes go through with the next write, or when retried with none.
+        EXPECT_TRUE(locked ? store->retryUnstored() : store->setInt("LEADER", 1));
+        if (locked) {
+            EXPECT_TRUE(store->setInt("LEADER", 1));
+        }
         const std::string recoveredText = testing::internal::GetCapturedStderr();
         EXPECT_EQ(linesOf(recoveredText), 1u) << recoveredText;
         EXPECT_NE(recoveredText.find("takes writes again"), std::string::npos) << recoveredText;
@@ -385,6 +356,145 @@ TEST(ProgressStore, AStoreThatCannotBeCreatedYetIsCreatedOnceItCanBe) {
     EXPECT_TRUE(store->setInt("DIAMONDS", 6));
     store.reset();
     EXPECT_EQ(ProgressStore::openFile(file)->entries(), (Entries{{"CURRENTLEVEL", 1}, {"DIAMONDS", 6}, {"start", 1}}));
+}
+
+// A damaged store on a full disk: the keys it gives back are kept in memory, and go to a fresh
+// store once there is room for one.
+TEST(ProgressStore, KeysGivenBackByADamagedStoreOnAFullDiskAreStoredOnceThereIsRoom) {
+    ScratchDir dir;
+    const fs::path file = dir / "progress.db";
+    runSql(file, "CREATE TABLE progress(key TEXT PRIMARY KEY, value INTEGER); INSERT INTO progress VALUES"
+                 "('CURRENTLEVEL', 5), ('DIAMONDS', 321); CREATE TRIGGER keep BEFORE UPDATE ON progress BEGIN "
+                 "SELECT RAISE(IGNORE); END");
+    FaultyDisk disk;
+    disk.set(FaultyDisk::Fault::Full);
+    testing::internal::CaptureStderr();
+    auto store = ProgressStore::openFile(file);
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(linesOf(stderrText), 1u) << stderrText;
+    EXPECT_EQ(store->entries(), (Entries{{"CURRENTLEVEL", 5}, {"DIAMONDS", 321}}));
+    EXPECT_FALSE(store->setInt("DIAMONDS", 330));
+
+    disk.set(FaultyDisk::Fault::None);
+    EXPECT_TRUE(store->retryUnstored());
+    store.reset();
+    EXPECT_EQ(ProgressStore::openFile(file)->entries(), (Entries{{"CURRENTLEVEL", 5}, {"DIAMONDS", 330}}));
+}
+
+// Whatever sits at the store's path that is no file to keep a store in is set aside with one
+// line, and a fresh store takes its place.
+TEST(ProgressStore, APathThatIsNoStoreFileIsSetAside) {
+    const std::pair<const char*, std::function<void(const fs::path&)>> kCases[] = {
+        {"a directory", [](const fs::path& f) { fs::create_directories(f / "inside"); }},
+        {"a pipe", [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); }},
+        {"a link to nowhere", [](const fs::path& f) { fs::create_symlink(f.parent_path() / "gone.db", f); }},
+        {"a link to a directory", [](const fs::path& f) { fs::create_directory_symlink(f.parent_path(), f); }},
+    };
+    for (const auto& [what, make] : kCases) {
+        SCOPED_TRACE(what);
+        ScratchDir dir;
+        const fs::path file = dir / "progress.db";
+        make(file);
+        testing::internal::CaptureStderr();
+        auto store = ProgressStore::openFile(file);   // a pipe would block here
+        const std::string stderrText = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(linesOf(stderrText), 1u) << stderrText;
+        EXPECT_NE(stderrText.find(std::string("is ") + what), std::string::npos) << stderrText;
+        EXPECT_TRUE(pathTaken(dir / "progress.db.damaged-1") || fs::is_symlink(dir / "progress.db.damaged-1"));
+        EXPECT_TRUE(store->setInt("start", 1));
+        store.reset();
+        EXPECT_EQ(ProgressStore::openFile(file)->entries(), (Entries{{"start", 1}}));
+    }
+}
+
+// A second process on the same store plays from what is stored there and writes nothing: the
+// first one's later writes are never undone by values the second computed from what it read.
+TEST(ProgressStore, ASecondProcessOnTheStorePlaysFromItWithoutWriting) {
+    ScratchDir dir;
+    const fs::path file = dir / "progress.db";
+    int toChild[2], toParent[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(toParent), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto store = ProgressStore::openFile(file);
+        char step = 0;
+        if (!store->setMany({{"CURRENTLEVEL", 3}, {"DIAMONDS", 30}}) || write(toParent[1], "1", 1) != 1) _exit(2);
+        if (read(toChild[0], &step, 1) != 1) _exit(3);
+        if (!store->setMany({{"CURRENTLEVEL", 5}, {"DIAMONDS", 126}})) _exit(4);
+        store.reset();
+        _exit(0);
+    }
+    char step = 0;
+    ASSERT_EQ(read(toParent[0], &step, 1), 1);   // the child holds the store
+
+    testing::internal::CaptureStderr();
+    auto second = ProgressStore::openFile(file);
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(linesOf(stderrText), 1u) << stderrText;
+    EXPECT_NE(stderrText.find("in use by another runner (process " + std::to_string(child) + ")"), std::string::npos)
+        << stderrText;
+    EXPECT_EQ(second->entries(), (Entries{{"CURRENTLEVEL", 3}, {"DIAMONDS", 30}}));
+    EXPECT_FALSE(second->isPersistent());
+    ASSERT_EQ(write(toChild[1], "2", 1), 1);   // the first one moves on...
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(second->setMany({{"CURRENTLEVEL", 4}, {"DIAMONDS", 31}}));   // ...and this one's win stays in memory
+    second.reset();
+    EXPECT_EQ(ProgressStore::openFile(file)->entries(), (Entries{{"CURRENTLEVEL", 5}, {"DIAMONDS", 126}}));
+    for (int end : {toChild[0], toChild[1], toParent[0], toParent[1]}) close(end);
+}
+
+// The store, or its whole folder, removed while playing: the next write makes it again with
+// everything in memory, with one line.
+TEST(ProgressStore, AStoreRemovedWhilePlayingIsMadeAgainFromMemory) {
+    ScratchDir dir;
+    const fs::path file = dir / "saves" / "progress.db";
+    auto store = ProgressStore::openFile(file);
+    ASSERT_TRUE(store->setMany({{"CURRENTLEVEL", 5}, {"DIAMONDS", 126}}));
+    fs::remove_all(dir / "saves");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(store->setInt("LEADER", 2));
+    EXPECT_TRUE(store->setInt("LEADER", 3));
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(linesOf(stderrText), 1u) << stderrText;
+    EXPECT_NE(stderrText.find("made again"), std::string::npos) << stderrText;
+    store.reset();
+    EXPECT_EQ(ProgressStore::openFile(file)->entries(),
+              (Entries{{"CURRENTLEVEL", 5}, {"DIAMONDS", 126}, {"LEADER", 3}}));
+}
+
+// A write-ahead log left by a killed run, and then a newer save put in place of the store: the
+// save is what is read, and the old log is set aside.
+TEST(ProgressStore, AStaleLogNeverTakesANewerStoreBack) {
+    ScratchDir dir;
+    const fs::path file = dir / "progress.db";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto store = ProgressStore::openFile(file);
+        if (!store->setMany({{"CURRENTLEVEL", 3}, {"DIAMONDS", 30}})) _exit(2);
+        _exit(0);   // killed, in effect: the store is never closed and its log stays
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(fs::file_size(fs::path(file) += "-wal") > 0);
+    {
+        auto save = ProgressStore::openFile(dir / "save.db");
+        ASSERT_TRUE(save->setMany({{"CURRENTLEVEL", 5}, {"DIAMONDS", 126}}));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));   // file times apart even on a coarse clock
+    writeFile(file, readFile(dir / "save.db"));   // the player copies the save back
+
+    testing::internal::CaptureStderr();
+    auto store = ProgressStore::openFile(file);
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(linesOf(stderrText), 1u) << stderrText;
+    EXPECT_EQ(store->entries(), (Entries{{"CURRENTLEVEL", 5}, {"DIAMONDS", 126}}));
+    EXPECT_TRUE(fs::exists(fs::path(file) += "-wal.old-1"));
+    EXPECT_TRUE(damagedFiles(dir.path()).empty());
 }
 
 // Readers keep a value until the revision changes: every committed write changes it, even one

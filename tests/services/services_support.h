@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/trace.h"
+#include "support/files.h"
 
 // Sets an environment variable for one test (or unsets it with nullptr) and puts the old value back.
 class ScopedEnv {
@@ -52,11 +53,6 @@ public:
 private:
     std::filesystem::path path_;
 };
-
-inline std::string readFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 inline void writeFile(const std::filesystem::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;

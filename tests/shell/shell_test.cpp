@@ -2,6 +2,9 @@
 // level loop, wins and losses, the restart and the reward payout, the development key.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+#include <unistd.h>
+
 #include <climits>
 
 #include "crowd/hazards.h"
@@ -104,6 +107,39 @@ TEST(FirstStart, AFilledStoreIsNeverRedefaulted) {
     EXPECT_EQ(s.activeBuildIndex(), 2);
     EXPECT_EQ(s.events(), std::vector{started("Level12")});
     EXPECT_FALSE(s.store->hasKey("DIAMONDS"));
+}
+
+// A store that lost its "start" row (damaged, and dropped when the store opened) still holds the
+// player's progress: the first start fills only the keys that are missing.
+TEST(FirstStart, ALostStartRowCostsNoOtherKey) {
+    const auto dir = std::filesystem::temp_directory_path() / ("runner-first-start-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto file = dir / "progress.db";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE progress(key TEXT PRIMARY KEY, value INTEGER); INSERT INTO progress VALUES "
+                           "('start', 'damaged'), ('DIAMONDS', 500), ('CURRENTLEVEL', 5), ('SCENEX', 2), "
+                           "('LEADER', 3)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    testing::internal::CaptureStderr();   // the store names the row it dropped
+    auto store = ProgressStore::openFile(file);
+    testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(store->hasKey("start"));
+    {
+        Shell s(std::move(store));
+        const std::vector<std::pair<std::string, int>> expected = {
+            {"BEST", 0},      {"COLOR", 0},  {"CURRENTLEVEL", 5}, {"DIAMONDS", 500}, {"LEADER", 3},
+            {"NEXTLEVEL", 2}, {"SCENEX", 2}, {"SOUND", 1},        {"VIBRATION", 1},  {"start", 1}};
+        EXPECT_EQ(s.store->entries(), expected);
+        EXPECT_EQ(s.activeBuildIndex(), 2);
+        EXPECT_EQ(s.events(), std::vector{started("Level5")});
+    }
+    EXPECT_EQ(ProgressStore::openFile(file)->getInt("DIAMONDS"), 500);   // kept in the file too
+    std::filesystem::remove_all(dir);
 }
 
 TEST(LevelLoader, AStoredIndexThatNamesNoLevelLoadsTheFirst) {
@@ -321,6 +357,71 @@ TEST(Reward, DiamondsStillFlyingAreSettledInOneStoreWrite) {
     EXPECT_EQ(s.key("DIAMONDS"), 30);
 }
 
+// A quit at any moment of a won level settles it as NEXT and the restart would, in one store write:
+// the progress (if the panel had not come yet), the reward (if NEXT was not pressed), the diamonds
+// still flying (if it was). If the game goes on afterwards (a page shown again), nothing is paid
+// or advanced twice.
+TEST(Quit, SettlesTheWonLevelOnceInOneWrite) {
+    enum class At { Playing, BeforeThePanel, AtThePanel, DiamondsFlying, AfterALoss };
+    struct Case {
+        const char* name;
+        At at;
+        int diamonds, multiplier;
+        int writes;   // store writes the quit makes
+        int paidByTheQuit;
+    };
+    const Case kCases[] = {
+        {"while playing", At::Playing, 6, 5, 0, 0},
+        {"in the two seconds before the panel", At::BeforeThePanel, 6, 5, 1, 30},
+        {"at the panel", At::AtThePanel, 6, 5, 1, 30},
+        {"at the panel, a reward over 50", At::AtThePanel, 40, 2, 1, 80},
+        {"at the panel, no reward", At::AtThePanel, 6, 0, 0, 0},
+        {"with the diamonds flying", At::DiamondsFlying, 6, 5, 1, 30},
+        {"with 50 flying and 30 paid at once", At::DiamondsFlying, 40, 2, 1, 50},
+        {"after a loss", At::AfterALoss, 6, 5, 0, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Shell s;
+        auto& reward = *DiamondRewardSystem::instance;
+        reward.setTheMultiplierFactor(c.multiplier);
+        for (int i = 0; i < c.diamonds; ++i) reward.setTheDiamondsAmount(1);
+        World::current()
+            .findByPath("commonLevel/WinPanel/FlyingDiamond")
+            ->getComponent<endings::CoinMovingUi>()
+            ->speed = 1;   // none arrives before the quit
+        const bool won = c.at != At::Playing && c.at != At::AfterALoss;
+        if (won) s.win();
+        if (c.at == At::AfterALoss) s.lose();
+        s.runFor(c.at == At::BeforeThePanel ? 1.0f : 2.1f);
+        if (c.at == At::DiamondsFlying) {
+            ASSERT_TRUE(s.click("commonLevel/WinPanel/NextButton"));
+        }
+        const int paidBefore = s.key("DIAMONDS");
+        const std::uint64_t revision = s.store->revision();
+
+        CoreLoopUi::settleOnQuit();
+        EXPECT_EQ(s.store->revision() - revision, std::uint64_t(c.writes));
+        EXPECT_EQ(s.key("DIAMONDS") - paidBefore, c.paidByTheQuit);
+        EXPECT_EQ(s.key("CURRENTLEVEL"), won ? 2 : 1);
+        EXPECT_EQ(s.key("SCENEX"), won ? 2 : 1);
+        CoreLoopUi::settleOnQuit();   // a second quit (pagehide after the page was hidden) pays nothing
+        EXPECT_EQ(s.store->revision() - revision, std::uint64_t(c.writes));
+
+        // The game goes on: the panel, NEXT and the next level pay and advance nothing more.
+        if (!won) continue;
+        s.runFor(1.2f);
+        if (c.at != At::DiamondsFlying) {
+            ASSERT_TRUE(s.click("commonLevel/WinPanel/NextButton"));
+        }
+        s.toLevel();
+        EXPECT_EQ(s.key("DIAMONDS"), c.diamonds * c.multiplier);
+        EXPECT_EQ(s.key("CURRENTLEVEL"), 2);
+        EXPECT_EQ(s.activeBuildIndex(), 2);
+        EXPECT_EQ(s.events(), (std::vector{started("Level1"), finished(true, "Level2"), started("Level2")}));
+    }
+}
+
 TEST(Reward, NothingIsPaidWithoutAStairStepOrOnTheLossButton) {
     for (bool winButton : {true, false}) {
         Shell s;
@@ -380,9 +481,18 @@ TEST(Restart, TheRunnerInAMurdererZoneReplaysTheLevelAtOnce) {
 
 TEST(DevelopmentKey, NAdvancesLikeAWinAndLeadsToTheNextLevelQuietly) {
     Shell s;
+    // Off unless asked for: the game the player starts does nothing with it.
+    shell::LevelingSystem::developmentKeys = false;
+    s.input->next.keyDown('N');
+    s.frame();
+    s.frame();
+    EXPECT_EQ(s.key("CURRENTLEVEL"), 1);
+
+    shell::LevelingSystem::developmentKeys = true;
     s.input->next.keyDown('N');
     s.frame();
     s.toLevel();
+    shell::LevelingSystem::developmentKeys = false;
     EXPECT_EQ(s.activeBuildIndex(), 2);
     EXPECT_EQ(s.key("CURRENTLEVEL"), 2);
     EXPECT_EQ(s.key("SCENEX"), 2);
@@ -434,4 +544,30 @@ TEST(Feedback, ClipsPlayAfterTheirDelayOncePerCreation) {
     e.frame();
     ASSERT_EQ(e.audio->plays.size(), 3u);
     EXPECT_EQ(e.audio->plays[2].second, "win");
+}
+
+// The music follows the active cue of the highest priority: the start screen over the level, a
+// screen over it over both; with no cue left the music goes on as it was.
+TEST(Feedback, TheMusicIsTheLoopOfTheCueThatHoldsIt) {
+    TestEngine e;
+    e.start(std::filesystem::path(RUNNER_SOURCE_DIR) / "tests/shell/scenes/build.json");
+    e.runUntil([&] { return e.activeBuildIndex() == 1; }, 2);
+    SceneLoadOptions options;
+    options.assets = &e.engine->assets();
+    ASSERT_TRUE(loadSceneFile(World::current(),
+                              std::filesystem::path(RUNNER_SOURCE_DIR) / "tests/shell/scenes/music.json", options)
+                    .ok());
+    e.frame();
+    EXPECT_EQ(e.audio->music, (std::vector<std::string>{"music_menu"}));   // the start screen holds it
+    CoreLoopUi::instance->object().getComponent<shell::StartTheGame>()->hideUiOnFirstClick();
+    e.frame();
+    SceneObject& shop = *World::current().findByPath("Shop");
+    shop.setActive(true);
+    e.frame();
+    shop.setActive(false);
+    e.frame();
+    World::current().destroy(*World::current().findByPath("Level"));
+    World::current().destroy(shop);
+    e.frames(2);
+    EXPECT_EQ(e.audio->music, (std::vector<std::string>{"music_menu", "music_crowd", "music_meter", "music_crowd"}));
 }

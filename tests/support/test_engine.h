@@ -31,6 +31,10 @@ public:
     void playOneShot(const platform::AudioClip& c, float) override {
         plays.emplace_back(platform::Time::frameCount, c.name);
     }
+    std::vector<std::string> music;   // each loop asked for, "" for none
+    bool paused = false;
+    void playMusic(const platform::AudioClip* loop, float) override { music.push_back(loop ? loop->name : ""); }
+    void setPaused(bool p) override { paused = p; }
     int playingCount() const override { return 0; }
 
 private:
@@ -45,6 +49,9 @@ struct TestEngine {
     ManualInput* input = nullptr;
     std::unique_ptr<platform::Engine> engine;
     float dt = 1.0f / 60;
+    // Set: each frame is a shown frame of `shownSeconds`, played as the window game and the page
+    // play theirs (Engine::advance); the input script then counts shown frames.
+    double shownSeconds = 0;
 
     // A fresh engine over `store` (an empty in-memory one when none is given).
     explicit TestEngine(std::unique_ptr<platform::ProgressStore> givenStore = nullptr) {
@@ -67,10 +74,7 @@ struct TestEngine {
         s.input = std::move(in);
         engine = std::make_unique<Engine>(std::move(s));
     }
-    ~TestEngine() {
-        engine.reset();
-        platform::Engine::resetClassWideState();
-    }
+    ~TestEngine() { engine.reset(); }
 
     // Starts from `buildFile` (default: the game's own build order) at `firstScene`.
     void start(const std::filesystem::path& buildFile, int firstScene = 0) {
@@ -78,16 +82,20 @@ struct TestEngine {
         if (!r) throw std::runtime_error(r.error());
     }
     void frame() {
-        engine->frame(dt);
+        if (shownSeconds > 0)
+            engine->advance(shownSeconds);
+        else
+            engine->frame(dt);
         if (!engine->fatalError().empty()) throw std::runtime_error(engine->fatalError());
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) frame();
     }
-    void runFor(float seconds) { frames(int(seconds / dt + 0.5f)); }
+    double frameSeconds() const { return shownSeconds > 0 ? shownSeconds : dt; }
+    void runFor(float seconds) { frames(int(seconds / frameSeconds() + 0.5)); }
     // Runs until `done` holds, at most `seconds` of game time; returns whether it held.
     bool runUntil(const std::function<bool()>& done, float seconds = 30) {
-        for (int i = 0, n = int(seconds / dt); i < n; ++i) {
+        for (int i = 0, n = int(seconds / frameSeconds()); i < n; ++i) {
             if (done()) return true;
             frame();
         }

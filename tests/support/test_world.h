@@ -16,10 +16,7 @@ struct TestWorld {
     float dt = 0.02f;   // one fixed step per frame
 
     TestWorld() { platform::Time::deltaTime = dt; }
-    ~TestWorld() {
-        engine.reset();
-        platform::Engine::resetClassWideState();
-    }
+    ~TestWorld() { engine.reset(); }
     TestWorld(const TestWorld&) = delete;
     TestWorld& operator=(const TestWorld&) = delete;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/screen.h"
+#include "platform/render/frame.h"
 #include "platform/ui/widgets.h"
 #include "support/test_types.h"
 #include "support/test_world.h"
@@ -111,8 +112,49 @@ TEST(Button, ClicksOnPressAndReleaseOverItAndNotThroughHiddenPanels) {
     events.process(false, true, inside);
     EXPECT_EQ(counter.clicks, 4);
     b.clickOnPress = false;
+    // A panel drawn over the button takes the press (a shop over a level's start surface); a
+    // label over it takes nothing.
+    ui.widget<Text>("label", {0.5f, 0.5f}, {0, 0}, {50, 50});
+    events.process(true, true, inside);
+    EXPECT_EQ(counter.clicks, 6);
+    Image& panel = ui.widget<Image>("panel", {0.5f, 0.5f}, {0, 0}, {0, 0});
+    panel.raycastTarget = true;
+    events.process(true, true, inside);
+    EXPECT_EQ(counter.clicks, 6);
+    panel.object().setActive(false);
     ui.world.destroy(counter);   // a removed target is skipped
     ui.frame();
     events.process(true, true, inside);
-    EXPECT_EQ(counter.clicks, 4);   // the object holds the removed behaviour until it goes itself
+    EXPECT_EQ(counter.clicks, 6);   // the object holds the removed behaviour until it goes itself
+}
+
+// A modal panel shown on a canvas hides the canvases of a lower sort order (drawn and pointer
+// alike) and leaves its own canvas and those above it as they are.
+TEST(Modal, APanelShownAloneHidesTheCanvasesBelowIt) {
+    Ui ui;   // its canvas has sort order 0: the level's
+    SceneObject& shellCanvas = ui.world.createObject("Shell");
+    ui.world.addComponent<Canvas>(shellCanvas).sortOrder = 10;
+    Text& levelText = ui.widget<Text>("NoMovesLeft", {0.5f, 0.3f}, {0, 0}, {300, 60});
+    levelText.text = "NO MOVES LEFT!";
+    levelText.raycastTarget = true;
+    Text& wallet = ui.widget<Text>("Wallet", {1, 0}, {-80, 70}, {100, 50}, &shellCanvas);
+    wallet.text = "30";
+    Image& panel = ui.widget<Image>("DeathPanel", {0.5f, 0.5f}, {0, 0}, {0, 0}, &shellCanvas);
+    Text& title = ui.widget<Text>("Title", {0.5f, 0.3f}, {0, 0}, {500, 90}, &panel.object());
+    title.text = "LEVEL FAILED";
+    panel.modal = true;
+    auto drawn = [] {
+        std::vector<render::UiDraw> draws;
+        collectDraws(draws);
+        std::vector<std::string> texts;
+        for (const render::UiDraw& d : draws)
+            if (d.kind == render::UiKind::Text) texts.push_back(d.text);
+        return texts;
+    };
+    panel.object().setActive(false);
+    EXPECT_EQ(drawn(), (std::vector<std::string>{"NO MOVES LEFT!", "30"}));
+    EXPECT_TRUE(EventSystem::isPointerOverWidget(levelText.rect().centre()));
+    panel.object().setActive(true);
+    EXPECT_EQ(drawn(), (std::vector<std::string>{"30", "LEVEL FAILED"}));
+    EXPECT_FALSE(EventSystem::isPointerOverWidget(levelText.rect().centre()));
 }

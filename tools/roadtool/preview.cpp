@@ -19,7 +19,6 @@ struct Rgb {
 };
 
 constexpr Rgb kGround{112, 176, 96};
-constexpr Rgb kSurface{206, 206, 212};
 constexpr Rgb kEdge{250, 250, 250};
 constexpr Rgb kRunnerLine{40, 60, 150};
 constexpr Rgb kKeptPoint{220, 40, 40};

@@ -58,6 +58,7 @@ export async function openGame(context, url, query = '') {
   page.on('console', (m) => page.consoleLines.push(m.text()));
   page.on('pageerror', (e) => page.consoleLines.push('pageerror: ' + e.message));
   await page.addInitScript(() => {
+    window.runnerTestHooks = true;   // ?hold=N, ?clock=driven and the key N work only when asked for
     window.runnerTouchesSeen = 0;
     for (const type of ['touchstart', 'touchmove', 'touchend'])
       window.addEventListener(type, () => { window.runnerTouchesSeen++; }, { capture: true, passive: true });
@@ -139,6 +140,9 @@ export async function playScriptByTouch(page, script, midway = null) {
     down = e.pointer !== 'up';
     sent++;
     await page.waitForFunction((n) => window.runnerTouchesSeen >= n, sent, { timeout: 60_000, polling: 'raf' });
+    // One game frame, so the touch lands on its own: a page frame that plays several gives its
+    // touches to the last of them.
+    await runToFrame(page, e.frame);
   }
   return { cdp, release: () => (down ? cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] }) : null) };
 }

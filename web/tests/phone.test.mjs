@@ -136,17 +136,21 @@ async function dragAtRefreshRate(hz) {
   }
 }
 
-test('a drag steers the same at 30, 60 and 120 Hz: the game steps 60 times a second on any screen', { timeout: 300_000 }, async () => {
+test('a drag steers the same at 10 to 144 Hz: the game steps 60 times a second on any screen', { timeout: 300_000 }, async () => {
+  const rates = [10, 30, 60, 120, 144];
   const runs = {};
-  for (const hz of [60, 120, 30]) runs[hz] = await dragAtRefreshRate(hz);
-  for (const hz of [30, 60, 120]) {
-    assert.ok(Math.abs(runs[hz].framesInASecond - 60) <= 1, `${hz} Hz: ${runs[hz].framesInASecond} frames in a second`);
-    assert.ok(Math.abs(runs[hz].frames - runs[60].frames) <= 1, `${hz} Hz: ${runs[hz].frames} frames in all`);
+  for (const hz of rates) runs[hz] = await dragAtRefreshRate(hz);
+  for (const hz of rates) {
+    // The page's first frame plays one game frame, whatever time came before it.
+    const slack = Math.max(1, Math.ceil(60 / hz));
+    assert.ok(Math.abs(runs[hz].framesInASecond - 60) <= slack, `${hz} Hz: ${runs[hz].framesInASecond} frames in a second`);
+    assert.ok(Math.abs(runs[hz].frames - runs[60].frames) <= slack, `${hz} Hz: ${runs[hz].frames} frames in all`);
   }
   const reference = runs[60].moved;
   assert.ok(Math.abs(reference) > 0.3, `the drag steers the group (${reference})`);
-  for (const hz of [30, 120])
-    assert.ok(Math.abs(runs[hz].moved - reference) <= 0.05 * Math.abs(reference), `${hz} Hz steers ${runs[hz].moved}, 60 Hz ${reference}`);
+  // The finger's path is the same in time; only where a screen refresh samples it differs.
+  for (const hz of rates)
+    assert.ok(Math.abs(runs[hz].moved - reference) <= 0.01 * Math.abs(reference), `${hz} Hz steers ${runs[hz].moved}, 60 Hz ${reference}`);
 });
 
 test('turned on its side the page asks for the phone upright and the game waits', { timeout: 300_000 }, async () => {

@@ -1,6 +1,8 @@
 // src/platform/core/json_format.cpp
 #include "platform/core/json_format.h"
 
+#include "platform/core/json_input.h"
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -92,14 +94,7 @@ Result<std::string> formatJsonText(std::string_view text, const std::string& whe
     return formatJson(value);
 }
 
-Result<std::string> readWholeFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return fail(file.string() + ": cannot be read");
-    std::stringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return fail(file.string() + ": cannot be read");
-    return text.str();
-}
+Result<std::string> readWholeFile(const std::filesystem::path& file) { return readInputFile(file); }
 
 Result<bool> formatJsonFile(const std::filesystem::path& file, bool rewrite) {
     auto text = readWholeFile(file);

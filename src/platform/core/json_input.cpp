@@ -1,17 +1,19 @@
 // src/platform/core/json_input.cpp - bounded JSON parsing and safe echoes of outside text.
 #include "platform/core/json_input.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <cstring>
 
 namespace platform {
 
 namespace {
 
 using Json = nlohmann::json;
-
-struct TooDeep {};
 
 // The length of the valid UTF-8 sequence at `at`, or 0 when the bytes there are not one.
 std::size_t utf8Length(std::string_view s, std::size_t at) {
@@ -86,19 +88,65 @@ std::string shownValue(const Json& value, std::size_t limit) {
     return escaped(shown, limit);
 }
 
-std::optional<Json> parseJsonInput(std::string_view text, std::string& error, JsonParseOptions options) {
-    // The parser itself keeps its nesting on the heap; the callback stops it at the limit, before
-    // anything recursive (copy, compare, dump) meets the value.
-    const Json::parser_callback_t bound = [](int depth, Json::parse_event_t event, Json&) {
-        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-            depth >= kMaxJsonNesting)
-            throw TooDeep{};
+namespace {
+
+// The parser's own document builder, stopped at the nesting limit before anything recursive
+// (copy, compare, dump) meets the value. (Its callback form does the same in quadratic time.)
+class BoundedDocument {
+public:
+    explicit BoundedDocument(Json& result) : dom_(result, true) {}
+    bool tooDeep = false;
+
+    bool null() { return dom_.null(); }
+    bool boolean(bool value) { return dom_.boolean(value); }
+    bool number_integer(Json::number_integer_t value) { return dom_.number_integer(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return dom_.number_unsigned(value); }
+    bool number_float(Json::number_float_t value, const Json::string_t& text) { return dom_.number_float(value, text); }
+    bool string(Json::string_t& value) { return dom_.string(value); }
+    bool binary(Json::binary_t& value) { return dom_.binary(value); }
+    bool key(Json::string_t& value) { return dom_.key(value); }
+    bool start_object(std::size_t size) { return deeper() && dom_.start_object(size); }
+    bool end_object() {
+        --depth_;
+        return dom_.end_object();
+    }
+    bool start_array(std::size_t size) { return deeper() && dom_.start_array(size); }
+    bool end_array() {
+        --depth_;
+        return dom_.end_array();
+    }
+    bool parse_error(std::size_t at, const std::string& token, const nlohmann::detail::exception& e) {
+        return dom_.parse_error(at, token, e);   // throws it
+    }
+
+private:
+    bool deeper() {
+        if (depth_ >= kMaxJsonNesting) {
+            tooDeep = true;
+            return false;
+        }
+        ++depth_;
         return true;
-    };
+    }
+    nlohmann::detail::json_sax_dom_parser<Json> dom_;
+    int depth_ = 0;
+};
+
+}   // namespace
+
+std::optional<Json> parseJsonInput(std::string_view text, std::string& error, JsonParseOptions options) {
     try {
-        return Json::parse(text.begin(), text.end(), bound, true, options.allowComments);
-    } catch (const TooDeep&) {
-        error = "nested deeper than " + std::to_string(kMaxJsonNesting) + " levels of lists and objects (the limit)";
+        Json result;
+        BoundedDocument document(result);
+        const bool parsed = Json::sax_parse(text.begin(), text.end(), &document, Json::input_format_t::json, true,
+                                            options.allowComments);
+        if (parsed) return result;
+        if (document.tooDeep) {
+            error =
+                "nested deeper than " + std::to_string(kMaxJsonNesting) + " levels of lists and objects (the limit)";
+            return std::nullopt;
+        }
+        error = "not valid JSON";
     } catch (const Json::exception& e) {
         std::string why = e.what();   // "[json.exception.parse_error.101] parse error at line 1, ..."
         if (std::size_t end = why.find("] "); why.starts_with("[json.exception") && end != std::string::npos)
@@ -108,15 +156,54 @@ std::optional<Json> parseJsonInput(std::string_view text, std::string& error, Js
     return std::nullopt;
 }
 
+Result<std::string> readInputFile(const std::filesystem::path& file, std::uintmax_t limit) {
+    const std::string name = shownText(file.string(), 300);
+    // Not blocking: opening a pipe with no writer would wait for one for ever.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return fail(name + ": cannot be read (" + std::strerror(errno) + ")");
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat status {};
+    if (fstat(fd, &status) != 0) return fail(name + ": cannot be read (" + std::strerror(errno) + ")");
+    if (!S_ISREG(status.st_mode)) {
+        const char* what = S_ISDIR(status.st_mode)    ? "a directory"
+                           : S_ISFIFO(status.st_mode) ? "a pipe"
+                           : S_ISSOCK(status.st_mode) ? "a socket"
+                                                      : "a device";
+        return fail(name + ": cannot be read (not a regular file but " + what + ")");
+    }
+    auto megabytes = [](std::uintmax_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB"; };
+    auto tooLarge = [&](std::uintmax_t bytes) {
+        return fail(name + ": " + megabytes(bytes) + ", more than the " + megabytes(limit) + " an input file may have");
+    };
+    if (static_cast<std::uintmax_t>(status.st_size) > limit) return tooLarge(status.st_size);
+    std::string text(static_cast<std::size_t>(status.st_size), '\0');
+    std::size_t have = 0;
+    for (;;) {   // to the end, which a file still being written may move
+        if (have == text.size()) {
+            if (text.size() > limit) return tooLarge(text.size());
+            text.resize(std::max<std::size_t>(text.size() * 2, 4096));
+        }
+        const ssize_t got = ::read(fd, text.data() + have, text.size() - have);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return fail(name + ": cannot be read (" + std::strerror(errno) + ")");
+        if (got == 0) break;
+        have += static_cast<std::size_t>(got);
+    }
+    if (have > limit) return tooLarge(have);
+    text.resize(have);
+    return text;
+}
+
 std::optional<Json> readJsonFile(const std::string& file, std::string& error, JsonParseOptions options) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = shownText(file, 300) + ": cannot be read";
+    Result<std::string> text = readInputFile(file);
+    if (!text) {
+        error = text.error();
         return std::nullopt;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    std::optional<Json> doc = parseJsonInput(text.str(), error, options);
+    std::optional<Json> doc = parseJsonInput(text.value(), error, options);
     if (!doc) error = shownText(file, 300) + ": " + error;
     return doc;
 }

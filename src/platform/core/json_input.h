@@ -6,10 +6,14 @@
 // copy or dump of the value can recurse without a bound.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/core/result.h"
 
 namespace platform {
 
@@ -18,6 +22,14 @@ inline constexpr int kMaxJsonNesting = 100;
 struct JsonParseOptions {
     bool allowComments = false;
 };
+
+// Input files are regular files of at most this size: a pipe, a device (/dev/zero) or a folder is
+// refused at once, never read until memory runs out. Two million input events take 125 MB.
+inline constexpr std::uintmax_t kMaxInputFileBytes = std::uintmax_t(256) << 20;
+
+// The whole of an input file, or one error line that names it ("FILE: cannot be read (...)",
+// "FILE: not a regular file but a pipe", "FILE: 300 MB, more than the 256 MB an input file may have").
+Result<std::string> readInputFile(const std::filesystem::path& file, std::uintmax_t limit = kMaxInputFileBytes);
 
 // The parsed document, or nullopt with `error` set to one line without the file name
 // ("not valid JSON: ..." or "nested deeper than 100 levels").

@@ -177,6 +177,8 @@ public:
                         focused_ = true;
                         break;
                     case SDL_WINDOWEVENT_FOCUS_LOST:
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                    case SDL_WINDOWEVENT_HIDDEN:
                         focused_ = false;
                         break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:

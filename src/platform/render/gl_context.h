@@ -26,6 +26,8 @@ public:
     // each to `handler` as a `const SDL_Event*`. Returns false once the window was asked to close.
     virtual void swap() {}
     virtual bool pollEvents(const std::function<void(const void* sdlEvent)>& handler) { return true; }
+    // False from the moment the window loses the focus, is minimised or hidden until it has the
+    // focus again: the player is away.
     virtual bool focused() const { return true; }
     // Offscreen only: a new target size (the window's follows the window).
     virtual void resize(int width, int height) {}

@@ -33,12 +33,21 @@ struct Builder {
     void beginSubmesh() { m.submeshStarts.push_back(static_cast<std::uint32_t>(m.indices.size())); }
 
     // A flat face with outward normal n; corners counter-clockwise seen from outside.
+    // The vertices are added one statement at a time: the order a call evaluates its arguments in
+    // differs between compilers, and so would the meshes.
     void face(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 n) {
-        quad(vertex(a, n, {0, 0}), vertex(b, n, {1, 0}), vertex(c, n, {1, 1}), vertex(d, n, {0, 1}));
+        const std::uint32_t ia = vertex(a, n, {0, 0});
+        const std::uint32_t ib = vertex(b, n, {1, 0});
+        const std::uint32_t ic = vertex(c, n, {1, 1});
+        const std::uint32_t id = vertex(d, n, {0, 1});
+        quad(ia, ib, ic, id);
     }
     void flatTriangle(Vec3 a, Vec3 b, Vec3 c) {
         Vec3 n = normalizedOrZero(glm::cross(b - a, c - a));
-        triangle(vertex(a, n, {0, 0}), vertex(b, n, {1, 0}), vertex(c, n, {0.5f, 1}));
+        const std::uint32_t ia = vertex(a, n, {0, 0});
+        const std::uint32_t ib = vertex(b, n, {1, 0});
+        const std::uint32_t ic = vertex(c, n, {0.5f, 1});
+        triangle(ia, ib, ic);
     }
 
     // Side of a cylinder (smooth) between heights y0 and y1, and optionally its caps (flat).

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/random.h"
 #include "platform/core/time.h"
 #include "platform/scene/scene_file.h"
 
@@ -212,8 +212,8 @@ float distanceToLine(Vec3 p, const std::vector<Vec3>& line) {
 void layOutScenery(const SceneryFile& file, const std::vector<Vec3>& centre, float clearance, PropField& field) {
     field.clear();
     if (centre.size() < 2) return;
-    std::mt19937 random(file.seed);   // its own generator: the game's random sequence stays untouched
-    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    RandomStream random(file.seed);   // its own stream: the game's random sequence stays untouched
+    auto uniform = [&](float lo, float hi) { return random.range(lo, hi); };
     std::vector<float> along(centre.size(), 0);
     for (std::size_t i = 1; i < centre.size(); ++i) along[i] = along[i - 1] + glm::length(centre[i] - centre[i - 1]);
     const float total = along.back();
@@ -241,10 +241,8 @@ void layOutScenery(const SceneryFile& file, const std::vector<Vec3>& centre, flo
                 foot.y = on.y;
                 if (distanceToLine(foot, centre) < clearance) continue;   // a bend brings the road back here
                 const float k = uniform(row.scaleMin, row.scaleMax);
-                const Color c =
-                    row.colors.empty()
-                        ? Color{1, 1, 1, 1}
-                        : row.colors[std::uniform_int_distribution<std::size_t>(0, row.colors.size() - 1)(random)];
+                const Color c = row.colors.empty() ? Color{1, 1, 1, 1}
+                                                   : row.colors[std::size_t(random.rangeInt(int(row.colors.size())))];
                 const float facingRoad = roadYaw + (sign < 0 ? 90.0f : -90.0f);
                 PropField::Prop prop;
                 prop.foot = foot;
@@ -308,7 +306,7 @@ void layOutScenery(const SceneryFile& file, const std::vector<Vec3>& centre, flo
                     case PropKind::Spectator: {
                         PropField::Person person;
                         person.model = placed(foot, facingRoad, Vec3(0.85f * k));
-                        person.look = lookSkin(row.look, std::uniform_int_distribution<int>(0, 5)(random));
+                        person.look = lookSkin(row.look, random.rangeInt(0, 5));
                         if (!row.colors.empty()) person.look.shirt = person.look.sleeves = c;
                         person.phase = uniform(0, 2);
                         prop.character = static_cast<int>(field.people.size());

@@ -10,6 +10,8 @@
 #include <typeinfo>
 #include <vector>
 
+#include "platform/core/class_wide.h"
+
 namespace platform {
 
 // {index, generation} into the one slot table of the process (detail::Slots, shared by every world
@@ -72,6 +74,10 @@ private:
     T* ptr_ = nullptr;
     ObjectId id_{};
 };
+
+// A class instance slot (`static inline ClassSlot<CoreLoopUi> instance;`): a handle to the one
+// instance of a class, none again at every fresh run.
+template <class T> using ClassSlot = ClassWide<Ref<T>>;
 
 }   // namespace platform
 

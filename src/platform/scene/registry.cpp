@@ -88,11 +88,19 @@ void read(const Json& j, int& v, FieldContext&) {
     v = j.get<int>();
 }
 
-int readEnumValue(const Json& j, int count) {
+int readEnumValue(const Json& j, const std::string_view* names, int count) {
+    std::string expected = "one of";
+    for (int i = 0; i < count; ++i) expected += std::string(i ? ", " : " ") + "\"" + std::string(names[i]) + "\"";
+    if (j.is_string()) {
+        const std::string& name = j.get_ref<const std::string&>();
+        for (int i = 0; i < count; ++i)
+            if (names[i] == name) return i;
+        fail(expected, j);
+    }
     FieldContext ctx;
     int i = 0;
     read(j, i, ctx);
-    if (i < 0 || i >= count) fail("one of the values 0 to " + std::to_string(count - 1), j);
+    if (i < 0 || i >= count) fail(expected + " (or its number, 0 to " + std::to_string(count - 1) + ")", j);
     return i;
 }
 

@@ -61,6 +61,7 @@ struct ComponentType {
     // Converts an argument list as the call will, so a bad constant is an error when the file loads.
     std::map<std::string, std::function<void(const Json& args)>, std::less<>> operationArgCheck;
     std::string (*sceneProblem)(const Component&) = nullptr;   // "" when the loaded fields can run
+    std::string description;   // the type's kDescription, for --list-behaviours ("" without one)
 };
 
 // ---- converting one field value ------------------------------------------------------------
@@ -86,15 +87,18 @@ void read(const Json& j, Quat& v, FieldContext&);   // [x, y, z, w], or {"euler"
 void read(const Json& j, Color& v, FieldContext&);   // [r, g, b, a] or "#rrggbb" / "#rrggbbaa"
 void read(const Json& j, Action& v, FieldContext& ctx);
 SceneObject* readObject(const Json& j, FieldContext& ctx);   // an object id, or null
-// An enum a scene sets is written as the number of one of its values, 0 to count - 1. The enum
-// states its count beside it, found by argument lookup: `constexpr int enumValueCount(Align) { return 3; }`.
-int readEnumValue(const Json& j, int count);
+// An enum a scene sets is written by the name of one of its values ("Right"); a number 0 to
+// count - 1, as older files wrote it, is still read. The enum states its names beside it, in
+// order, found by argument lookup:
+//     constexpr std::array<std::string_view, 3> enumNames(Align) { return {"Left", "Center", "Right"}; }
+int readEnumValue(const Json& j, const std::string_view* names, int count);
 template <class E>
 requires std::is_enum_v<E>
 void read(const Json& j, E& v, FieldContext&) {
     static_assert(
-        requires { enumValueCount(E{}); }, "an enum read from scenes needs enumValueCount(E) beside it");
-    v = static_cast<E>(readEnumValue(j, enumValueCount(E{})));
+        requires { enumNames(E{}); }, "an enum read from scenes needs enumNames(E) beside it");
+    constexpr auto names = enumNames(E{});
+    v = static_cast<E>(readEnumValue(j, names.data(), int(names.size())));
 }
 template <class Tag> void read(const Json& j, AssetRef<Tag>& v, FieldContext& ctx) {
     if (j.is_null()) {
@@ -195,6 +199,15 @@ template <class T> struct TypeName<Ref<T>> {
 };
 template <class T> struct TypeName<std::vector<T>> {
     static std::string get() { return "list of " + TypeName<T>::get(); }
+};
+template <class E>
+requires std::is_enum_v<E>
+struct TypeName<E> {
+    static std::string get() {
+        std::string out = "one of";
+        for (std::string_view n : enumNames(E{})) out += std::string(out.size() > 6 ? ", " : " ") + std::string(n);
+        return out;
+    }
 };
 template <class Tag> struct TypeName<AssetRef<Tag>> {
     static std::string get() { return std::string(Tag::kind); }
@@ -326,6 +339,7 @@ template <class T> bool Registry::registerType(const char* name) {
         OperationCollector<T> collector{type};
         T::operations(collector);
     }
+    if constexpr (requires { T::kDescription; }) type.description = T::kDescription;
     if constexpr (HasSceneProblem<T>)
         type.sceneProblem = [](const Component& c) -> std::string { return static_cast<const T&>(c).sceneProblem(); };
     if (types().count(name)) detail::duplicateComponentName(name);

@@ -83,8 +83,8 @@ struct Builder {
                                                                              : "object" + std::to_string(index);
         path += name;
         std::string where = "object '" + shownText(path, 200) + "'";
-        static const char* const known[] = {"id",       "name",  "tag",        "active",   "position",
-                                            "rotation", "scale", "components", "children", "prefab"};
+        static const char* const known[] = {"id",    "name",       "tag",      "active", "position", "rotation",
+                                            "scale", "components", "children", "prefab", "overrides"};
         for (auto it = desc.begin(); it != desc.end(); ++it) {
             bool ok = false;
             for (const char* k : known) ok = ok || it.key() == k;
@@ -95,7 +95,6 @@ struct Builder {
                 fail(where, std::string("\"") + key + "\" must be a string");
 
         SceneObject* made = nullptr;
-        Scope* componentScope = &scope;
         if (desc.contains("prefab")) {
             if (!desc["prefab"].is_string()) fail(where, "\"prefab\" must name a prefab file");
             std::string prefab = desc["prefab"].get<std::string>();
@@ -141,6 +140,22 @@ struct Builder {
             if (scope.find(id)) fail(where, "id '" + shownText(id) + "' is used twice");
             scope.add(id, &o);
         }
+        applyPlacement(desc, o, where);
+        applyComponents(desc, o, where, scope, desc.contains("prefab"));
+        if (desc.contains("overrides")) {
+            if (!desc.contains("prefab")) fail(where, "\"overrides\" belong to a prefab instance");
+            applyOverrides(desc["overrides"], o, path, scope);
+        }
+        if (desc.contains("children")) {
+            const Json& kids = desc["children"];
+            if (!kids.is_array()) fail(where, "\"children\" must be a list");
+            for (std::size_t i = 0; i < kids.size(); ++i) build(kids[i], &o, scope, path, i, depth + 1);
+        }
+        return o;
+    }
+
+    // The object's own keys: tag, active, position, rotation, scale.
+    void applyPlacement(const Json& desc, SceneObject& o, const std::string& where) {
         FieldContext ctx;
         try {
             if (desc.contains("tag")) {
@@ -176,6 +191,12 @@ struct Builder {
         } catch (const SceneError& e) {
             fail(where, e.what());
         }
+    }
+
+    // The "components" of `desc`: new ones attached, or, on a prefab's object, its own component of
+    // the same type given the fields.
+    void applyComponents(const Json& desc, SceneObject& o, const std::string& where, Scope& scope,
+                         bool overrideExisting) {
         if (desc.contains("components")) {
             const Json& comps = desc["components"];
             if (!comps.is_array()) fail(where, "\"components\" must be a list");
@@ -191,7 +212,7 @@ struct Builder {
                 const ComponentType* ct = Registry::find(type);
                 if (!ct) fail(cwhere, "unknown component type");
                 Component* target = nullptr;
-                if (desc.contains("prefab"))   // override the prefab root's component of that type
+                if (overrideExisting)   // the prefab's own component of that type takes the fields
                     for (auto& existing : o.components())
                         if (existing->typeName() == type) {
                             target = existing;
@@ -207,16 +228,52 @@ struct Builder {
                 }
                 if (c.contains("fields")) {
                     if (!c["fields"].is_object()) fail(cwhere, "\"fields\" must be an object");
-                    pending.push_back({target, &c["fields"], componentScope, fileName + ": " + cwhere});
+                    pending.push_back({target, &c["fields"], &scope, fileName + ": " + cwhere});
                 }
             }
         }
-        if (desc.contains("children")) {
-            const Json& kids = desc["children"];
-            if (!kids.is_array()) fail(where, "\"children\" must be a list");
-            for (std::size_t i = 0; i < kids.size(); ++i) build(kids[i], &o, scope, path, i, depth + 1);
+    }
+
+    // A prefab instance's "overrides": [{"path": "Body/Hat", "active": false, "components": [...]}]
+    // reach any object of the instance by its path of names below the instance's root.
+    void applyOverrides(const Json& overrides, SceneObject& root, const std::string& rootPath, Scope& scope) {
+        const std::string where = "object '" + shownText(rootPath, 200) + "'";
+        if (!overrides.is_array()) fail(where, "\"overrides\" must be a list");
+        for (std::size_t i = 0; i < overrides.size(); ++i) {
+            const Json& entry = overrides[i];
+            const std::string at = where + ", override " + std::to_string(i);
+            if (!entry.is_object() || !entry.contains("path") || !entry["path"].is_string())
+                fail(at, "needs a \"path\" of names below the prefab's root");
+            static const char* const known[] = {"path", "tag", "active", "position", "rotation", "scale", "components"};
+            for (auto it = entry.begin(); it != entry.end(); ++it) {
+                bool ok = false;
+                for (const char* k : known) ok = ok || it.key() == k;
+                if (!ok) fail(at, "unknown key '" + shownText(it.key()) + "'");
+            }
+            const std::string relative = entry["path"].get<std::string>();
+            SceneObject* target = childByPath(root, relative);
+            if (!target) fail(at, "no object '" + shownText(relative, 200) + "' in the prefab");
+            const std::string targetWhere = "object '" + shownText(rootPath + "/" + relative, 200) + "'";
+            applyPlacement(entry, *target, targetWhere);
+            applyComponents(entry, *target, targetWhere, scope, true);
         }
-        return o;
+    }
+
+    static SceneObject* childByPath(SceneObject& root, std::string_view path) {
+        SceneObject* at = &root;
+        while (at && !path.empty()) {
+            const std::size_t slash = path.find('/');
+            const std::string_view name = path.substr(0, slash);
+            SceneObject* next = nullptr;
+            for (SceneObject* child : at->children())
+                if (child->name() == name) {
+                    next = child;
+                    break;
+                }
+            at = next;
+            path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        }
+        return at == &root ? nullptr : at;
     }
 
     void loadFields() {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
+#include "platform/core/output_file.h"
 #include "platform/core/trace.h"
 
 namespace platform {
@@ -65,21 +66,29 @@ public:
     }
 
 private:
-    // Opened per report: reports are rare, and a file removed or rotated meanwhile is simply recreated.
+    // Opened per report: reports are rare, and a file removed or rotated meanwhile is simply
+    // recreated. A line goes in whole or not at all (a disk filling mid-line takes it back).
     void append(const nlohmann::ordered_json& line) {
         if (broken_) return;
-        std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-        std::FILE* out = std::fopen(file_.c_str(), "a");
-        bool written = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
-        if (out && std::fclose(out) != 0) written = false;
+        const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+        Result<OutputFile> out = OutputFile::open(file_, OutputFile::Mode::Append);
+        Result<void> written = out ? out.value().write(text, true) : Result<void>(Failure{out.error()});
+        if (written && out) written = out.value().close();
         if (!written) {
             broken_ = true;
-            log::warning("analytics: cannot write " + file_.string() + "; further reports are not saved this run");
+            failure_ = "analytics: " + written.error() + "; further reports are not saved this run";
+            log::warning(failure_);
         }
     }
 
     std::filesystem::path file_;
     bool broken_ = false;
+
+public:
+    std::string failure() const override { return failure_; }
+
+private:
+    std::string failure_;
 };
 
 }   // namespace

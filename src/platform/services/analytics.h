@@ -15,11 +15,14 @@ public:
     virtual ~Analytics() = default;
     virtual void levelStarted(std::string_view levelName) = 0;
     virtual void levelFinished(bool completed, float score, std::string_view levelName) = 0;
+    // Why reports stopped being saved this run (said once on stderr already), or empty.
+    virtual std::string failure() const { return {}; }
 };
 
 // Appends one JSON object per line to `file` (analytics.jsonl in the data directory), e.g.
-// {"event":"started","level":"Level1","time":"2024-05-01T12:00:00.000Z"}. A file that cannot be
-// written gets one line on stderr; later reports then go to the trace only.
+// {"event":"started","level":"Level1","time":"2024-05-01T12:00:00.000Z"}, each line whole or not
+// at all. A file that cannot be written (a pipe no one reads, a full disk) gets one line on
+// stderr; later reports then go to the trace only, and failure() says why.
 std::unique_ptr<Analytics> makeFileAnalytics(const std::filesystem::path& file);
 
 struct AnalyticsEvent {

@@ -20,6 +20,7 @@ bool isPlainClipName(std::string_view name) {
 }
 
 void traceSound(const AudioClip& clip) { trace::emit("sound", {{"clip", clip.name}}); }
+void traceMusic(const AudioClip* loop) { trace::emit("music", {{"clip", loop ? loop->name : std::string()}}); }
 
 ClipCatalogue::Entry ClipCatalogue::load(std::string_view name) {
     Entry entry{{std::string(name), soundDir_ / (std::string(name) + ".wav")}};
@@ -39,6 +40,8 @@ class NullAudio final : public ClipCatalogue {
 public:
     using ClipCatalogue::ClipCatalogue;
     void playOneShot(const AudioClip& clip, float) override { traceSound(clip); }
+    void playMusic(const AudioClip* loop, float) override { musicChanges(loop); }
+    void setPaused(bool) override {}
     int playingCount() const override { return 0; }
 };
 

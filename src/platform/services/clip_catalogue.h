@@ -15,6 +15,8 @@ namespace platform {
 bool isPlainClipName(std::string_view name);
 // Emits trace "sound" with {"clip": name}.
 void traceSound(const AudioClip& clip);
+// Emits trace "music" with {"clip": name}, "" for none.
+void traceMusic(const AudioClip* loop);
 // The volume of a clip started while `copiesSounding` copies of it still sound: the n-th copy at
 // once plays at 1/n. A shower of the same clip (fifty diamonds arriving within a few frames) then
 // stays about as loud as a few, where at full volume each it would clip.
@@ -45,8 +47,16 @@ protected:
         return it != clips_.end() && &it->second.clip == &clip ? &it->second : nullptr;
     }
     virtual bool loadSamples(Entry&) { return true; }
+    // Whether `loop` is another music than the one playing (then it is traced and kept as playing).
+    bool musicChanges(const AudioClip* loop) {
+        if (loop == music_) return false;
+        music_ = loop;
+        traceMusic(loop);
+        return true;
+    }
 
     std::map<std::string, Entry, std::less<>> clips_;
+    const AudioClip* music_ = nullptr;
 
 private:
     Entry load(std::string_view name);

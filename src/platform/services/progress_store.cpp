@@ -1,11 +1,16 @@
 // src/platform/services/progress_store.cpp - the progress store over SQLite: checks, repair by moving aside, writes.
 #include "platform/services/progress_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <system_error>
@@ -25,7 +30,11 @@ namespace {
 constexpr const char* kCreateTable = "CREATE TABLE progress(key TEXT PRIMARY KEY, value INTEGER)";
 constexpr const char* kUpsert =
     "INSERT INTO progress(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
-constexpr int kBusyTimeoutMs = 2000;
+// Opening may wait a moment for a program that holds the file (a backup); a write in play never
+// waits: it is queued and goes through once the file is free. The last write, at closing, may
+// wait longer, as nothing is drawn then.
+constexpr int kOpenBusyTimeoutMs = 500;
+constexpr int kCloseBusyTimeoutMs = 2000;
 
 // Why a file could not be used. Only damage moves a file aside. Busy means another process holds
 // it; anything else (a full or read-only disk, a directory we may not write) is trouble that may pass.
@@ -92,19 +101,29 @@ std::optional<OpenProblem> checkIntegrity(sqlite3* db) {
 // Our schema, or an empty database that is ours to fill. Sets `fresh` for the latter.
 std::optional<OpenProblem> checkSchema(sqlite3* db, bool& fresh) {
     Statement tables;
-    int rc = prepare(
-        db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'", tables);
+    int rc = prepare(db,
+                     "SELECT type, name FROM sqlite_schema WHERE type IN ('table', 'view', 'trigger') AND name NOT "
+                     "LIKE 'sqlite\\_%' ESCAPE '\\'",
+                     tables);
     if (rc != SQLITE_OK) return problemOf(db, rc, "reading its schema");
     bool hasProgress = false;
-    std::string otherTable;
+    std::string otherTable, notStoring;
     while ((rc = sqlite3_step(tables.stmt)) == SQLITE_ROW) {
-        std::string name = columnText(tables.stmt, 0);
-        if (name == "progress")
+        const std::string type = columnText(tables.stmt, 0);
+        std::string name = columnText(tables.stmt, 1);
+        // A trigger can quietly undo writes, and a view named "progress" takes none: a store that
+        // looks right but does not store is no store.
+        if (type == "trigger" && notStoring.empty())
+            notStoring = "a trigger " + shown(name);
+        else if (type == "view" && name == "progress" && notStoring.empty())
+            notStoring = "\"progress\" is a view";
+        else if (type == "table" && name == "progress")
             hasProgress = true;
-        else if (otherTable.empty())
+        else if (type == "table" && otherTable.empty())
             otherTable = name;
     }
     if (rc != SQLITE_DONE) return problemOf(db, rc, "reading its schema");
+    if (!notStoring.empty()) return damageOf("wrong schema: " + notStoring);
     if (!hasProgress) {
         if (!otherTable.empty())
             return damageOf("wrong schema: no table \"progress\" but a table " + shown(otherTable));
@@ -126,6 +145,10 @@ std::optional<OpenProblem> checkSchema(sqlite3* db, bool& fresh) {
         for (const std::string& column : found) described += (described.empty() ? "" : ", ") + shown(column);
         return damageOf("wrong schema: table \"progress\" has columns (" + described + ")");
     }
+    // Rows are mended by their row id: a table without one is of another shape.
+    Statement rowids;
+    if (prepare(db, "SELECT rowid FROM progress LIMIT 0", rowids) != SQLITE_OK)
+        return damageOf("wrong schema: table \"progress\" has no row ids (WITHOUT ROWID)");
     return std::nullopt;
 }
 
@@ -157,6 +180,11 @@ const char* typeName(int type) {
 template <class Map> std::optional<OpenProblem> loadValues(sqlite3* db, Map& values, std::vector<BadRow>& bad) {
     Statement rows;
     int rc = prepare(db, "SELECT rowid, key, value FROM progress", rows);
+    if (rc != SQLITE_OK) {   // a table without row ids still gives back its keys
+        sqlite3_finalize(rows.stmt);
+        rows.stmt = nullptr;
+        rc = prepare(db, "SELECT 0, key, value FROM progress", rows);
+    }
     if (rc != SQLITE_OK) return problemOf(db, rc, "reading its values");
     while ((rc = sqlite3_step(rows.stmt)) == SQLITE_ROW) {
         const sqlite3_int64 rowid = sqlite3_column_int64(rows.stmt, 0);
@@ -225,12 +253,104 @@ std::optional<fs::path> setAside(const fs::path& file, bool keepOriginal, std::s
 
 using ValueMap = std::unordered_map<std::string, int, TextHash, std::equal_to<>>;
 
+// One runner per store: "<file>.lock" is held for as long as the store is open, so two games on
+// one folder never write values the other computed from what it read earlier. `fd` is -1 when no
+// lock could be made (a folder that takes no files takes no writes either).
+struct ProcessLock {
+    int fd = -1;
+    bool heldElsewhere = false;
+    std::string holder;   // the other runner's process id, as it wrote it
+};
+
+ProcessLock takeProcessLock(const fs::path& file) {
+#ifdef __EMSCRIPTEN__
+    (void)file;   // one page per store is the page's own lock (web/page)
+    return {};
+#else
+    const fs::path lockFile = fs::path(file) += ".lock";
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (fd < 0) return {};
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return {};
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ProcessLock held{-1, errno == EWOULDBLOCK, {}};
+        char text[24] = {};
+        if (pread(fd, text, sizeof text - 1, 0) > 0)
+            for (const char* c = text; std::isdigit(static_cast<unsigned char>(*c)); ++c) held.holder += *c;
+        ::close(fd);
+        return held;
+    }
+    const std::string pid = std::to_string(getpid()) + "\n";
+    if (ftruncate(fd, 0) == 0 && pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+        // no room for the process id: the lock holds all the same
+    }
+    return {fd, false, {}};
+#endif
+}
+
+// What the store's path holds when it is no file SQLite could use as one, e.g. "a directory".
+std::optional<std::string> oddEntry(const fs::path& file) {
+    struct stat entry {};
+    if (lstat(file.c_str(), &entry) != 0) return std::nullopt;   // nothing there: a fresh store
+    struct stat target = entry;
+    const bool link = S_ISLNK(entry.st_mode);
+    if (link && stat(file.c_str(), &target) != 0) return "a link to nowhere";
+    if (S_ISREG(target.st_mode)) return std::nullopt;
+    const std::string what = S_ISDIR(target.st_mode)    ? "a directory"
+                             : S_ISFIFO(target.st_mode) ? "a pipe"
+                             : S_ISSOCK(target.st_mode) ? "a socket"
+                                                        : "a device";
+    return link ? "a link to " + what : what;
+}
+
+bool newer(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+// A write-ahead log is written after the store it belongs to, always: a checkpoint that copies it
+// into the store leaves nothing in it the store lacks. One older than the store is left from a
+// killed run over a store put in place since (a save copied back): replayed, it would take the
+// store back to that run. It is moved aside to "<file>-wal.old-<N>". Only with the store's lock.
+void setAsideStaleLog(const fs::path& file) {
+    const fs::path wal = fs::path(file) += "-wal";
+    struct stat store {
+    }, log{};
+    if (stat(file.c_str(), &store) != 0 || lstat(wal.c_str(), &log) != 0 || !S_ISREG(log.st_mode) || log.st_size == 0 ||
+        !newer(store.st_mtim, log.st_mtim))
+        return;
+    for (int n = 1; n < 100000; ++n) {
+        const fs::path aside = fs::path(wal) += ".old-" + std::to_string(n);
+        if (pathTaken(aside)) continue;
+        std::error_code ec;
+        fs::rename(wal, aside, ec);
+        if (ec) {
+            log::warning("progress store: " + wal.string() + " is older than the store, and cannot be moved aside (" +
+                         ec.message() + "); it may take the store back to an earlier time");
+            return;
+        }
+        fs::remove(fs::path(file) += "-shm", ec);   // the log's index, rebuilt from the store
+        log::warning("progress store: " + wal.string() + " is older than " + file.string() +
+                     " (left by a stopped run, from before the store was put there); moved aside to " + aside.string() +
+                     ", the store is read as it is");
+        return;
+    }
+}
+
 }   // namespace
 
 struct ProgressStore::Database {
     fs::path file;
     sqlite3* db = nullptr;
     sqlite3_stmt* upsert = nullptr;
+    const ValueMap* memory = nullptr;   // the store's values, all of them, to make a removed file again
+    ProcessLock lock;
+    bool excluded = false;   // another runner took the store over: this one writes no more
+    // The file the connection has open, to notice it removed or replaced while playing.
+    dev_t device = 0;
+    ino_t inode = 0;
     // Written to memory but not yet to the file: they go with the next write that gets through.
     std::map<std::string, int, std::less<>> unstored;
     bool inTrouble = false;   // this spell of trouble has had its one line
@@ -238,8 +358,12 @@ struct ProgressStore::Database {
     std::string copyError;
 
     ~Database() {
-        if (!unstored.empty()) write({});   // one last try: the disk may have room by now
+        if (!unstored.empty()) {   // one last try: the disk may have room by now, a lock be free
+            if (db) sqlite3_busy_timeout(db, kCloseBusyTimeoutMs);
+            write({});
+        }
         close();
+        if (lock.fd >= 0) ::close(lock.fd);
     }
 
     void close() {
@@ -247,6 +371,38 @@ struct ProgressStore::Database {
         upsert = nullptr;
         sqlite3_close_v2(db);
         db = nullptr;
+    }
+
+    // Whether the connection still writes the file at `file`. A file removed (or its folder) is
+    // made again with everything in memory; one put in its place takes this run's writes.
+    bool stillInPlace() {
+        struct stat now {};
+        if (::stat(file.c_str(), &now) == 0 && now.st_dev == device && now.st_ino == inode) return true;
+        const bool removed = errno == ENOENT || errno == ENOTDIR;
+        close();
+        if (!removed) {
+            log::warning("progress store: " + file.string() +
+                         " was replaced while playing; this run's writes go to the file now there");
+            return false;
+        }
+        std::error_code ec;
+        if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+        if (lock.fd >= 0) {   // the lock went with the folder: the new store gets one too
+            ::close(lock.fd);
+            lock = takeProcessLock(file);
+            if (lock.heldElsewhere) {
+                excluded = true;
+                log::warning("progress store: " + file.string() +
+                             " was removed while playing, and another runner made it again; this run's progress "
+                             "is kept in memory only");
+                return false;
+            }
+        }
+        if (memory)
+            for (const auto& [key, value] : *memory) unstored.try_emplace(key, value);
+        log::warning("progress store: " + file.string() +
+                     " was removed while playing; it is made again from the progress in memory");
+        return false;
     }
 
     // Opens the file for writing. With `values`, first checks it and loads it there (the rows it
@@ -258,7 +414,7 @@ struct ProgressStore::Database {
         if (rc != SQLITE_OK) problem = problemOf(db, rc, "opening it");
         if (!problem) {
             sqlite3_extended_result_codes(db, 1);
-            sqlite3_busy_timeout(db, kBusyTimeoutMs);
+            sqlite3_busy_timeout(db, kOpenBusyTimeoutMs);
         }
         bool fresh = false;
         if (!problem && values) problem = checkIntegrity(db);
@@ -277,6 +433,14 @@ struct ProgressStore::Database {
         if (!problem &&
             (rc = sqlite3_prepare_v3(db, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert, nullptr)) != SQLITE_OK)
             problem = problemOf(db, rc, "preparing its writes");
+        if (!problem) {
+            struct stat opened {};
+            if (::stat(file.c_str(), &opened) == 0) {
+                device = opened.st_dev;
+                inode = opened.st_ino;
+            }
+            sqlite3_busy_timeout(db, 0);   // a write in play never waits (see kOpenBusyTimeoutMs)
+        }
         if (problem) close();
         return problem;
     }
@@ -293,7 +457,9 @@ struct ProgressStore::Database {
             if (sqlite3_open_v2(name.c_str(), &reader, flags, nullptr) == SQLITE_OK) {
                 std::vector<BadRow> bad;
                 bool fresh = false;
-                complete = !checkSchema(reader, fresh) && (fresh || !loadValues(reader, values, bad));
+                // A store of the wrong shape may still give back its keys.
+                const std::optional<OpenProblem> schema = checkSchema(reader, fresh);
+                complete = fresh ? !schema : !loadValues(reader, values, bad);
             }
             sqlite3_close_v2(reader);
             if (complete) return true;
@@ -352,7 +518,10 @@ struct ProgressStore::Database {
             else
                 it->second = value;
         }
+        if (excluded) return fail("progress store: " + file.string() + " is in use by another runner");
         if (unstored.empty()) return {};
+        if (db && !stillInPlace() && excluded)
+            return fail("progress store: " + file.string() + " is in use by another runner");
         if (!db)
             if (std::optional<OpenProblem> problem = open(nullptr, nullptr, nullptr)) return trouble(problem->why);
         if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -371,7 +540,9 @@ struct ProgressStore::Database {
     }
 
     Result<void> rollBack(const std::string& doing) {
-        const std::string why = doing + ": " + sqlite3_errmsg(db);
+        const int code = sqlite3_extended_errcode(db) & 0xff;
+        const std::string why = code == SQLITE_BUSY || code == SQLITE_LOCKED ? "another program holds its write lock"
+                                                                             : doing + ": " + sqlite3_errmsg(db);
         const bool readOnlyNow = (sqlite3_extended_errcode(db) & 0xff) == SQLITE_READONLY;
         if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         // A connection that met a read-only file stays read-only: the next try opens a new one.
@@ -402,9 +573,11 @@ std::unique_ptr<ProgressStore> ProgressStore::inMemory() {
 }
 
 std::unique_ptr<ProgressStore> ProgressStore::openFile(const fs::path& file) {
-    auto memoryOnly = [&](const std::string& what) {
+    auto memoryOnly = [&](const std::string& what, ValueMap values = {}) {
         log::warning("progress store: " + what + "; progress is kept in memory only this run");
-        return inMemory();
+        std::unique_ptr<ProgressStore> store = inMemory();
+        store->values_ = std::move(values);
+        return store;
     };
     auto describe = [](const std::vector<BadRow>& bad) {
         std::string text;
@@ -413,13 +586,42 @@ std::unique_ptr<ProgressStore> ProgressStore::openFile(const fs::path& file) {
         return text;
     };
 
+    // SQLite takes paths up to a length of its own (512 bytes), journal names included.
     std::error_code ec;
+    const std::size_t pathLength = fs::absolute(file, ec).string().size() + std::strlen("-journal");
+    if (const int most = sqlite3_vfs_find(nullptr)->mxPathname; pathLength > static_cast<std::size_t>(most))
+        return memoryOnly("the path " + file.string() + " is " + std::to_string(pathLength) +
+                          " bytes long with its journal's name, more than the " + std::to_string(most) +
+                          " the store's database takes");
     if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
-    const bool existed = pathTaken(file);
 
     auto database = std::make_unique<Database>();
     database->file = file;
+    database->lock = takeProcessLock(file);
+    if (database->lock.heldElsewhere) {
+        // It plays from the progress stored there and writes none: what it would write was
+        // computed from what it read now, and the other runner goes on writing.
+        ValueMap stored;
+        database->readOnly(stored);
+        const std::string holder = database->lock.holder.empty() ? "" : " (process " + database->lock.holder + ")";
+        return memoryOnly(file.string() + " is in use by another runner" + holder + ": this one starts from the " +
+                              std::to_string(stored.size()) + " keys stored there",
+                          std::move(stored));
+    }
+    if (const std::optional<std::string> odd = oddEntry(file)) {
+        std::string moveError;
+        const std::optional<fs::path> aside = setAside(file, false, moveError);
+        if (!aside)
+            return memoryOnly(file.string() + " is " + *odd + ", not a store file, and cannot be moved aside (" +
+                              moveError + ")");
+        log::warning("progress store: " + file.string() + " is " + *odd + ", not a store file; moved aside to " +
+                     aside->string() + ", starting a fresh store");
+    }
+    if (database->lock.fd >= 0) setAsideStaleLog(file);
+    const bool existed = pathTaken(file);
+
     std::unique_ptr<ProgressStore> store(new ProgressStore(nullptr));
+    database->memory = &store->values_;
     std::vector<BadRow> bad;
     bool read = false;
     std::optional<OpenProblem> problem = database->open(&store->values_, &bad, &read);
@@ -436,12 +638,12 @@ std::unique_ptr<ProgressStore> ProgressStore::openFile(const fs::path& file) {
                                          : " (no copy: " + opened.copyError + ")"));
         return store;
     }
-    if (problem->busy) return memoryOnly(file.string() + " is in use by another process (" + problem->why + ")");
 
     if (!problem->damage) {
-        // Trouble, not damage: the file stays. What could be read is the progress, and writes go
-        // to the file again once it takes them. A file that could not be read at all is left
-        // alone this run, so a fresh start's values never overwrite the progress it holds.
+        // Trouble, not damage: the file stays (another program holding its lock, a full or
+        // read-only disk). What could be read is the progress, and writes go to the file again
+        // once it takes them. A file that could not be read at all is left alone this run, so a
+        // fresh start's values never overwrite the progress it holds.
         if (!read) {
             store->values_.clear();
             if (existed && !database->readOnly(store->values_)) {
@@ -461,16 +663,31 @@ std::unique_ptr<ProgressStore> ProgressStore::openFile(const fs::path& file) {
     const std::optional<fs::path> aside = setAside(file, false, moveError);
     if (!aside)
         return memoryOnly(file.string() + " is damaged (" + problem->why + ") and cannot be moved aside (" + moveError +
-                          "); it is left as it was");
+                              "); it is left as it was, and this run starts from the " +
+                              std::to_string(salvaged.size()) + " keys it still gave back",
+                          std::move(salvaged));
     std::string outcome = "starting a fresh store";
     if (!salvaged.empty()) outcome += " with the " + std::to_string(salvaged.size()) + " keys it still gave back";
-    log::warning("progress store: " + file.string() + " is damaged (" + problem->why + "); moved aside to " +
-                 aside->string() + ", " + outcome);
+    const std::string damaged =
+        "progress store: " + file.string() + " is damaged (" + problem->why + "); moved aside to " + aside->string();
 
     store.reset(new ProgressStore(nullptr));
+    database->memory = &store->values_;
     bad.clear();
     problem = database->open(&store->values_, &bad, &read);
-    if (problem) return memoryOnly("cannot create a fresh " + file.string() + " (" + problem->why + ")");
+    if (problem) {
+        // No room for a fresh store yet (a full disk): the keys it gave back are the progress,
+        // and go to a fresh store once one can be made.
+        log::warning(damaged + "; no fresh store can be made yet (" + problem->why +
+                     "): playing on from memory with the " + std::to_string(salvaged.size()) +
+                     " keys it still gave back, stored once the file takes writes");
+        database->inTrouble = true;
+        for (const auto& [key, value] : salvaged) database->unstored.emplace(key, value);
+        store->values_ = std::move(salvaged);
+        store->database_ = std::move(database);
+        return store;
+    }
+    log::warning(damaged + ", " + outcome);
     store->database_ = std::move(database);
     if (!salvaged.empty()) {
         std::vector<std::pair<std::string_view, int>> recovered(salvaged.begin(), salvaged.end());
@@ -504,7 +721,13 @@ Result<void> ProgressStore::setMany(std::span<const std::pair<std::string_view, 
             it->second = value;
     }
     revision_ = ++gLastRevision;
+    if (writeListener_) writeListener_(writes);
     return written;
+}
+
+Result<void> ProgressStore::retryUnstored() {
+    if (!hasUnstoredWrites()) return {};
+    return database_->write({});
 }
 
 bool ProgressStore::hasUnstoredWrites() const { return database_ && !database_->unstored.empty(); }

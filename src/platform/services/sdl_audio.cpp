@@ -1,88 +1,71 @@
-// src/platform/services/sdl_audio.cpp - one-shot sounds through SDL2_mixer.
+// src/platform/services/sdl_audio.cpp - our mixer on SDL's audio device. SDL asks for samples from
+// its own thread; the game's calls reach the mixer under the device's lock.
 #include <SDL.h>
-#include <SDL_mixer.h>
-
-#include <algorithm>
 
 #include "platform/core/log.h"
-#include "platform/services/clip_catalogue.h"
+#include "platform/services/mixing_audio.h"
 
 namespace platform {
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kFirstChannels = 16;
+// Samples a callback fills: about 23 ms at the mixer's rate, short enough that a sound starts
+// within the frame that asked for it.
+constexpr Uint16 kDeviceBuffer = 512;
 
-class MixerAudio final : public ClipCatalogue {
+class DeviceAudio final : public MixingAudio {
 public:
-    explicit MixerAudio(const fs::path& assetDir) : ClipCatalogue(assetDir) {
+    explicit DeviceAudio(const fs::path& assetDir) : MixingAudio(assetDir) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             log::info(std::string("audio: no audio device (") + SDL_GetError() + "); sounds are silent");
             return;
         }
         subsystem_ = true;
-        if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-            log::info(std::string("audio: cannot open the audio device (") + Mix_GetError() + "); sounds are silent");
+        // The mixer's own format; SDL converts to whatever the device takes.
+        SDL_AudioSpec want{};
+        want.freq = Mixer::kRate;
+        want.format = AUDIO_F32SYS;
+        want.channels = 1;
+        want.samples = kDeviceBuffer;
+        want.callback = [](void* self, Uint8* stream, int bytes) {
+            static_cast<DeviceAudio*>(self)->mixer_.mix(reinterpret_cast<float*>(stream),
+                                                        std::size_t(bytes) / sizeof(float));
+        };
+        want.userdata = this;
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        if (device_ == 0) {
+            log::info(std::string("audio: cannot open the audio device (") + SDL_GetError() + "); sounds are silent");
             return;
         }
-        open_ = true;
-        channels_ = Mix_AllocateChannels(kFirstChannels);
+        SDL_PauseAudioDevice(device_, 0);
     }
 
-    ~MixerAudio() override {
-        if (open_) {
-            Mix_HaltChannel(-1);
-            for (auto& [name, entry] : clips_) Mix_FreeChunk(chunk(entry));
-            Mix_CloseAudio();
-        }
+    ~DeviceAudio() override {
+        if (device_ != 0) SDL_CloseAudioDevice(device_);   // no callback runs after this
         if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
-    void playOneShot(const AudioClip& clip, float volumeScale) override {
-        traceSound(clip);
-        Entry* entry = open_ ? entryOf(clip) : nullptr;
-        if (!entry || !chunk(*entry)) return;
-        int channel = Mix_GroupAvailable(-1);
-        if (channel < 0) {   // all busy: grow rather than cut a sounding clip
-            channels_ = Mix_AllocateChannels(channels_ * 2);
-            channel = Mix_GroupAvailable(-1);
-        }
-        if (channel < 0) return;
-        const float volume = stackedVolume(std::clamp(volumeScale, 0.0f, 1.0f), copiesSounding(chunk(*entry)));
-        Mix_Volume(channel, static_cast<int>(volume * MIX_MAX_VOLUME + 0.5f));
-        Mix_PlayChannel(channel, chunk(*entry), 0);
+    void setPaused(bool paused) override {
+        MixingAudio::setPaused(paused);
+        if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
     }
-
-    int playingCount() const override { return open_ ? Mix_Playing(-1) : 0; }
 
 private:
-    static Mix_Chunk* chunk(const Entry& entry) { return static_cast<Mix_Chunk*>(entry.samples); }
-
-    int copiesSounding(const Mix_Chunk* samples) const {
-        int copies = 0;
-        for (int channel = 0; channel < channels_; ++channel)
-            if (Mix_Playing(channel) && Mix_GetChunk(channel) == samples) ++copies;
-        return copies;
+    void lock() const override {
+        if (device_ != 0) SDL_LockAudioDevice(device_);
     }
-
-    bool loadSamples(Entry& entry) override {
-        if (!open_) return true;   // silent: the clip is known, there is nothing to decode it for
-        Mix_Chunk* samples = Mix_LoadWAV(entry.clip.file.c_str());
-        entry.samples = samples;
-        if (!entry.samples)
-            log::warning("audio: cannot read " + entry.clip.file.string() + " (" + Mix_GetError() + "); \"" +
-                         entry.clip.name + "\" stays silent");
-        return entry.samples != nullptr;
+    void unlock() const override {
+        if (device_ != 0) SDL_UnlockAudioDevice(device_);
     }
+    bool sounds() const override { return device_ != 0; }
 
     bool subsystem_ = false;
-    bool open_ = false;
-    int channels_ = 0;
+    SDL_AudioDeviceID device_ = 0;
 };
 
 }   // namespace
 
-std::unique_ptr<Audio> makeMixerAudio(const fs::path& assetDir) { return std::make_unique<MixerAudio>(assetDir); }
+std::unique_ptr<Audio> makeDeviceAudio(const fs::path& assetDir) { return std::make_unique<DeviceAudio>(assetDir); }
 
 }   // namespace platform

@@ -15,4 +15,6 @@ void SoundSource::playOneShot(const AudioClip& clip, float volumeScale) {
     Engine::current().audio().playOneShot(clip, volume * volumeScale);
 }
 
+void SoundSource::playMusic(const AudioClip* loop) { Engine::current().audio().playMusic(loop, volume); }
+
 }   // namespace platform

@@ -20,6 +20,8 @@ public:
     float volume = 1;
     template <class V> void fields(V& v) { v("volume", volume); }
     void playOneShot(const AudioClip& clip, float volumeScale = 1);
+    // Loops `loop` at this source's volume (nullptr: the music fades out). One source plays music.
+    void playMusic(const AudioClip* loop);
 };
 
 }   // namespace platform

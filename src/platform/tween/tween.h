@@ -4,6 +4,7 @@
 // its target by a generation-checked handle: a target that has been removed drops the tween
 // silently, without its completion action. One easing for all: ease-out quad.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -100,7 +101,7 @@ private:
 class SceneTween : public Component {
 public:
     enum class Kind : int { move = 0, scale = 1, rotate = 2 };
-    friend constexpr int enumValueCount(Kind) { return 3; }
+    friend constexpr std::array<std::string_view, 3> enumNames(Kind) { return {"move", "scale", "rotate"}; }
 
     std::string tweenId;   // the scene file's "id"; the component's own id() is its handle id
     Kind kind = Kind::move;

@@ -2,6 +2,7 @@
 #include "platform/ui/widgets.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/core/screen.h"
 #include "platform/render/frame.h"
@@ -121,7 +122,8 @@ void Slider::draw(std::vector<render::UiDraw>& out) const {
 
 namespace {
 
-// Visible widgets in draw order: canvases by sort order, then hierarchy order (depth first).
+// Visible widgets in draw order: canvases by sort order, then hierarchy order (depth first). A
+// modal widget shown hides every canvas of a lower sort order.
 template <class Fn> void forEachVisible(Fn&& fn) {
     std::vector<Canvas*> canvases;
     World::current().findAll(canvases);
@@ -132,16 +134,27 @@ template <class Fn> void forEachVisible(Fn&& fn) {
     });
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+    struct Shown {
+        Widget* widget;
+        int sortOrder;
+    };
+    std::vector<Shown> shown;
     std::vector<Widget*> widgets;
-    auto walk = [&](auto& self, SceneObject& o) -> void {
+    int coveredBelow = std::numeric_limits<int>::min();
+    auto walk = [&](auto& self, SceneObject& o, int sortOrder) -> void {
         if (!o.activeInHierarchy()) return;
         widgets.clear();
         o.getComponents(widgets);
         for (Widget* w : widgets)
-            if (w->isActiveAndEnabled()) fn(*w);
-        for (SceneObject* child : o.children()) self(self, *child);
+            if (w->isActiveAndEnabled()) {
+                shown.push_back({w, sortOrder});
+                if (w->modal) coveredBelow = std::max(coveredBelow, sortOrder);
+            }
+        for (SceneObject* child : o.children()) self(self, *child, sortOrder);
     };
-    for (Canvas* c : canvases) walk(walk, c->object());
+    for (Canvas* c : canvases) walk(walk, c->object(), c->sortOrder);
+    for (const Shown& s : shown)
+        if (s.sortOrder >= coveredBelow) fn(*s.widget);
 }
 
 }   // namespace
@@ -167,10 +180,14 @@ std::optional<Vec2> EventSystem::widgetCentre(std::string_view path) {
 void EventSystem::process(bool pressed, bool released, Vec2 pointer) {
     if (pressed) {
         armed_ = nullptr;
-        // The topmost button under the pointer: the last one drawn.
+        // The topmost widget under the pointer that takes it (the last one drawn) decides: a
+        // button there is armed, and a panel drawn over a button shields it.
         forEachVisible([&](const Widget& w) {
-            if (auto* b = dynamic_cast<const Button*>(&w); b && b->interactable && w.rect().contains(pointer))
+            if (!w.rect().contains(pointer)) return;
+            if (auto* b = dynamic_cast<const Button*>(&w); b && b->interactable)
                 armed_ = const_cast<Button*>(b);
+            else if (w.raycastTarget)
+                armed_ = nullptr;
         });
         if (Button* b = armed_.get(); b && b->clickOnPress) {
             armed_ = nullptr;

@@ -9,8 +9,10 @@
 // local position moves the widget further (in reference pixels, y up, as game code and tweens move
 // objects) and its scale scales it: a flying diamond moves, a popup shrinks to nothing.
 #pragma once
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -30,7 +32,7 @@ struct Rect {
 };
 
 enum class Align { Left, Center, Right };
-constexpr int enumValueCount(Align) { return 3; }   // scene files write 0, 1 or 2
+constexpr std::array<std::string_view, 3> enumNames(Align) { return {"Left", "Center", "Right"}; }
 
 // The root of a screen-space interface. Widgets under it are drawn in hierarchy order, later on top.
 class Canvas : public Behaviour {
@@ -50,11 +52,15 @@ public:
     Vec2 offset{0, 0};
     Vec2 size{100, 100};
     bool raycastTarget = false;   // takes the pointer: counts for the pointer-over-widget test
+    // While shown, the canvases of a lower sort order are neither drawn nor take the pointer: a
+    // panel that is read alone (the win, the loss, the shop), with no text of the level under it.
+    bool modal = false;
     template <class V> void widgetFields(V& v) {
         v("anchor", anchor);
         v("offset", offset);
         v("size", size);
         v("raycastTarget", raycastTarget);
+        v("modal", modal);
     }
     template <class V> void fields(V& v) { widgetFields(v); }
     Rect rect() const;   // window pixels, as laid out now
@@ -164,7 +170,8 @@ public:
 class EventSystem {
 public:
     // Called once a frame with this frame's input: a press over a button arms it, a release over
-    // the same button clicks it (both may happen in one frame). A clickOnPress button clicks on the press.
+    // the same button clicks it (both may happen in one frame). A clickOnPress button clicks on the
+    // press. Only the topmost widget that takes the pointer counts: a panel over a button shields it.
     void process(bool pressed, bool released, Vec2 pointer);
     static bool isPointerOverWidget(Vec2 point);
     static std::optional<Vec2> widgetCentre(std::string_view path);   // for scripted clicks

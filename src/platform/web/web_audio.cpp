@@ -102,6 +102,8 @@ public:
         runner_audio_play(id, stackedVolume(std::clamp(volumeScale, 0.0f, 1.0f), runner_audio_sounding(id)));
     }
 
+    void playMusic(const AudioClip*, float) override {}
+    void setPaused(bool) override {}
     int playingCount() const override { return runner_audio_playing(); }
 
 private:
