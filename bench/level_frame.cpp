@@ -3,10 +3,11 @@
 // scene is played a few seconds in by its win script, then collected and drawn every iteration.
 // Counters: draw calls, mesh instances and characters drawn, and the CPU part the renderer spends
 // building the batches (rendererBuildMs) apart from the software rasteriser's time.
-// BM_LevelSeconds: each level played whole by its win script at 1/60 s, every frame simulated,
-//   collected and drawn as the window game does; the median frame of its first 15 s beside the
-//   median of the rest (first15Ms, restMs), each split into the simulation (sim), our CPU part of the
-//   drawing (build) and the whole draw; frames counts the frames played (to the win panel or 60 s).
+// BM_LevelSeconds: each level played by its win script at 1/60 s for up to 30 s (to its win panel),
+//   every frame simulated and every fourth one also collected and drawn as the window game draws;
+//   the median frame of the first 15 s beside the median of the rest (first15Ms, restMs: the
+//   simulation plus the drawing), each split into the simulation (Sim), our CPU part of the drawing
+//   (Build) and the whole drawing (Draw); frames counts the frames played.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -125,7 +126,10 @@ void BM_LevelSeconds(benchmark::State& state) {
         }
         Frame frame;
         double drawn = 0;
+        bool drawThis = false;
         engine.setRenderer([&] {
+            drawn = 0;
+            if (!drawThis) return;
             const auto t0 = Clock::now();
             collectFrame(engine.world(), frame, [](Frame& f) { ui::collectDraws(f.ui); });
             gpu.renderer->draw(frame, 540, 960);
@@ -136,15 +140,18 @@ void BM_LevelSeconds(benchmark::State& state) {
         std::vector<double> whole[2], sim[2], build[2], draw[2];
         bool won = false;
         int frames = 0;
-        for (; frames < 60 * 60 && !won; ++frames) {
+        for (; frames < 30 * 60 && !won; ++frames) {
+            drawThis = frames % 4 == 0;
             const auto t0 = Clock::now();
             engine.frame(1.0f / 60);
             const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
             const int part = frames < 15 * 60 ? 0 : 1;
-            whole[part].push_back(ms);
             sim[part].push_back(ms - drawn);
-            build[part].push_back(gpu.renderer->stats().buildMilliseconds);
-            draw[part].push_back(drawn);
+            if (drawThis) {
+                whole[part].push_back(ms);
+                build[part].push_back(gpu.renderer->stats().buildMilliseconds);
+                draw[part].push_back(drawn);
+            }
             won = shell::CoreLoopUi::instance && shell::CoreLoopUi::instance->WinPanel &&
                   shell::CoreLoopUi::instance->WinPanel->activeSelf();
         }
