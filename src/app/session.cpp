@@ -195,7 +195,10 @@ int runHeadless(const Options& o) {
             shots.save(*drawer, engine.shownFrames());
         }
         if (recording)
-            if (Result<void> r = recording->advance(o.dt); !r) return failed(r.error());
+            if (Result<void> r = recording->advance(o.dt); !r) {
+                settleBeforeQuit();   // a mix that cannot be written costs the player nothing
+                return failed(r.error());
+            }
     }
     settleBeforeQuit();
     if (recording)

@@ -367,12 +367,16 @@ std::filesystem::path playerAtLevelTwo(const std::string& name) {
     return dir;
 }
 
-// Level 2's win script, without its press of NEXT unless `pressNext`.
-std::string levelTwoScript(const std::filesystem::path& dir, bool pressNext) {
+// Level 2's win script, without its press of NEXT unless `pressNext`; `nextFrame` is the frame of
+// that press (the win panel is up by then).
+std::string levelTwoScript(const std::filesystem::path& dir, bool pressNext, long* nextFrame = nullptr) {
     std::ifstream in(std::filesystem::path(RUNNER_SOURCE_DIR) / "tests/levels/level02.win.json");
     nlohmann::json events = nlohmann::json::parse(in), kept = nlohmann::json::array();
-    for (const auto& e : events)
-        if (pressNext || !e.contains("click") || e["click"] != "commonLevel/WinPanel/NextButton") kept.push_back(e);
+    for (const auto& e : events) {
+        const bool isNext = e.contains("click") && e["click"] == "commonLevel/WinPanel/NextButton";
+        if (isNext && nextFrame) *nextFrame = e["frame"].get<long>();
+        if (pressNext || !isNext) kept.push_back(e);
+    }
     const auto file = dir / "input.json";
     std::ofstream(file) << kept.dump();
     return file.string();
@@ -393,16 +397,17 @@ TEST(Headless, AQuitAfterAWinKeepsTheRewardAndTheNextStartPaysNothingMore) {
     const std::map<std::string, int> paid = {{"CURRENTLEVEL", 3}, {"SCENEX", 3}, {"DIAMONDS", 130}};
     struct FrameLimit {
         const char* name;
-        long frames;
+        long afterNext;   // frames after the script's press of NEXT
         bool pressNext;
     };
-    for (const FrameLimit& c : {FrameLimit{"the frame limit at the panel", 1450, false},
-                                FrameLimit{"the frame limit with the diamonds flying", 1505, true}}) {
+    for (const FrameLimit& c : {FrameLimit{"the frame limit at the panel", -1, false},
+                                FrameLimit{"the frame limit with the diamonds flying", 5, true}}) {
         SCOPED_TRACE(c.name);
         auto dir = playerAtLevelTwo("quit_frames");
-        const std::string script = levelTwoScript(dir, c.pressNext);
-        Outcome r = runner("--headless --data-dir " + dir.string() + " --frames " + std::to_string(c.frames) +
-                               " --input " + script,
+        long nextFrame = 0;
+        const std::string script = levelTwoScript(dir, c.pressNext, &nextFrame);
+        Outcome r = runner("--headless --data-dir " + dir.string() + " --frames " +
+                               std::to_string(nextFrame + c.afterNext) + " --input " + script,
                            dir);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(storedAfter(dir), paid);

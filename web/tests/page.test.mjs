@@ -57,6 +57,25 @@ test('a crowd level won by touch advances CURRENTLEVEL, and a reload finds it st
     await release(page);
     await page.screenshot({ path: join(shots, 'win-panel.png') });
 
+    // Hidden, shown again and left at the win panel: each settles the level (a crowd level pays
+    // nothing, and its progress moved on with the panel), and nothing is advanced twice.
+    const settles = await page.evaluate(() => {
+      let calls = 0;
+      const settle = Module._runner_web_settle;
+      // The runtime replaces an export's entry with the wasm function at its first call: put ours back.
+      const counted = () => { calls++; settle(); Module._runner_web_settle = counted; };
+      Module._runner_web_settle = counted;
+      Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+      delete document.visibilityState;
+      document.dispatchEvent(new Event('visibilitychange'));   // shown again: nothing to settle
+      dispatchEvent(new PageTransitionEvent('pagehide', { persisted: true }));
+      Module._runner_web_settle = settle;
+      return calls;
+    });
+    assert.equal(settles, 2, 'the page hidden and the page left each settle the level');
+    assert.equal(await storedInt(page, 'CURRENTLEVEL'), levelBefore + 1);
+
     const button = await widgetCentre(page, nextButton);
     assert.ok(button, 'the win panel shows its button');
     await page.touchscreen.tap(button.x, button.y);
@@ -79,6 +98,26 @@ test('a crowd level won by touch advances CURRENTLEVEL, and a reload finds it st
     const reports = page.consoleLines.filter((l) => l.startsWith('analytics ')).map((l) => JSON.parse(l.slice(10)));
     assert.ok(reports.some((r) => r.event === 'started' && r.level === 'Level1'));
     assert.ok(reports.some((r) => r.event === 'finished' && r.level === 'Level2' && r.completed === true));
+  } finally {
+    await context.close();
+  }
+});
+
+test('a mouse click within one frame starts the run, as a tap does', { timeout: 300_000 }, async () => {
+  const context = await browser.newContext({ viewport: { width: 540, height: 960 } });  // a mouse, no touch screen
+  try {
+    const page = await openGame(context, server.url, '?seed=1&hold=0');
+    await runFrames(page, 30);
+    const hint = 'commonLevel/StartScreen/Hint';
+    assert.ok(await widgetCentre(page, hint), 'the start screen waits for the first press');
+    const box = await page.evaluate(() => {
+      const r = Module.canvas.getBoundingClientRect();
+      return { left: r.left, top: r.top, width: r.width, height: r.height };
+    });
+    // The game is held: the press and the release both reach one game frame.
+    await page.mouse.click(box.left + box.width / 2, box.top + (700 / 960) * box.height);
+    await runFrames(page, 5);
+    assert.equal(await widgetCentre(page, hint), null, 'the click started the run and hid the start screen');
   } finally {
     await context.close();
   }

@@ -169,6 +169,12 @@ bool EventSystem::isPointerOverWidget(Vec2 point) {
     return over;
 }
 
+bool EventSystem::isModalShown() {
+    bool shown = false;
+    forEachVisible([&](const Widget& w) { shown = shown || w.modal; });
+    return shown;
+}
+
 std::optional<Vec2> EventSystem::widgetCentre(std::string_view path) {
     SceneObject* o = World::current().findByPath(path);
     if (!o || !o->activeInHierarchy()) return std::nullopt;
@@ -177,28 +183,38 @@ std::optional<Vec2> EventSystem::widgetCentre(std::string_view path) {
     return w->rect().centre();
 }
 
-void EventSystem::process(bool pressed, bool released, Vec2 pointer) {
+void EventSystem::process(const InputState& input) {
+    // The first finger drives the pointer too: it presses as the finger it is, once.
+    if (!input.pointerFromTouch) press(kMouse, input.pointerPressed, input.pointerReleased, input.pointer);
+    for (const Touch& touch : input.touches)
+        press(touch.fingerId, touch.phase == TouchPhase::Began, touch.phase == TouchPhase::Ended, touch.position);
+}
+
+void EventSystem::press(int finger, bool pressed, bool released, Vec2 at) {
+    auto byFinger = [finger](const Armed& a) { return a.finger == finger; };
     if (pressed) {
-        armed_ = nullptr;
-        // The topmost widget under the pointer that takes it (the last one drawn) decides: a
-        // button there is armed, and a panel drawn over a button shields it.
+        std::erase_if(armed_, byFinger);
+        // The topmost widget under the finger that takes it (the last one drawn) decides: a button
+        // there is armed for that finger, and a panel drawn over a button shields it.
+        Button* top = nullptr;
         forEachVisible([&](const Widget& w) {
-            if (!w.rect().contains(pointer)) return;
+            if (!w.rect().contains(at)) return;
             if (auto* b = dynamic_cast<const Button*>(&w); b && b->interactable)
-                armed_ = const_cast<Button*>(b);
+                top = const_cast<Button*>(b);
             else if (w.raycastTarget)
-                armed_ = nullptr;
+                top = nullptr;
         });
-        if (Button* b = armed_.get(); b && b->clickOnPress) {
-            armed_ = nullptr;
-            b->click();
-        }
+        if (top && top->clickOnPress)
+            top->click();
+        else if (top)
+            armed_.push_back({finger, top});
     }
-    if (released) {
-        Button* b = armed_.get();
-        armed_ = nullptr;
-        if (b && b->visible() && b->rect().contains(pointer)) b->click();
-    }
+    if (!released) return;
+    auto armed = std::find_if(armed_.begin(), armed_.end(), byFinger);
+    if (armed == armed_.end()) return;
+    Button* b = armed->button.get();
+    armed_.erase(armed);
+    if (b && b->visible() && b->rect().contains(at)) b->click();
 }
 
 }   // namespace platform::ui
