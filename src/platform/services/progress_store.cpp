@@ -348,6 +348,7 @@ struct ProgressStore::Database {
     const ValueMap* memory = nullptr;   // the store's values, all of them, to make a removed file again
     ProcessLock lock;
     bool excluded = false;   // another runner took the store over: this one writes no more
+    bool closing = false;   // the last write may wait for a lock (see kCloseBusyTimeoutMs)
     // The file the connection has open, to notice it removed or replaced while playing.
     dev_t device = 0;
     ino_t inode = 0;
@@ -359,6 +360,7 @@ struct ProgressStore::Database {
 
     ~Database() {
         if (!unstored.empty()) {   // one last try: the disk may have room by now, a lock be free
+            closing = true;
             if (db) sqlite3_busy_timeout(db, kCloseBusyTimeoutMs);
             write({});
         }
@@ -439,7 +441,7 @@ struct ProgressStore::Database {
                 device = opened.st_dev;
                 inode = opened.st_ino;
             }
-            sqlite3_busy_timeout(db, 0);   // a write in play never waits (see kOpenBusyTimeoutMs)
+            sqlite3_busy_timeout(db, closing ? kCloseBusyTimeoutMs : 0);   // in play a write never waits
         }
         if (problem) close();
         return problem;
