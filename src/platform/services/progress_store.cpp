@@ -606,9 +606,9 @@ std::unique_ptr<ProgressStore> ProgressStore::openFile(const fs::path& file) {
         ValueMap stored;
         database->readOnly(stored);
         const std::string holder = database->lock.holder.empty() ? "" : " (process " + database->lock.holder + ")";
-        return memoryOnly(file.string() + " is in use by another runner" + holder + ": this one starts from the " +
-                              std::to_string(stored.size()) + " keys stored there",
-                          std::move(stored));
+        const std::string what = file.string() + " is in use by another runner" + holder +
+                                 ": this one starts from the " + std::to_string(stored.size()) + " keys stored there";
+        return memoryOnly(what, std::move(stored));
     }
     if (const std::optional<std::string> odd = oddEntry(file)) {
         std::string moveError;
@@ -663,11 +663,12 @@ std::unique_ptr<ProgressStore> ProgressStore::openFile(const fs::path& file) {
     database->readOnly(salvaged);
     std::string moveError;
     const std::optional<fs::path> aside = setAside(file, false, moveError);
-    if (!aside)
-        return memoryOnly(file.string() + " is damaged (" + problem->why + ") and cannot be moved aside (" + moveError +
-                              "); it is left as it was, and this run starts from the " +
-                              std::to_string(salvaged.size()) + " keys it still gave back",
-                          std::move(salvaged));
+    if (!aside) {
+        const std::string what = file.string() + " is damaged (" + problem->why + ") and cannot be moved aside (" +
+                                 moveError + "); it is left as it was, and this run starts from the " +
+                                 std::to_string(salvaged.size()) + " keys it still gave back";
+        return memoryOnly(what, std::move(salvaged));
+    }
     std::string outcome = "starting a fresh store";
     if (!salvaged.empty()) outcome += " with the " + std::to_string(salvaged.size()) + " keys it still gave back";
     const std::string damaged =
