@@ -18,6 +18,7 @@ namespace {
 void listBehaviours() {
     for (const platform::ComponentType* t : platform::Registry::all()) {
         std::cout << t->name << "\n";
+        if (!t->description.empty()) std::cout << "  # " << t->description << "\n";
         for (const auto& [field, type] : t->schema) std::cout << "  " << field << ": " << type << "\n";
         for (const auto& [op, args] : t->operationArgs) {
             std::cout << "  " << op << "(";

@@ -206,7 +206,8 @@ EMSCRIPTEN_KEEPALIVE void runner_web_settle() {
     if (game && game->engine && !game->stopped) shell::CoreLoopUi::settleOnQuit();
 }
 
-// Game frames begun since the page started (the frames of the input scripts).
+// Game frames (1/60 s each) begun since the page started: the frames of the headless game at its
+// default --dt, on which the page tests send their touches.
 EMSCRIPTEN_KEEPALIVE double runner_web_frame_count() { return double(Time::frameCount); }
 
 // One page frame at `nowMs` on the page's clock, for a test that drives the clock itself.

@@ -6,6 +6,7 @@
 #include "platform/tween/tween.h"
 #include "shell/haptic_manager.h"
 #include "shell/progress_keys.h"
+#include "shell/shop.h"
 
 namespace crowd {
 
@@ -36,6 +37,12 @@ void UILeaderSkinSwap::swapSkin() {
     const int shown = shownSkin(object().childCount());
     for (int i = 0; i < object().childCount(); ++i) object().child(i).setActive(i == shown);
     if (root) tween::shakeScale(*root, 0.1f, 0.3f, 10, 90, true);
+}
+
+void UILeaderSkinSwap::update() {
+    for (int i = 0; i < object().childCount(); ++i)
+        if (auto* character = object().child(i).getComponentInChildren<render::CharacterRenderer>(true))
+            shell::shop::dress(*character, shell::shop::Wearer::Leaders);
 }
 
 }   // namespace crowd

@@ -39,6 +39,7 @@ public:
 
     void awake() override { instance = this; }
     void onEnable() override { swapSkin(); }
+    void update() override;   // the previews wear what the shop sold, as the leaders do
 };
 
 // The start screen's skin choice (buttons or preview) of a crowd level: it goes away for good

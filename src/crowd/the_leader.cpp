@@ -6,6 +6,7 @@
 #include "platform/engine.h"
 #include "shell/haptic_manager.h"
 #include "shell/progress_keys.h"
+#include "shell/shop.h"
 
 namespace crowd {
 
@@ -80,6 +81,7 @@ void TheLeader::wearSkin(render::CharacterRenderer* renderer, bool isRandom) {
     // Its own writes are not counted as changes from outside (see frameUpdate).
     if (renderer->skin != worn) renderer->skin = worn;
     if (renderer->soldierCap != isGaurd) renderer->soldierCap = isGaurd;
+    if (!isOpponent) shell::shop::dress(*renderer, shell::shop::Wearer::Leaders);   // what the shop sold
     wornSkin_ = skinID;
     wornCap_ = isGaurd;
 }
@@ -97,7 +99,7 @@ namespace {
 // A turn between equal ends holds that rotation exactly: a slerp of a rotation with itself gives it
 // back only up to its last bits.
 Quat turnBetween(Quat from, Quat to, float eased) {
-    return from == to ? from : glm::normalize(glm::slerp(from, to, eased));
+    return from == to ? from : glm::normalize(platform::sphericalLerp(from, to, eased));
 }
 
 // The live leaders of one world, in the order they came to life; a leader that leaves leaves a hole,
@@ -107,6 +109,7 @@ struct LeaderList {
     std::vector<TheLeader*> members;
     bool holes = false;
     std::uint64_t lookWrites = 0;   // CharacterRenderer::lookWrites() at the last pass
+    std::uint64_t shopWorn = 0;   // shell::shop::wornVersion() at the last pass
 };
 std::vector<LeaderList>& leaderLists() {
     static std::vector<LeaderList> lists;
@@ -159,9 +162,12 @@ void TheLeader::updateLeaders(World& world) {
         list->holes = false;
     }
     const int stored = storedSkin();
-    // A skin or cap set on some character from outside: every leader looks at its own again.
-    const bool looksChanged = render::CharacterRenderer::lookWrites() != list->lookWrites;
+    // A skin or cap set on some character from outside, or a look bought or taken off in the
+    // shop: every leader looks at its own again.
+    const bool looksChanged =
+        render::CharacterRenderer::lookWrites() != list->lookWrites || shell::shop::wornVersion() != list->shopWorn;
     list->lookWrites = render::CharacterRenderer::lookWrites();
+    list->shopWorn = shell::shop::wornVersion();
     // Leaders that come to life during the pass wait for the next one; one that leaves leaves a hole.
     const std::size_t n = members.size();
     // Far enough ahead for a crowd that does not fit in the cache: a leader's frame reads its first

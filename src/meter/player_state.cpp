@@ -11,6 +11,7 @@
 #include "platform/render/components.h"
 #include "platform/tween/tween.h"
 #include "shell/core_loop_ui.h"
+#include "shell/shop.h"
 
 namespace meter {
 
@@ -42,6 +43,11 @@ void PlayerState::start() {
 
 void PlayerState::update() {
     if (!stoppedByLoss_ && shell::CoreLoopUi::instance && shell::CoreLoopUi::instance->hasLost) stopAfterTheLoss();
+    // Every look of the runner wears what the player bought in the shop.
+    for (auto& look : allCharacters)
+        if (look)
+            if (auto* character = look->getComponentInChildren<render::CharacterRenderer>(true))
+                shell::shop::dress(*character, shell::shop::Wearer::Runner);
     if (!slider) return;
     const float glided = lerpClamped(slider->value(), toValue, Time::deltaTime * 10);
     slider->setValue(std::abs(glided - toValue) < kDisplaySnap ? toValue : glided);

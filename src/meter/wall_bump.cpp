@@ -1,8 +1,11 @@
 // src/meter/wall_bump.cpp
 #include "meter/wall_bump.h"
 
+#include <cmath>
+
 #include "movement/traverse_spline.h"
 #include "platform/core/time.h"
+#include "platform/physics/physics.h"
 #include "platform/tween/tween.h"
 #include "shell/audio_manager.h"
 
@@ -30,7 +33,32 @@ void WallBump::update() {
             dust->play();
         }
     }
+    showSteerHint(held);
     wasHeld_ = held;
+}
+
+int WallBump::freeSide() const {
+    Rigidbody* body = traverse_ ? traverse_->playerCharacter.get() : nullptr;
+    if (!body) return 1;
+    const Vec3 right = traverse_->transform().right();
+    const Vec3 here = body->position();
+    // The wall's middle to the right sends the runner left, and the other way round; a wall dead
+    // ahead sends it toward the wider part of the road, away from the runner's own offset.
+    if (auto hit = body->sweepTest(traverse_->transform().forward(), 5); hit && hit->collider) {
+        const float wallSide = glm::dot(hit->collider->object().position() - here, right);
+        if (std::abs(wallSide) > 0.2f) return wallSide > 0 ? -1 : 1;
+    }
+    return glm::dot(here - traverse_->transform().position(), right) > 0 ? -1 : 1;
+}
+
+void WallBump::showSteerHint(bool held) {
+    if (!steerHint) return;
+    sinceHeld_ = held ? 0 : sinceHeld_ + Time::deltaTime;
+    const bool show = sinceHeld_ < hintLinger;
+    if (held && !wasHeld_) steerSide_ = freeSide();   // decided as the runner meets the wall
+    if (!show) steerSide_ = 0;
+    if (steerSide_ != 0) steerHint->setText(steerSide_ < 0 ? kSteerLeft : kSteerRight);
+    if (steerHint->object().activeSelf() != show) steerHint->object().setActive(show);
 }
 
 }   // namespace meter

@@ -169,7 +169,7 @@ void Engine::step(float dt, bool draw) {
 
     // 4. Per-frame calls: the interface's clicks first, then every behaviour (input readers first),
     // then the systems that update a whole kind of component at once.
-    eventSystem_.process(input_.pointerPressed, input_.pointerReleased, input_.pointer);
+    eventSystem_.process(input_);
     world_->runUpdates();
     for (const FrameSystem& system : frameSystems()) system.update(*world_);
 

@@ -7,10 +7,12 @@
 #include "shell/core_loop_ui.h"
 #include "shell/diamond_reward_system.h"
 #include "shell/diamond_wallet_label.h"
+#include "shell/first_time_hint.h"
 #include "shell/haptic_manager.h"
 #include "shell/level_loader.h"
 #include "shell/level_look.h"
 #include "shell/leveling_system.h"
+#include "shell/shop.h"
 
 namespace shell {
 
@@ -25,10 +27,13 @@ void registerBehaviours() {
     Registry::registerType<PlayFromAnyScene>("PlayFromAnyScene");
     Registry::registerType<DiamondRewardSystem>("DiamondRewardSystem");
     Registry::registerType<DiamondWalletLabel>("DiamondWalletLabel");
+    Registry::registerType<FirstTimeHint>("FirstTimeHint");
     Registry::registerType<HapticManager>("HapticManager");
     Registry::registerType<LevelLoader>("LevelLoader");
     Registry::registerType<LevelLook>("LevelLook");
     Registry::registerType<LevelingSystem>("LevelingSystem");
+    Registry::registerType<ShopPanel>("ShopPanel");
+    Registry::registerType<ShopItemCard>("ShopItemCard");
 }
 
 }   // namespace shell

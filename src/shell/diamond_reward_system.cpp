@@ -13,15 +13,21 @@ using namespace platform;
 
 bool DiamondRewardSystem::isClosed() const { return CoreLoopUi::instance && CoreLoopUi::instance->hasWon; }
 
-void DiamondRewardSystem::setTheMultiplierFactor(int amount) {
-    if (!isClosed()) multiplyer = amount;
-}
-
 void DiamondRewardSystem::setTheDiamondsAmount(int amount) {
     if (isClosed()) return;
     diamonds += amount;
+    showTheReward();
+}
+
+void DiamondRewardSystem::setTheMultiplierFactor(int amount) {
+    if (isClosed()) return;
+    multiplyer = amount;
+    showTheReward();
+}
+
+void DiamondRewardSystem::showTheReward() {
     if (diamondCollectedText)
-        diamondCollectedText->setText(std::string("+").append(std::to_string(diamonds * multiplyer)));
+        diamondCollectedText->setText(std::string("+").append(std::to_string(returnTheDiamonds())));
 }
 
 void DiamondRewardSystem::spawnDiamonds(int amount) {

@@ -33,6 +33,8 @@ public:
     // Both change the account only while the level is being played: once it is won, the reward
     // is what the run earned up to the win.
     void setTheDiamondsAmount(int amount);
+    // The label shows the reward after either factor changes: a step reached after the last
+    // pick-up shows what the win button will pay.
     void setTheMultiplierFactor(int amount);
     bool isClosed() const;   // the level is won: nothing changes the reward any more
     int returnTheDiamonds() const { return diamonds * multiplyer; }
@@ -49,6 +51,9 @@ public:
     static int takeFlyingDiamonds();
 
     static constexpr int kMostFlyingDiamonds = 50;
+
+private:
+    void showTheReward();
 };
 
 }   // namespace shell

@@ -28,7 +28,8 @@ int LevelLoader::levelToLoad() const {
 }
 
 int LevelLoader::levelNumberShown() {
-    return playedLevel > 0 ? playedLevel : Engine::current().store().getInt(keys::kCurrentLevel);
+    if (playedLevel > 0) return playedLevelNumber > 0 ? playedLevelNumber : playedLevel;
+    return Engine::current().store().getInt(keys::kCurrentLevel);
 }
 
 Sequence LevelLoader::LoadLevel() {

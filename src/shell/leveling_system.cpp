@@ -60,6 +60,7 @@ std::vector<std::pair<std::string_view, int>> LevelingSystem::progressAdvance() 
         const int played = LevelLoader::playedLevel;
         const bool hasNext =
             played >= 1 && played < totalLevels && played + 1 < Engine::current().scenes().sceneCount();
+        LevelLoader::playedLevelNumber = saturatingAdd(LevelLoader::levelNumberShown(), 1);
         LevelLoader::playedLevel = hasNext ? played + 1 : 1;
         return {};
     }

@@ -14,6 +14,8 @@ inline constexpr const char* kVibration = "VIBRATION";
 inline constexpr const char* kBest = "BEST";
 inline constexpr const char* kSceneIndex = "SCENEX";
 inline constexpr const char* kLeader = "LEADER";
+// Beside these, the shop keeps what is owned and worn (shell/shop.h: "OWNED<id>", "WORNOUTFIT",
+// "WORNHAT", "WORNTRAIL") and each hint seen once (shell/first_time_hint.h: "HINT<mechanic>").
 
 }   // namespace shell::keys
 

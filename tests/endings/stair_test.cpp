@@ -5,6 +5,7 @@
 #include "endings/the_ending_stair.h"
 #include "meter/meter_rig.h"
 #include "shell/diamond_reward_system.h"
+#include "shell/progress_keys.h"
 
 using namespace platform;
 using endings::EndingDiamond;
@@ -103,6 +104,31 @@ TEST(EndingDiamond, CountsOnceForTheRunnerAndVanishesUncountedAgainstAnotherDiam
     EXPECT_FALSE(b.object().activeSelf());
     EXPECT_TRUE(a.hasPicked && b.hasPicked);
     EXPECT_EQ(s.reward().diamonds, 1);
+}
+
+// The win panel says what the win button pays, whether the last step was reached after the last
+// pick-up (the label must follow the multiplier) or before it.
+TEST(Reward, TheWinPanelShowsWhatTheWinButtonPays) {
+    struct Case {
+        const char* name;
+        float diamondsAt, stepAt;
+    };
+    for (const Case& c : {Case{"step after the pick-ups", 2, 9}, Case{"step before the pick-ups", 5, 2}}) {
+        SCOPED_TRACE(c.name);
+        Stair s;
+        s.step(c.stepAt, 4);
+        s.triggerWith<EndingDiamond>({0, 1, c.diamondsAt});
+        s.triggerWith<EndingDiamond>({0, 1, c.diamondsAt + 2.5f});
+        ASSERT_TRUE(s.runUntil([&] { return s.reward().diamonds == 2 && s.reward().multiplyer == 4; }, 5));
+        const std::string& label =
+            s.world->findByPath("commonLevel/WinPanel/RewardPanel/RewardLabel")->getComponent<ui::Text>()->text;
+        EXPECT_EQ(label, "+8");
+        s.loop().onWinningGame();
+        s.runFor(2.1f);
+        ASSERT_TRUE(s.click("commonLevel/WinPanel/NextButton"));
+        s.runFor(2.5f);
+        EXPECT_EQ(s.key(shell::keys::kDiamonds), 8);
+    }
 }
 
 }   // namespace

@@ -118,12 +118,18 @@ TEST_P(CrowdLevelLoss, ACarelessPlayLosesEveryLeaderAndLeavesTheStoreAlone) {
     const WinCase c = GetParam();
     CrowdPlay play(c.sceneIndex, c.script);
     play.frames(2);
-    const auto before = play.store->entries();
+    // The progress: a hint seen on the way is remembered, and nothing else changes.
+    auto progress = [&] {
+        auto entries = play.store->entries();
+        std::erase_if(entries, [](const auto& e) { return e.first.starts_with("HINT"); });
+        return entries;
+    };
+    const auto before = progress();
     ASSERT_TRUE(play.runTraced([&] { return play.won() || play.lost(); }, 60)) << "neither won nor lost";
     EXPECT_TRUE(play.lost());
     EXPECT_FALSE(play.won());
     EXPECT_EQ(play.playerLeaders(), 0);
-    EXPECT_EQ(play.store->entries(), before);
+    EXPECT_EQ(progress(), before);
     EXPECT_EQ(play.finished(), std::vector<std::string>{"lost " + shell::levelName(c.sceneIndex)});
 }
 

@@ -3,11 +3,15 @@
 // its props off the road.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "crowd/group_count_labels.h"
 #include "crowd/opponent_range.h"
+#include "crowd/the_leader.h"
+#include "endings/white_house.h"
 #include "movement/player_movement.h"
 #include "platform/core/random.h"
 #include "platform/render/scenery.h"
@@ -53,32 +57,72 @@ struct CrowdLevel : TestEngine {
 
 }   // namespace
 
+// Through the whole third crowd level (one rival group of four): each count says how many of its
+// group stand, the fighters running at the other side included, so it changes only when a leader
+// joins or a leader of that group actually falls; and the two numbers never overlap.
 TEST(CountLabels, ReadTheGroupsBeforeDuringAndAfterTheFight) {
-    CrowdLevel play(2, "level03.win.json");   // the third crowd level: one rival group of four
+    CrowdLevel play(2, "level03.win.json");
     auto& group = *movement::PlayerMovement::instance->allCharacters;
     auto& rivals = *World::current().findFirst<crowd::OpponentRange>()->allCharacters;
-    EXPECT_EQ(CrowdLevel::shown("PlayerCount"), "1");
-    EXPECT_EQ(CrowdLevel::shown("RivalCount"), "4");
+    auto* labels = World::current().findFirst<crowd::GroupCountLabels>();
+    ASSERT_NE(labels, nullptr);
+    EXPECT_EQ(labels->shown(0).text, "1");
+    EXPECT_EQ(labels->shown(1).text, "4");
 
-    // Every frame of the run the labels say what the holders hold, joins and falls included.
-    int most = 0, fewestRivals = 4;
+    std::set<ObjectId> fallen;   // leaders seen falling, by object
+    int shownMine = 1, shownTheirs = 4, most = 0, pairsFell = 0, closest = 1000;
     bool fightSeen = false;
     ASSERT_TRUE(play.runUntil(
         [&] {
-            const int mine = crowd::GroupCountLabels::standingLeaders(group);
-            const int theirs = crowd::GroupCountLabels::standingLeaders(rivals);
-            EXPECT_EQ(CrowdLevel::shown("PlayerCount"), mine > 0 ? std::to_string(mine) : "");
-            EXPECT_EQ(CrowdLevel::shown("RivalCount"), theirs > 0 ? std::to_string(theirs) : "");
+            // Who stands, as the player sees it: in the group, or sent from it to a fight.
+            std::vector<crowd::TheLeader*> leaders;
+            World::current().findAll(leaders);
+            int mine = 0, theirs = 0, fellMine = 0, fellTheirs = 0;
+            for (crowd::TheLeader* l : leaders) {
+                if (l->hasKilled) {
+                    if (fallen.insert(l->object().id()).second) ++(l->isOpponent ? fellTheirs : fellMine);
+                    continue;
+                }
+                if (!l->object().activeInHierarchy()) continue;
+                if (l->isOpponent && l->object().parent() == &rivals) ++theirs;
+                if (!l->isOpponent && (l->object().parent() == &group || l->canChase)) ++mine;
+            }
+            fightSeen = fightSeen || std::any_of(leaders.begin(), leaders.end(), [&](auto* l) {
+                            return !l->isOpponent && l->canChase && l->object().parent() != &group;
+                        });
+            const auto me = labels->shown(0), them = labels->shown(1);
+            EXPECT_EQ(me.text, mine > 0 ? std::to_string(mine) : "");
+            EXPECT_EQ(them.text, theirs > 0 ? std::to_string(theirs) : "");
+            // A number goes down only in a frame where a leader of its group fell (or, at the
+            // White House, as the one leader walks in).
+            const int nowMine = mine, nowTheirs = theirs;
+            const bool atTheHouse =
+                endings::WhiteHouse::instance && endings::WhiteHouse::instance->playerReachedTheEntrance;
+            if (nowMine < shownMine && !atTheHouse) {
+                EXPECT_GE(fellMine, shownMine - nowMine) << "frame " << Time::frameCount;
+            }
+            if (nowTheirs < shownTheirs) {
+                EXPECT_GE(fellTheirs, shownTheirs - nowTheirs);
+            }
+            pairsFell += std::min(fellMine, fellTheirs);
+            shownMine = nowMine;
+            shownTheirs = nowTheirs;
             most = std::max(most, mine);
-            fewestRivals = std::min(fewestRivals, theirs);
-            fightSeen = fightSeen || (theirs > 0 && theirs < 4);
+            if (!me.text.empty() && !them.text.empty()) {
+                const Vec3 d = them.position - me.position;
+                const bool apart =
+                    glm::length(Vec2{d.x, d.z}) >= labels->clearance || std::abs(d.y) >= labels->height * 1.2f;
+                EXPECT_TRUE(apart) << "the counts overlap: " << me.text << " and " << them.text;
+                closest = std::min(closest, int(glm::length(Vec2{d.x, d.z})));
+            }
             return shell::CoreLoopUi::instance->WinPanel->activeSelf() || ::testing::Test::HasFailure();
         },
         60));
     EXPECT_GT(most, 4);
     EXPECT_TRUE(fightSeen);
-    EXPECT_EQ(fewestRivals, 0);
-    EXPECT_EQ(CrowdLevel::shown("RivalCount"), "");   // a spent group shows no zero
+    EXPECT_EQ(pairsFell, 4);   // the four rivals each took one of ours with them
+    EXPECT_LT(closest, 3);   // the groups did meet: the overlap rule was put to work
+    EXPECT_EQ(labels->shown(1).text, "");   // a spent group shows no zero
 }
 
 TEST(Wallet, ShowsTheStoredTotalAndPopsAsEachDiamondArrives) {

@@ -278,7 +278,8 @@ TEST(MeterLevels, EveryRunEndsOnceWhereverTheRunnerCrossesTheStair) {
 }   // namespace
 
 // Level 4's first wall stands in the middle of the road: a runner left there is held, and shows it
-// with a bump and a puff of dust again and again; steered clear, it runs on and the bumps stop.
+// with a bump and a puff of dust again and again and a text naming the free side; steered clear,
+// it runs on, and the bumps and the text stop.
 TEST(MeterLevels, ARunnerHeldAtAWallBumpsAgainstIt) {
     MeterPlay p(2, 4,
                 R"([{"frame": 40, "click": "LevelUi/StartControl"},
@@ -290,13 +291,19 @@ TEST(MeterLevels, ARunnerHeldAtAWallBumpsAgainstIt) {
         [&] { return meter::PlayerState::instance && p.state().traverseSpline && p.traverse().isHeldByWall(); }, 8));
     auto* bump = World::current().findFirst<meter::WallBump>();
     ASSERT_NE(bump, nullptr);
+    // Within a second the player is told which way is free: right, where the script steers.
+    ASSERT_TRUE(bump->steerHint);
+    ASSERT_TRUE(p.runUntil([&] { return bump->steerHint->object().activeInHierarchy(); }, 1));
+    EXPECT_EQ(bump->steerHint->text, meter::WallBump::kSteerRight);
     p.runUntil([] { return Time::frameCount >= 400; }, 8);
     EXPECT_TRUE(p.traverse().isHeldByWall());
+    EXPECT_TRUE(bump->steerHint->object().activeInHierarchy());
     EXPECT_GE(bump->bumps, 3);
     p.runUntil([] { return Time::frameCount >= 440; }, 2);
     EXPECT_FALSE(p.traverse().isHeldByWall());
     const int bumps = bump->bumps;
     p.runFor(1);
     EXPECT_EQ(bump->bumps, bumps);
+    EXPECT_FALSE(bump->steerHint->object().activeInHierarchy());   // free again: the hint has gone
     EXPECT_FALSE(p.loop().hasLost);
 }

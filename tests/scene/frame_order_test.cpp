@@ -122,12 +122,12 @@ TEST(EngineFrame, RunsItsStepsInTheDocumentedOrder) {
     world.keepAlive(removed);   // so only its own removal, not the scene load, can remove it
     phases.removed = &removed;
 
+    const Vec2 centre = *ui::EventSystem::widgetCentre("Canvas/Button");
+    pointer.next.pointerDown(centre);   // pressed in the first frame, released (clicked) in the second
     engine.frame(0.02f);   // one fixed step a frame
     EXPECT_EQ(gLog, (std::vector<std::string>{"input", "first.start", "first.fixedUpdate", "first.update", "render"}));
 
     gLog.clear();
-    const Vec2 centre = *ui::EventSystem::widgetCentre("Canvas/Button");
-    pointer.next.pointerDown(centre);
     pointer.next.pointerUp(centre);
     engine.frame(0.02f);
     EXPECT_EQ(gLog, (std::vector<std::string>{

@@ -84,10 +84,11 @@ TEST(InputScript, PointerIsHeldFromThePressFrameToTheFrameBeforeTheRelease) {
         {false, true, false, 15},   // 4
         {false, false, true, 15},   // 5 release where it was
         {false, false, false, 15},   // 6
-        {true, false, true, 31},   // 7 press and release in one frame: never held
-        {false, false, false, 31},   // 8
+        {true, true, false, 30},   // 7 press and release in one frame: a tap, held in its frame ...
+        {false, false, true, 31},   // 8 ... and released where it ended in the next
+        {false, false, false, 31},   // 9
     };
-    std::vector<InputState> frames = play(*input, 8);
+    std::vector<InputState> frames = play(*input, 9);
     for (size_t f = 0; f < frames.size(); ++f) {
         SCOPED_TRACE("frame " + std::to_string(f + 1));
         EXPECT_EQ(frames[f].pointerPressed, expected[f].pressed);
@@ -119,8 +120,8 @@ TEST(InputScript, TouchesKeepTheirFingerIdsAndTheFirstFingerDrivesThePointer) {
         {{{4, P::Stationary}, {9, P::Began}}, false, true, false, 100},   // a second finger is no pointer
         {{{4, P::Ended}, {9, P::Moved}}, false, false, true, 100},
         {{{9, P::Ended}}, false, false, false, 100},   // nor does it take the pointer over
-        {{{2, P::Began}}, true, false, true, 50},   // a tap within one frame
-        {{{2, P::Ended}}, false, false, false, 50},   // still shown ending, one frame later
+        {{{2, P::Began}}, true, true, false, 50},   // a tap within one frame: held in its frame ...
+        {{{2, P::Ended}}, false, false, true, 50},   // ... ending, and released, one frame later
         {{}, false, false, false, 50},
     };
     std::vector<InputState> frames = play(*input, 7);
@@ -166,9 +167,10 @@ TEST(InputScript, KeysAreDownOnlyInTheirFrameAndClicksTapTheWidgetCentre) {
     EXPECT_EQ(frames[2].keysDown, std::vector<int>{'N'});   // one key, however often it is named
     EXPECT_FALSE(frames[3].keyDown('N'));
 
-    EXPECT_TRUE(frames[3].pointerPressed && frames[3].pointerReleased && !frames[3].pointerHeld);
+    EXPECT_TRUE(frames[3].pointerPressed && frames[3].pointerHeld && !frames[3].pointerReleased);   // a tap
     EXPECT_EQ(frames[3].pointer, Vec2(270, 800));
-    EXPECT_FALSE(frames[4].pointerPressed || frames[4].pointerReleased);   // no widget: no click
+    EXPECT_TRUE(frames[4].pointerReleased && !frames[4].pointerPressed);   // ... released in the next frame
+    EXPECT_FALSE(frames[5].pointerPressed || frames[5].pointerReleased);   // no widget: no click
     EXPECT_EQ(asked, (std::vector<std::string>{"Canvas/WinPanel/NextButton", "Canvas/Gone"}));   // in their frame
 }
 

@@ -183,12 +183,23 @@ TEST(LevelLoader, APlayedLevelIsShownReportedRetriedAndMovedOnByAWin) {
                                        finished(true, "Level3"), started("Level3")}));
     EXPECT_EQ(s.store->entries(), before);
 
-    s.win();   // the last level wraps to the first, as the stored progress does
+    // The last level wraps to the first, as the stored progress does, and its number counts on
+    // as "CURRENTLEVEL" would: the win names the number shown next, the campaign's way.
+    s.win();
     s.runFor(2.1f);
     ASSERT_TRUE(s.click("commonLevel/WinPanel/NextButton"));
     s.toLevel();
     EXPECT_EQ(s.activeBuildIndex(), 1);
-    EXPECT_EQ(s.events().back(), started("Level1"));
+    EXPECT_EQ(label(), "4");
+    EXPECT_EQ(s.events().back(), started("Level4"));
+    EXPECT_EQ(s.events()[s.events().size() - 2], finished(true, "Level4"));
+    s.lose();   // a retry keeps the number
+    s.runFor(0.6f);
+    ASSERT_TRUE(s.click("commonLevel/DeathPanel/RetryButton"));
+    s.toLevel();
+    EXPECT_EQ(label(), "4");
+    EXPECT_EQ(s.events().back(), started("Level4"));
+    EXPECT_EQ(s.store->entries(), before);
 }
 
 TEST(CoreLoop, AWinAdvancesTheProgressOnceAndTheButtonLoadsTheNextLevel) {
@@ -212,6 +223,28 @@ TEST(CoreLoop, AWinAdvancesTheProgressOnceAndTheButtonLoadsTheNextLevel) {
     EXPECT_EQ(s.events().back(), started("Level2"));
     EXPECT_TRUE(CoreLoopUi::instance && !CoreLoopUi::instance->hasWon);
     EXPECT_EQ(s.haptics->calls(), (std::vector<HapticCall>(2, {HapticKind::Soft, false, false, -1})));
+}
+
+// The finger that ran the level may still be down when the win panel shows: another finger
+// presses NEXT all the same, and a tap within one frame is a tap.
+TEST(CoreLoop, ASecondFingerPressesNextWhileTheFirstIsStillDown) {
+    for (bool withinOneFrame : {false, true}) {
+        SCOPED_TRACE(withinOneFrame ? "a tap within one frame" : "a press and a lift a frame later");
+        Shell s;
+        s.input->next.touchDown(0, {270, 900});
+        s.frames(3);
+        s.win();
+        s.runFor(2.1f);
+        auto next = ui::EventSystem::widgetCentre("commonLevel/WinPanel/NextButton");
+        ASSERT_TRUE(next);
+        s.input->next.touchDown(1, *next);
+        if (!withinOneFrame) s.frame();
+        s.input->next.touchUp(1, *next);
+        s.frames(2);
+        ASSERT_TRUE(s.engine->input().pointerHeld);   // the first finger is still down
+        s.toLevel();
+        EXPECT_EQ(s.activeBuildIndex(), 2);
+    }
 }
 
 TEST(CoreLoop, TheSceneIndexWrapsAtTotalLevelsAndTheLevelNumberDoesNot) {

@@ -101,13 +101,14 @@ struct TestEngine {
         }
         return done();
     }
-    // Presses and releases the primary pointer over the widget at `path` in the next frame.
+    // Taps the primary pointer on the widget at `path`: pressed in the next frame, released (and
+    // so clicked) in the one after.
     bool click(std::string_view path) {
         auto centre = platform::ui::EventSystem::widgetCentre(path);
         if (!centre) return false;
         input->next.pointerDown(*centre);
         input->next.pointerUp(*centre);
-        frame();
+        frames(2);
         return true;
     }
     int activeBuildIndex() const { return engine->scenes().activeBuildIndex(); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/screen.h"
+#include "platform/render/frame.h"
 #include "platform/ui/widgets.h"
 #include "support/test_types.h"
 #include "support/test_world.h"
@@ -91,28 +92,111 @@ TEST(Button, ClicksOnPressAndReleaseOverItAndNotThroughHiddenPanels) {
     Button& b = ui.widget<Button>("b", {0.5f, 0.5f}, {0, 0}, {200, 100});
     b.onClick.calls.push_back({Ref<SceneObject>(ui.canvas), "Counter", "bump", Json::array({2})});
     EventSystem events;
+    auto mouse = [&](bool pressed, bool released, Vec2 at) {
+        InputState in;
+        in.pointerPressed = pressed;
+        in.pointerReleased = released;
+        in.pointerHeld = pressed && !released;
+        in.pointer = at;
+        events.process(in);
+    };
     const Vec2 inside{270, 480}, outside{20, 20};
-    events.process(true, true, inside);   // pressed and released in one frame
+    mouse(true, true, inside);   // pressed and released in one frame
     EXPECT_EQ(counter.clicks, 2);
-    events.process(true, false, inside);
-    events.process(false, true, outside);   // dragged off before release
+    mouse(true, false, inside);
+    mouse(false, true, outside);   // dragged off before release
     EXPECT_EQ(counter.clicks, 2);
     EXPECT_TRUE(EventSystem::isPointerOverWidget(inside));
     EXPECT_FALSE(EventSystem::isPointerOverWidget(outside));
     b.object().setActive(false);
-    events.process(true, true, inside);
+    mouse(true, true, inside);
     EXPECT_EQ(counter.clicks, 2);
     EXPECT_FALSE(EventSystem::isPointerOverWidget(inside));
     b.object().setActive(true);
     // A surface that starts something clicks as the finger lands, once, and not again on the release.
     b.clickOnPress = true;
-    events.process(true, false, inside);
+    mouse(true, false, inside);
     EXPECT_EQ(counter.clicks, 4);
-    events.process(false, true, inside);
+    mouse(false, true, inside);
     EXPECT_EQ(counter.clicks, 4);
     b.clickOnPress = false;
+    // A panel drawn over the button takes the press (a shop over a level's start surface); a
+    // label over it takes nothing.
+    ui.widget<Text>("label", {0.5f, 0.5f}, {0, 0}, {50, 50});
+    mouse(true, true, inside);
+    EXPECT_EQ(counter.clicks, 6);
+    Image& panel = ui.widget<Image>("panel", {0.5f, 0.5f}, {0, 0}, {0, 0});
+    panel.raycastTarget = true;
+    mouse(true, true, inside);
+    EXPECT_EQ(counter.clicks, 6);
+    panel.object().setActive(false);
     ui.world.destroy(counter);   // a removed target is skipped
     ui.frame();
-    events.process(true, true, inside);
-    EXPECT_EQ(counter.clicks, 4);   // the object holds the removed behaviour until it goes itself
+    mouse(true, true, inside);
+    EXPECT_EQ(counter.clicks, 6);   // the object holds the removed behaviour until it goes itself
+}
+
+// A modal panel shown on a canvas hides the canvases of a lower sort order (drawn and pointer
+// alike) and leaves its own canvas and those above it as they are.
+TEST(Modal, APanelShownAloneHidesTheCanvasesBelowIt) {
+    Ui ui;   // its canvas has sort order 0: the level's
+    SceneObject& shellCanvas = ui.world.createObject("Shell");
+    ui.world.addComponent<Canvas>(shellCanvas).sortOrder = 10;
+    Text& levelText = ui.widget<Text>("NoMovesLeft", {0.5f, 0.3f}, {0, 0}, {300, 60});
+    levelText.text = "NO MOVES LEFT!";
+    levelText.raycastTarget = true;
+    Text& wallet = ui.widget<Text>("Wallet", {1, 0}, {-80, 70}, {100, 50}, &shellCanvas);
+    wallet.text = "30";
+    Image& panel = ui.widget<Image>("DeathPanel", {0.5f, 0.5f}, {0, 0}, {0, 0}, &shellCanvas);
+    Text& title = ui.widget<Text>("Title", {0.5f, 0.3f}, {0, 0}, {500, 90}, &panel.object());
+    title.text = "LEVEL FAILED";
+    panel.modal = true;
+    auto drawn = [] {
+        std::vector<render::UiDraw> draws;
+        collectDraws(draws);
+        std::vector<std::string> texts;
+        for (const render::UiDraw& d : draws)
+            if (d.kind == render::UiKind::Text) texts.push_back(d.text);
+        return texts;
+    };
+    panel.object().setActive(false);
+    EXPECT_EQ(drawn(), (std::vector<std::string>{"NO MOVES LEFT!", "30"}));
+    EXPECT_TRUE(EventSystem::isPointerOverWidget(levelText.rect().centre()));
+    panel.object().setActive(true);
+    EXPECT_EQ(drawn(), (std::vector<std::string>{"30", "LEVEL FAILED"}));
+    EXPECT_FALSE(EventSystem::isPointerOverWidget(levelText.rect().centre()));
+}
+
+// Every finger presses on its own: a second finger taps a button while the first is held
+// elsewhere, the first finger (which also drives the pointer) clicks once, not twice, and a
+// finger lifted off the button clicks nothing.
+TEST(Button, AnyFingerPressesItWhileAnotherIsDown) {
+    Ui ui;
+    Counter& counter = ui.world.addComponent<Counter>(ui.canvas);
+    Button& b = ui.widget<Button>("b", {0.5f, 0.5f}, {0, 0}, {200, 100});
+    b.onClick.calls.push_back({Ref<SceneObject>(ui.canvas), "Counter", "bump", Json::array({1})});
+    EventSystem events;
+    const Vec2 inside{270, 480}, road{270, 800};
+    auto frame = [&](std::vector<Touch> touches, bool pressed = false, bool released = false) {
+        InputState in;
+        in.pointerFromTouch = true;
+        in.pointerPressed = pressed;
+        in.pointerReleased = released;
+        in.pointer = touches.empty() ? road : touches.front().position;
+        in.touches = std::move(touches);
+        events.process(in);
+    };
+    using P = TouchPhase;
+    frame({{0, road, P::Began}}, true);   // the finger that ran the level, still down
+    frame({{0, road, P::Stationary}, {1, inside, P::Began}});
+    frame({{0, road, P::Stationary}, {1, inside, P::Ended}});
+    EXPECT_EQ(counter.clicks, 1);
+    frame({{0, road, P::Ended}}, false, true);
+    frame({{0, inside, P::Began}}, true);   // the first finger on the button: one click
+    frame({{0, inside, P::Ended}}, false, true);
+    EXPECT_EQ(counter.clicks, 2);
+    frame({{2, inside, P::Began}});
+    frame({{2, road, P::Moved}});
+    frame({{2, road, P::Ended}});   // slid off before the lift
+    EXPECT_EQ(counter.clicks, 2);
 }

@@ -83,3 +83,23 @@ test('a crowd level won by touch advances CURRENTLEVEL, and a reload finds it st
     await context.close();
   }
 });
+
+test('a mouse click within one frame starts the run, as a tap does', { timeout: 300_000 }, async () => {
+  const context = await browser.newContext({ viewport: { width: 540, height: 960 } });  // a mouse, no touch screen
+  try {
+    const page = await openGame(context, server.url, '?seed=1&hold=0');
+    await runFrames(page, 30);
+    const hint = 'commonLevel/StartScreen/Hint';
+    assert.ok(await widgetCentre(page, hint), 'the start screen waits for the first press');
+    const box = await page.evaluate(() => {
+      const r = Module.canvas.getBoundingClientRect();
+      return { left: r.left, top: r.top, width: r.width, height: r.height };
+    });
+    // The game is held: the press and the release both reach one game frame.
+    await page.mouse.click(box.left + box.width / 2, box.top + (700 / 960) * box.height);
+    await runFrames(page, 5);
+    assert.equal(await widgetCentre(page, hint), null, 'the click started the run and hid the start screen');
+  } finally {
+    await context.close();
+  }
+});

@@ -267,6 +267,7 @@ int CharacterRenderer::skinCount() const { return lookSkinCount(look); }
 
 CharacterLook CharacterRenderer::resolvedLook() const {
     CharacterLook l = lookSkin(look, skin);
+    for (const std::string& overlay : overlays) l = withOverlay(l, overlay);
     if (soldierCap) l = withOverlay(l, "soldierCap");
     return l;
 }
@@ -285,6 +286,16 @@ void CharacterRenderer::collect(Frame& frame) const {
         d.stateTime = static_cast<float>(Time::time);
     }
     if (const IkReach* ik = object().getComponentInParent<IkReach>()) d.holdsBanner = ik->reaching();
+    if (trailColor.a > 0) {
+        ParticleDraw trail;
+        trail.effect = ParticleEffect::Trail;
+        trail.position = object().position();
+        trail.age = static_cast<float>(std::fmod(Time::time, double(effectDuration(ParticleEffect::Trail))));
+        trail.color = trailColor;
+        trail.scale = object().lossyScale().x;
+        trail.seed = object().id().index * 2654435761u + 7;
+        frame.particles.push_back(trail);
+    }
     frame.characters.push_back(std::move(d));
 }
 
@@ -307,11 +318,10 @@ void SpriteRenderer::collect(Frame& frame) const {
 
 namespace {
 bool effectNamed(std::string_view name, ParticleEffect& out) {
-    static constexpr std::pair<std::string_view, ParticleEffect> names[] = {{"deathBurst", ParticleEffect::DeathBurst},
-                                                                            {"join", ParticleEffect::Join},
-                                                                            {"confetti", ParticleEffect::Confetti},
-                                                                            {"collect", ParticleEffect::Collect},
-                                                                            {"doorBreak", ParticleEffect::DoorBreak}};
+    static constexpr std::pair<std::string_view, ParticleEffect> names[] = {
+        {"deathBurst", ParticleEffect::DeathBurst}, {"join", ParticleEffect::Join},
+        {"confetti", ParticleEffect::Confetti},     {"collect", ParticleEffect::Collect},
+        {"doorBreak", ParticleEffect::DoorBreak},   {"trail", ParticleEffect::Trail}};
     for (auto& [n, e] : names)
         if (n == name) {
             out = e;

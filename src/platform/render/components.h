@@ -94,11 +94,15 @@ public:
     bool soldierCap = false;
     bool blobShadow = true;
     std::string look = "leader";   // "leader" (skin = leader skin), "fan", "crowd", "meter" (skin 0..2)
+    std::vector<std::string> overlays;   // laid over the skin in order, before the soldier cap
+    Color trailColor{0, 0, 0, 0};   // a stream of puffs behind the character; none while alpha is 0
     template <class V> void fields(V& v) {
         v("look", look);
         v("skin", skin);
         v("soldierCap", soldierCap);
         v("blobShadow", blobShadow);
+        v("overlays", overlays);
+        v("trailColor", trailColor);
     }
     CharacterRenderer();
     // Set through these, a change is counted for every character at once: code that keeps what it
@@ -152,7 +156,7 @@ public:
 // A particle effect that starts each time it is enabled (activating an inactive effect object plays it).
 class ParticleEffectPlayer : public Behaviour {
 public:
-    std::string effect = "deathBurst";   // "deathBurst", "join", "confetti", "collect", "doorBreak"
+    std::string effect = "deathBurst";   // "deathBurst", "join", "confetti", "collect", "doorBreak", "trail"
     Color color{1, 1, 1, 1};
     float scale = 1;
     bool loop = false;

@@ -71,7 +71,7 @@ struct SpriteDraw {
     bool billboard = false;   // face the camera instead (rotation ignored)
 };
 
-enum class ParticleEffect : std::uint8_t { DeathBurst, Join, Confetti, Collect, DoorBreak };
+enum class ParticleEffect : std::uint8_t { DeathBurst, Join, Confetti, Collect, DoorBreak, Trail };
 
 // A running particle effect. The renderer computes its particles from the age alone, so an effect
 // needs no state of its own and two frames with the same age look the same.

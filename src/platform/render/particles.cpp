@@ -1,4 +1,4 @@
-// src/platform/render/particles.cpp - death burst, join, confetti, collect and door-break effects.
+// src/platform/render/particles.cpp - death burst, join, confetti, collect, door-break and trail effects.
 #include "platform/render/particles.h"
 
 #include <algorithm>
@@ -152,6 +152,20 @@ void doorBreak(const ParticleDraw& e, std::vector<Particle>& out) {
     }
 }
 
+// A looping stream of glowing puffs left behind a running character (-z of the effect), each
+// rising a little, shrinking and fading as it falls back.
+void trail(const ParticleDraw& e, std::vector<Particle>& out) {
+    const float s = e.scale, cycle = effectDuration(ParticleEffect::Trail);
+    constexpr int kPuffs = 10;
+    for (int i = 0; i < kPuffs; ++i) {
+        const float k = std::fmod(e.age / cycle + float(i) / kPuffs, 1.0f);
+        const float side = (hash01(e.seed, i, 0) - 0.5f) * 0.35f;
+        const Vec3 p = e.position + Vec3{side, 0.35f + 0.35f * k, -0.3f - 1.6f * k} * s;
+        out.push_back({BuiltinMesh::Sphere, place(p, identityQuat(), Vec3(0.22f * (1 - k) + 0.04f) * s),
+                       withAlpha(lighter(e.color, 0.25f * k), 0.85f * (1 - k)), true});
+    }
+}
+
 }   // namespace
 
 float effectDuration(ParticleEffect effect) {
@@ -166,6 +180,8 @@ float effectDuration(ParticleEffect effect) {
             return 0.7f;
         case ParticleEffect::DoorBreak:
             return 1.5f;
+        case ParticleEffect::Trail:
+            return 0.6f;   // one cycle: a trail loops
     }
     return 1;
 }
@@ -187,6 +203,9 @@ void emitParticles(const ParticleDraw& effect, std::vector<Particle>& out) {
             break;
         case ParticleEffect::DoorBreak:
             doorBreak(effect, out);
+            break;
+        case ParticleEffect::Trail:
+            trail(effect, out);
             break;
     }
 }

@@ -61,6 +61,7 @@ struct ComponentType {
     // Converts an argument list as the call will, so a bad constant is an error when the file loads.
     std::map<std::string, std::function<void(const Json& args)>, std::less<>> operationArgCheck;
     std::string (*sceneProblem)(const Component&) = nullptr;   // "" when the loaded fields can run
+    std::string description;   // the type's kDescription, for --list-behaviours ("" without one)
 };
 
 // ---- converting one field value ------------------------------------------------------------
@@ -338,6 +339,7 @@ template <class T> bool Registry::registerType(const char* name) {
         OperationCollector<T> collector{type};
         T::operations(collector);
     }
+    if constexpr (requires { T::kDescription; }) type.description = T::kDescription;
     if constexpr (HasSceneProblem<T>)
         type.sceneProblem = [](const Component& c) -> std::string { return static_cast<const T&>(c).sceneProblem(); };
     if (types().count(name)) detail::duplicateComponentName(name);

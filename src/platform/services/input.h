@@ -23,6 +23,7 @@ struct InputState {   // this frame's input, sampled once at the start of the fr
     bool pointerHeld = false;   // down from the press frame up to the frame before the release
     bool pointerReleased = false;   // went up this frame (pressed and released may both be set)
     Vec2 pointer{0, 0};   // primary pointer position in window pixels
+    bool pointerFromTouch = false;   // the pointer's press, hold and release are the first finger's
     std::vector<Touch> touches;   // in the order the fingers went down; an ended touch is listed once
     std::vector<int> keysDown;   // key codes that went down this frame: uppercase ASCII ('N')
     bool mouseIsFinger = true;   // desktop window / headless: the mouse counts as the finger
@@ -45,7 +46,7 @@ using ClickResolver = std::function<std::optional<Vec2>(std::string_view path)>;
 //   {"frame": 12, "pointer": "down", "x": 270, "y": 900}     also "move" and "up" (x, y optional on up)
 //   {"frame": 14, "touch": "down", "finger": 1, "x": 10, "y": 20}   also "move" and "up"
 //   {"frame": 40, "key": "N"}                                  one printable character
-//   {"frame": 90, "click": "Canvas/WinPanel/NextButton"}      press and release at the widget's centre
+//   {"frame": 90, "click": "Canvas/WinPanel/NextButton"}      a tap at the widget's centre
 // A malformed script (not JSON, a missing or wrong field, an unknown field) is an error naming the
 // event's index and the field, e.g. "input script event [3]: \"x\": expected a number". A click
 // whose widget is not there in its frame is skipped with a warning.
@@ -57,7 +58,7 @@ Result<std::unique_ptr<InputSource>> makeScriptedInput(std::string_view scriptTe
 // and the first finger down also drives the primary pointer. Mouse events that SDL makes up from
 // touches (and touches it makes up from the mouse) are ignored, so nothing is counted twice. A
 // click within one frame is a tap, as a touch tap is: pressed and held in its frame, released in
-// the next.
+// the next (the frame rules of every input are InputBuilder's).
 class SdlInput : public InputSource {
 public:
     virtual void handleEvent(const void* sdlEvent) = 0;

@@ -14,17 +14,34 @@ void InputBuilder::primaryDown(Primary source, Vec2 position) {
     pointer_ = position;
     if (primary_ != Primary::None) return;   // the other source already holds the pointer
     primary_ = source;
-    pressed_ = true;
+    pointerSource_ = source;
+    pressed_ = pressedNow_ = true;
 }
 
 void InputBuilder::primaryUp(std::optional<Vec2> position) {
-    if (position) pointer_ = *position;
+    if (pressedNow_) {   // pressed in this frame: a tap, released with the next one
+        tapRelease_ = position.value_or(pointer_);
+        return;
+    }
+    releasePrimary(position.value_or(pointer_));
+}
+
+void InputBuilder::releasePrimary(Vec2 position) {
+    pointer_ = position;
     primary_ = Primary::None;
     primaryFinger_ = -1;
     released_ = true;
+    pressedNow_ = false;
+}
+
+void InputBuilder::settleTap() {
+    if (!tapRelease_) return;
+    releasePrimary(*tapRelease_);
+    tapRelease_.reset();
 }
 
 void InputBuilder::pointerDown(Vec2 position) {
+    settleTap();   // a second click in the frame: the first one ends before it
     if (primary_ == Primary::Touch) return;
     primaryDown(Primary::Mouse, position);
 }
@@ -34,7 +51,7 @@ void InputBuilder::pointerMove(Vec2 position) {
 }
 
 void InputBuilder::pointerUp(std::optional<Vec2> position) {
-    if (primary_ == Primary::Mouse) primaryUp(position);
+    if (primary_ == Primary::Mouse && !tapRelease_) primaryUp(position);
 }
 
 InputBuilder::TrackedTouch* InputBuilder::liveTouch(int fingerId) {
@@ -44,6 +61,7 @@ InputBuilder::TrackedTouch* InputBuilder::liveTouch(int fingerId) {
 }
 
 void InputBuilder::touchDown(int fingerId, Vec2 position) {
+    settleTap();
     if (liveTouch(fingerId)) {   // its lift was lost: carry on with it
         touchMove(fingerId, position);
         return;
@@ -82,6 +100,7 @@ void InputBuilder::finishFrame(InputState& out) {
     out.pointerReleased = released_;
     out.pointerHeld = primary_ != Primary::None;
     out.pointer = pointer_;
+    out.pointerFromTouch = pointerSource_ == Primary::Touch;
     out.keysDown = std::move(keys_);
     out.mouseIsFinger = mouseIsFinger_;
     out.touches.clear();
@@ -95,8 +114,9 @@ void InputBuilder::finishFrame(InputState& out) {
     // Next frame: ended touches that were shown as Ended go; one that began this frame shows Ended then.
     std::erase_if(touches_, [](const TrackedTouch& t) { return t.ended && !t.began; });
     for (TrackedTouch& touch : touches_) touch.began = touch.moved = false;
-    pressed_ = released_ = false;
+    pressed_ = released_ = pressedNow_ = false;
     keys_.clear();
+    settleTap();   // shown released in the next frame
 }
 
 }   // namespace platform

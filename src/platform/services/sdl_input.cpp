@@ -32,24 +32,12 @@ public:
         const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
         switch (e.type) {
             case SDL_MOUSEBUTTONDOWN:
-                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
-                    if (heldRelease_) {   // a second click in the frame: the first one ends now
-                        builder_.pointerUp(*heldRelease_);
-                        heldRelease_.reset();
-                    }
+                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
                     builder_.pointerDown(Vec2(e.button.x, e.button.y));
-                    pressedThisFrame_ = true;
-                }
                 break;
             case SDL_MOUSEBUTTONUP:
-                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
-                    // A click within one frame is a tap: the press shows held for its frame, as a
-                    // touch tap shows Began, and the release comes with the next frame.
-                    if (pressedThisFrame_)
-                        heldRelease_ = Vec2(e.button.x, e.button.y);
-                    else
-                        builder_.pointerUp(Vec2(e.button.x, e.button.y));
-                }
+                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                    builder_.pointerUp(Vec2(e.button.x, e.button.y));   // within the frame: a tap (InputBuilder)
                 break;
             case SDL_MOUSEMOTION:
                 if (e.motion.which != SDL_TOUCH_MOUSEID) builder_.pointerMove(Vec2(e.motion.x, e.motion.y));
@@ -82,12 +70,7 @@ public:
         }
     }
 
-    void sample(long, InputState& out) override {
-        builder_.finishFrame(out);
-        pressedThisFrame_ = false;
-        if (heldRelease_) builder_.pointerUp(*heldRelease_);
-        heldRelease_.reset();
-    }
+    void sample(long, InputState& out) override { builder_.finishFrame(out); }
 
 private:
     // SDL's finger ids can be any 64-bit value; the game sees small ids, the lowest free one for
@@ -113,8 +96,6 @@ private:
     };
     std::vector<Finger> fingers_;
     InputBuilder builder_;
-    bool pressedThisFrame_ = false;
-    std::optional<Vec2> heldRelease_;   // the release of a click within one frame, for the next
     int width_ = 1, height_ = 1;
 };
 

@@ -2,6 +2,7 @@
 #include "platform/ui/widgets.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/core/screen.h"
 #include "platform/render/frame.h"
@@ -121,7 +122,8 @@ void Slider::draw(std::vector<render::UiDraw>& out) const {
 
 namespace {
 
-// Visible widgets in draw order: canvases by sort order, then hierarchy order (depth first).
+// Visible widgets in draw order: canvases by sort order, then hierarchy order (depth first). A
+// modal widget shown hides every canvas of a lower sort order.
 template <class Fn> void forEachVisible(Fn&& fn) {
     std::vector<Canvas*> canvases;
     World::current().findAll(canvases);
@@ -132,16 +134,27 @@ template <class Fn> void forEachVisible(Fn&& fn) {
     });
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+    struct Shown {
+        Widget* widget;
+        int sortOrder;
+    };
+    std::vector<Shown> shown;
     std::vector<Widget*> widgets;
-    auto walk = [&](auto& self, SceneObject& o) -> void {
+    int coveredBelow = std::numeric_limits<int>::min();
+    auto walk = [&](auto& self, SceneObject& o, int sortOrder) -> void {
         if (!o.activeInHierarchy()) return;
         widgets.clear();
         o.getComponents(widgets);
         for (Widget* w : widgets)
-            if (w->isActiveAndEnabled()) fn(*w);
-        for (SceneObject* child : o.children()) self(self, *child);
+            if (w->isActiveAndEnabled()) {
+                shown.push_back({w, sortOrder});
+                if (w->modal) coveredBelow = std::max(coveredBelow, sortOrder);
+            }
+        for (SceneObject* child : o.children()) self(self, *child, sortOrder);
     };
-    for (Canvas* c : canvases) walk(walk, c->object());
+    for (Canvas* c : canvases) walk(walk, c->object(), c->sortOrder);
+    for (const Shown& s : shown)
+        if (s.sortOrder >= coveredBelow) fn(*s.widget);
 }
 
 }   // namespace
@@ -156,6 +169,12 @@ bool EventSystem::isPointerOverWidget(Vec2 point) {
     return over;
 }
 
+bool EventSystem::isModalShown() {
+    bool shown = false;
+    forEachVisible([&](const Widget& w) { shown = shown || w.modal; });
+    return shown;
+}
+
 std::optional<Vec2> EventSystem::widgetCentre(std::string_view path) {
     SceneObject* o = World::current().findByPath(path);
     if (!o || !o->activeInHierarchy()) return std::nullopt;
@@ -164,24 +183,38 @@ std::optional<Vec2> EventSystem::widgetCentre(std::string_view path) {
     return w->rect().centre();
 }
 
-void EventSystem::process(bool pressed, bool released, Vec2 pointer) {
+void EventSystem::process(const InputState& input) {
+    // The first finger drives the pointer too: it presses as the finger it is, once.
+    if (!input.pointerFromTouch) press(kMouse, input.pointerPressed, input.pointerReleased, input.pointer);
+    for (const Touch& touch : input.touches)
+        press(touch.fingerId, touch.phase == TouchPhase::Began, touch.phase == TouchPhase::Ended, touch.position);
+}
+
+void EventSystem::press(int finger, bool pressed, bool released, Vec2 at) {
+    auto byFinger = [finger](const Armed& a) { return a.finger == finger; };
     if (pressed) {
-        armed_ = nullptr;
-        // The topmost button under the pointer: the last one drawn.
+        std::erase_if(armed_, byFinger);
+        // The topmost widget under the finger that takes it (the last one drawn) decides: a button
+        // there is armed for that finger, and a panel drawn over a button shields it.
+        Button* top = nullptr;
         forEachVisible([&](const Widget& w) {
-            if (auto* b = dynamic_cast<const Button*>(&w); b && b->interactable && w.rect().contains(pointer))
-                armed_ = const_cast<Button*>(b);
+            if (!w.rect().contains(at)) return;
+            if (auto* b = dynamic_cast<const Button*>(&w); b && b->interactable)
+                top = const_cast<Button*>(b);
+            else if (w.raycastTarget)
+                top = nullptr;
         });
-        if (Button* b = armed_.get(); b && b->clickOnPress) {
-            armed_ = nullptr;
-            b->click();
-        }
+        if (top && top->clickOnPress)
+            top->click();
+        else if (top)
+            armed_.push_back({finger, top});
     }
-    if (released) {
-        Button* b = armed_.get();
-        armed_ = nullptr;
-        if (b && b->visible() && b->rect().contains(pointer)) b->click();
-    }
+    if (!released) return;
+    auto armed = std::find_if(armed_.begin(), armed_.end(), byFinger);
+    if (armed == armed_.end()) return;
+    Button* b = armed->button.get();
+    armed_.erase(armed);
+    if (b && b->visible() && b->rect().contains(at)) b->click();
 }
 
 }   // namespace platform::ui

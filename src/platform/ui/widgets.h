@@ -18,6 +18,7 @@
 #include "platform/core/math.h"
 #include "platform/scene/event.h"
 #include "platform/scene/fields.h"
+#include "platform/services/input.h"
 
 namespace platform::render {
 struct UiDraw;
@@ -52,11 +53,15 @@ public:
     Vec2 offset{0, 0};
     Vec2 size{100, 100};
     bool raycastTarget = false;   // takes the pointer: counts for the pointer-over-widget test
+    // While shown, the canvases of a lower sort order are neither drawn nor take the pointer: a
+    // panel that is read alone (the win, the loss, the shop), with no text of the level under it.
+    bool modal = false;
     template <class V> void widgetFields(V& v) {
         v("anchor", anchor);
         v("offset", offset);
         v("size", size);
         v("raycastTarget", raycastTarget);
+        v("modal", modal);
     }
     template <class V> void fields(V& v) { widgetFields(v); }
     Rect rect() const;   // window pixels, as laid out now
@@ -165,14 +170,24 @@ public:
 // Routes the pointer to buttons and answers the pointer-over-widget test. One per engine.
 class EventSystem {
 public:
-    // Called once a frame with this frame's input: a press over a button arms it, a release over
-    // the same button clicks it (both may happen in one frame). A clickOnPress button clicks on the press.
-    void process(bool pressed, bool released, Vec2 pointer);
+    // Called once a frame with this frame's input. The mouse and every finger press on their own
+    // (any finger may press a button while another one is down): a press over a button arms it
+    // for that finger, its release over the same button clicks it (both may happen in one frame).
+    // A clickOnPress button clicks on the press. Only the topmost widget that takes the pointer
+    // counts: a panel over a button shields it.
+    void process(const InputState& input);
     static bool isPointerOverWidget(Vec2 point);
+    static bool isModalShown();   // a modal widget is shown: what lies below it is out of reach
     static std::optional<Vec2> widgetCentre(std::string_view path);   // for scripted clicks
 
 private:
-    Ref<Button> armed_;
+    void press(int finger, bool pressed, bool released, Vec2 at);
+    struct Armed {
+        int finger;   // a touch's finger id, or kMouse
+        Ref<Button> button;
+    };
+    static constexpr int kMouse = -1;
+    std::vector<Armed> armed_;
 };
 
 // Every visible widget of every canvas, in draw order.
