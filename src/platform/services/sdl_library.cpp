@@ -47,6 +47,7 @@ Loaded open() {
     ok &= find(handle, "SDL_GL_SetAttribute", l.GL_SetAttribute, e);
     ok &= find(handle, "SDL_GL_SetSwapInterval", l.GL_SetSwapInterval, e);
     ok &= find(handle, "SDL_GL_SwapWindow", l.GL_SwapWindow, e);
+    ok &= find(handle, "SDL_GetCurrentVideoDriver", l.GetCurrentVideoDriver, e);
     ok &= find(handle, "SDL_GetError", l.GetError, e);
     ok &= find(handle, "SDL_HapticClose", l.HapticClose, e);
     ok &= find(handle, "SDL_HapticOpenFromMouse", l.HapticOpenFromMouse, e);

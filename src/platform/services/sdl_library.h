@@ -22,6 +22,7 @@ struct Library {
     decltype(&::SDL_GL_SetAttribute) GL_SetAttribute;
     decltype(&::SDL_GL_SetSwapInterval) GL_SetSwapInterval;
     decltype(&::SDL_GL_SwapWindow) GL_SwapWindow;
+    decltype(&::SDL_GetCurrentVideoDriver) GetCurrentVideoDriver;
     decltype(&::SDL_GetError) GetError;
     decltype(&::SDL_HapticClose) HapticClose;
     decltype(&::SDL_HapticOpenFromMouse) HapticOpenFromMouse;
@@ -56,6 +57,7 @@ const Library& library();
 #define SDL_GL_SetAttribute (::platform::sdl::library().GL_SetAttribute)
 #define SDL_GL_SetSwapInterval (::platform::sdl::library().GL_SetSwapInterval)
 #define SDL_GL_SwapWindow (::platform::sdl::library().GL_SwapWindow)
+#define SDL_GetCurrentVideoDriver (::platform::sdl::library().GetCurrentVideoDriver)
 #define SDL_GetError (::platform::sdl::library().GetError)
 #define SDL_HapticClose (::platform::sdl::library().HapticClose)
 #define SDL_HapticOpenFromMouse (::platform::sdl::library().HapticOpenFromMouse)
