@@ -178,6 +178,10 @@ TEST(CommandLine, BadInputGetsOneClearErrorAndAFailingExit) {
          "trace /dev/full: cannot be written (No space left on device)", 1},
         {"--headless --data-dir " + dir.string() + " --frames 5 --screenshot 2:/dev/full",
          "screenshot /dev/full: cannot be written (No space left on device)", 1},
+        {"--headless --data-dir " + dir.string() + " --frames 600 --audio-out /dev/full",
+         "audio-out /dev/full: cannot be written (No space left on device)", 1},
+        {"--headless --data-dir " + dir.string() + " --frames 5 --audio-out " + (dir / "no/such/mix.wav").string(),
+         "mix.wav: cannot be written (No such file or directory)", 1},
     };
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
     for (const Case& c : kCases) {
