@@ -79,6 +79,7 @@ void showError(const std::string& message) {
 // (Module.runnerHoldAt, the frame to stop after), none while the page asks the player to turn
 // the phone upright (Module.runnerTurned).
 int stepsAllowed() {
+    if (game->engine->paused()) return 0;   // the page is hidden: the game's clock stands
     // clang-format off
     const double holdAt = EM_ASM_DOUBLE({
         if (Module.runnerTurned) return -1;
@@ -164,6 +165,14 @@ void start(bool persistent) {
             if (Module.runnerStarted) Module.runnerStarted($0);
         },
         persistent ? 1 : 0);
+    // The page hidden (another tab, the phone's home screen) pauses the game and its sound.
+    // clang-format off
+    EM_ASM({
+        const away = () => Module._runner_web_set_away(document.hidden ? 1 : 0);
+        document.addEventListener('visibilitychange', away);
+        away();
+    });
+    // clang-format on
     // A test that drives the page's clock calls runner_web_tick itself.
     // clang-format off
     const bool drivenClock = EM_ASM_INT({ return Module.runnerDrivenClock ? 1 : 0; });
@@ -184,6 +193,11 @@ EMSCRIPTEN_KEEPALIVE int runner_web_stored_int(const char* key, int fallback) {
 // Writes one progress value (development and measurement: start the page at another level).
 EMSCRIPTEN_KEEPALIVE int runner_web_set_stored_int(const char* key, int value) {
     return game && game->engine && game->engine->store().setInt(key, value) ? 1 : 0;
+}
+
+// The player left the page (1) or came back (0): the game's clock and its sound stop and go on.
+EMSCRIPTEN_KEEPALIVE void runner_web_set_away(int away) {
+    if (game && game->engine) game->engine->setPaused(away != 0);
 }
 
 // The page is hidden or left (pagehide, visibilitychange to hidden): the level is settled as a

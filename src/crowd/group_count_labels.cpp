@@ -15,16 +15,17 @@ using namespace platform;
 
 int GroupCountLabels::standingLeaders(const SceneObject& holder, Vec3* centre) {
     int count = 0, still = 0;
-    Vec3 sum{0, 0, 0};
+    Vec3 all{0, 0, 0}, stillSum{0, 0, 0};
     for (const SceneObject* child : holder.children()) {
         const TheLeader* leader = child->getComponent<TheLeader>();
         if (!leader || leader->hasKilled || !child->activeInHierarchy()) continue;
         ++count;
-        if (leader->canChase) continue;   // running at the other side: counted, not followed
+        all += child->position();
+        if (leader->canChase) continue;   // running at the other side: followed only when all run
         ++still;
-        sum += child->position();
+        stillSum += child->position();
     }
-    if (centre) *centre = still > 0 ? sum / float(still) : holder.position();
+    if (centre) *centre = still > 0 ? stillSum / float(still) : count > 0 ? all / float(count) : holder.position();
     return count;
 }
 
@@ -77,10 +78,16 @@ void GroupCountLabels::update() {
         Vec3 centre;
         int count = label.holder ? standingLeaders(*label.holder, &centre) : 0;
         if (label.isPlayer) {
-            // Fighters still up count until they fall; a group whose every leader fights keeps its
-            // number where the group is.
+            // Fighters still up count until they fall; a group whose every leader fights has its
+            // number over the fighters.
+            const int inGroup = count;
+            Vec3 fighters{0, 0, 0};
             for (const Ref<TheLeader>& f : playerFighters_)
-                if (f->object().parent() != label.holder.get()) ++count;
+                if (f->object().parent() != label.holder.get()) {
+                    ++count;
+                    fighters += f->object().position();
+                }
+            if (inGroup == 0 && count > 0) centre = fighters / float(count);
         }
         // A spent group shows nothing rather than a zero.
         label.text->object().setActive(count > 0);

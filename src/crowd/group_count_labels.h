@@ -31,8 +31,8 @@ public:
     void update() override;
 
     // Leaders of `holder` still standing: a falling leader has already left its holder, and one
-    // marked killed no longer counts. `centre`: the middle of those not running to a fight (the
-    // holder's own place when every one runs).
+    // marked killed no longer counts. `centre`: the middle of those not running to a fight (of
+    // all of them when every one runs; the holder's own place when none is left).
     static int standingLeaders(const platform::SceneObject& holder, platform::Vec3* centre = nullptr);
 
     // What a label shows now (tests): its number ("" when hidden) and where it stands.

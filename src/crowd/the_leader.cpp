@@ -99,7 +99,7 @@ namespace {
 // A turn between equal ends holds that rotation exactly: a slerp of a rotation with itself gives it
 // back only up to its last bits.
 Quat turnBetween(Quat from, Quat to, float eased) {
-    return from == to ? from : glm::normalize(glm::slerp(from, to, eased));
+    return from == to ? from : glm::normalize(platform::sphericalLerp(from, to, eased));
 }
 
 // The live leaders of one world, in the order they came to life; a leader that leaves leaves a hole,

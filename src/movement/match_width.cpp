@@ -3,12 +3,13 @@
 
 #include <cmath>
 
+#include "platform/core/math.h"
 #include "platform/core/screen.h"
 
 namespace movement {
 
 float MatchWidth::verticalFieldOfView(float horizontalDegrees, float width, float height) {
-    return 2 * std::atan(std::tan(horizontalDegrees * 0.5f * 0.017453292f) * height / width) * 57.29578f;
+    return 2 * platform::atanOf(platform::tanOf(horizontalDegrees * 0.5f * 0.017453292f) * height / width) * 57.29578f;
 }
 
 void MatchWidth::update() {

@@ -5,6 +5,7 @@
 
 #include "platform/core/time.h"
 #include "platform/engine.h"
+#include "platform/ui/widgets.h"
 #include "shell/progress_keys.h"
 
 namespace shell {
@@ -41,7 +42,8 @@ void FirstTimeHint::hide() {
 void FirstTimeHint::update() {
     if (phase_ != Phase::Waiting && phase_ != Phase::Showing) return;
     clock_ += Time::deltaTime;
-    const bool pressed = Engine::current().input().pointerPressed;
+    // A press in a panel over the level (the shop) is no start of the level.
+    const bool pressed = Engine::current().input().pointerPressed && !ui::EventSystem::isModalShown();
     if (phase_ == Phase::Waiting) {
         if (pressed) sincePress_ = 0;   // a press before the hint shows starts its clock all the same
         if (clock_ < delay) return;

@@ -228,22 +228,28 @@ TEST(Headless, GamesStartedTogetherOnAnEmptyFolderMakeOneStore) {
     EXPECT_EQ(store->getInt("start"), 1);
 }
 
-// Without a display the window game would run on an invisible surface; it says so at once instead.
+// Without a display, or with one that cannot be reached, the window game would run on an
+// invisible surface; it says so at once instead.
 TEST(WindowGame, WithNoDisplayFailsAtOnceAndPointsToHeadless) {
     auto dir = scratchDir("nodisplay");
     const std::string errFile = (dir / "stderr.txt").string();
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " +
-                                std::string(RUNNER_BINARY) + " --data-dir " + dir.string() + " --frames 5 2>" + errFile;
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    std::ifstream err(errFile);
-    std::stringstream text;
-    text << err.rdbuf();
-    const std::string message = text.str();
-    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
-    EXPECT_NE(message.find("--headless"), std::string::npos) << message;
-    EXPECT_FALSE(std::filesystem::exists(dir / "progress.db"));   // nothing was started
+    // None, and one no X server answers (X servers here listen on no TCP port).
+    for (const char* display : {"-u DISPLAY", "DISPLAY=127.0.0.1:59"}) {
+        SCOPED_TRACE(display);
+        const std::string command = "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + std::string(display) +
+                                    " SDL_AUDIODRIVER=dummy " + std::string(RUNNER_BINARY) + " --data-dir " +
+                                    dir.string() + " --frames 5 2>" + errFile;
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        std::ifstream err(errFile);
+        std::stringstream text;
+        text << err.rdbuf();
+        const std::string message = text.str();
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+        EXPECT_NE(message.find("--headless"), std::string::npos) << message;
+        EXPECT_FALSE(std::filesystem::exists(dir / "progress.db"));   // nothing was started
+    }
 }
 
 TEST(CommandLine, FormatLaysFilesOutAndItsCheckNamesTheOnesOutOfForm) {
@@ -361,12 +367,16 @@ std::filesystem::path playerAtLevelTwo(const std::string& name) {
     return dir;
 }
 
-// Level 2's win script, without its press of NEXT unless `pressNext`.
-std::string levelTwoScript(const std::filesystem::path& dir, bool pressNext) {
+// Level 2's win script, without its press of NEXT unless `pressNext`; `nextFrame` is the frame of
+// that press (the win panel is up by then).
+std::string levelTwoScript(const std::filesystem::path& dir, bool pressNext, long* nextFrame = nullptr) {
     std::ifstream in(std::filesystem::path(RUNNER_SOURCE_DIR) / "tests/levels/level02.win.json");
     nlohmann::json events = nlohmann::json::parse(in), kept = nlohmann::json::array();
-    for (const auto& e : events)
-        if (pressNext || !e.contains("click") || e["click"] != "commonLevel/WinPanel/NextButton") kept.push_back(e);
+    for (const auto& e : events) {
+        const bool isNext = e.contains("click") && e["click"] == "commonLevel/WinPanel/NextButton";
+        if (isNext && nextFrame) *nextFrame = e["frame"].get<long>();
+        if (pressNext || !isNext) kept.push_back(e);
+    }
     const auto file = dir / "input.json";
     std::ofstream(file) << kept.dump();
     return file.string();
@@ -387,16 +397,17 @@ TEST(Headless, AQuitAfterAWinKeepsTheRewardAndTheNextStartPaysNothingMore) {
     const std::map<std::string, int> paid = {{"CURRENTLEVEL", 3}, {"SCENEX", 3}, {"DIAMONDS", 130}};
     struct FrameLimit {
         const char* name;
-        long frames;
+        long afterNext;   // frames after the script's press of NEXT
         bool pressNext;
     };
-    for (const FrameLimit& c : {FrameLimit{"the frame limit at the panel", 1450, false},
-                                FrameLimit{"the frame limit with the diamonds flying", 1505, true}}) {
+    for (const FrameLimit& c : {FrameLimit{"the frame limit at the panel", -1, false},
+                                FrameLimit{"the frame limit with the diamonds flying", 5, true}}) {
         SCOPED_TRACE(c.name);
         auto dir = playerAtLevelTwo("quit_frames");
-        const std::string script = levelTwoScript(dir, c.pressNext);
-        Outcome r = runner("--headless --data-dir " + dir.string() + " --frames " + std::to_string(c.frames) +
-                               " --input " + script,
+        long nextFrame = 0;
+        const std::string script = levelTwoScript(dir, c.pressNext, &nextFrame);
+        Outcome r = runner("--headless --data-dir " + dir.string() + " --frames " +
+                               std::to_string(nextFrame + c.afterNext) + " --input " + script,
                            dir);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(storedAfter(dir), paid);

@@ -1,6 +1,11 @@
 // tests/services/analytics_test.cpp - level reports: the JSON-lines file, the trace, the recorder.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <sstream>
 
 #include "platform/services/analytics.h"
@@ -61,6 +66,35 @@ TEST(Analytics, AFileThatCannotBeWrittenIsReportedOnceAndTheGameGoesOn) {
     EXPECT_EQ(std::count(stderrText.begin(), stderrText.end(), '\n'), 1) << stderrText;
     EXPECT_NE(stderrText.find(dir.path().string()), std::string::npos) << stderrText;
     EXPECT_EQ(trace.ofKind("analytics").size(), 2u);   // the trace still has both reports
+}
+
+// A disk that fills in the middle of a line (here a file-size limit a few bytes on) takes none of
+// it; a line left torn by a run killed mid-write gets a line break before the next report.
+TEST(Analytics, ALineIsWrittenWholeOrNotAtAll) {
+    ScratchDir dir;
+    const auto file = dir / "analytics.jsonl";
+    const std::string before = "{\"event\":\"started\",\"level\":\"Level0\"}\n";
+    writeFile(file, before);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{before.size() + 30, before.size() + 30};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+        auto analytics = makeFileAnalytics(file);
+        analytics->levelStarted("Level1");   // 30 bytes fit, the rest does not
+        _exit(analytics->failure().find("File too large") != std::string::npos ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(readFile(file), before);
+
+    writeFile(file, before + "{\"event\":\"sta");   // torn by a kill
+    makeFileAnalytics(file)->levelStarted("Level2");
+    const std::string text = readFile(file);
+    const std::string lastLine = text.substr(text.rfind('\n', text.size() - 2) + 1);
+    EXPECT_EQ(json::parse(lastLine, nullptr, false).value("level", ""), "Level2") << text;
 }
 
 TEST(Analytics, RecorderKeepsEveryReportInOrder) {

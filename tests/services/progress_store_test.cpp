@@ -407,6 +407,20 @@ TEST(ProgressStore, APathThatIsNoStoreFileIsSetAside) {
     }
 }
 
+// A path longer than SQLite takes: one line that says so, and the game plays from memory.
+TEST(ProgressStore, APathTooLongForTheDatabaseIsOneLine) {
+    ScratchDir dir;
+    const fs::path file = dir / std::string(200, 'd') / std::string(200, 'e') / std::string(200, 'f') / "progress.db";
+    testing::internal::CaptureStderr();
+    auto store = ProgressStore::openFile(file);
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(linesOf(stderrText), 1u) << stderrText;
+    EXPECT_NE(stderrText.find("more than the 512 the store's database takes"), std::string::npos) << stderrText;
+    EXPECT_FALSE(store->isPersistent());
+    EXPECT_TRUE(store->setInt("start", 1));
+    EXPECT_EQ(store->getInt("start"), 1);
+}
+
 // A second process on the same store plays from what is stored there and writes nothing: the
 // first one's later writes are never undone by values the second computed from what it read.
 TEST(ProgressStore, ASecondProcessOnTheStorePlaysFromItWithoutWriting) {

@@ -33,9 +33,9 @@ struct HintRig : TestEngine {
         hint->onCall = onCall;
         hint->minimumDiamonds = minimumDiamonds;
     }
-    void press() {
-        input->next.pointerDown({270, 900});
-        input->next.pointerUp(Vec2{270, 900});
+    void press(Vec2 at = {270, 480}) {
+        input->next.pointerDown(at);
+        input->next.pointerUp(at);
         frame();
     }
 };
@@ -43,7 +43,7 @@ struct HintRig : TestEngine {
 }   // namespace
 
 // Shown after its delay, on the start screen for as long as the player waits, then for `seconds`
-// after the first press; remembered from the moment it shows.
+// after the first press (in the level, not in the shop over it); remembered from the moment it shows.
 TEST(FirstTimeHint, ShowsOnceAndStaysUntilAfterTheFirstPress) {
     HintRig r({}, false, 0);
     r.runFor(0.3f);
@@ -53,6 +53,14 @@ TEST(FirstTimeHint, ShowsOnceAndStaysUntilAfterTheFirstPress) {
     EXPECT_TRUE(r.shown->activeSelf());
     EXPECT_EQ(r.key("HINTwalls"), 1);
     r.runFor(5);   // the player reads, and waits
+    EXPECT_TRUE(r.shown->activeSelf());
+    // Presses in the shop, a panel over the level, begin nothing.
+    SceneObject& shop = *World::current().findByPath("commonLevel/Shop/ShopPanel");
+    shop.setActive(true);
+    r.press();
+    r.runFor(3);
+    shop.setActive(false);
+    r.frame();
     EXPECT_TRUE(r.shown->activeSelf());
     r.press();
     r.runFor(1.8f);

@@ -23,7 +23,6 @@ namespace {
 
 using namespace platform;
 
-constexpr float kStep = 1.0f / 60;
 constexpr long kAfterTheLastEvent = 600;
 constexpr long kSceneEvery = 600, kFirstScene = 300;
 
@@ -217,7 +216,7 @@ Play play(const std::filesystem::path& script, const std::filesystem::path& dump
             Engine engine(std::move(services));
             if (Result<void> r = engine.start(assetDir() / "scenes" / "build.json"); !r) out.error = r.error();
             for (long i = 0; out.error.empty() && i < out.frames; ++i) {
-                engine.frame(kStep);
+                engine.advance(Engine::kStepSeconds);   // as the headless game plays a script
                 out.error = engine.fatalError();
                 if (Time::frameCount >= kFirstScene && (Time::frameCount - kFirstScene) % kSceneEvery == 0) {
                     std::string text;

@@ -17,9 +17,9 @@ export const shotsDir = join(webDir, 'build', 'screenshots');   // not in the se
 export const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true };
 
 // Starts web/serve.py for `dir` on 127.0.0.1 (on `port`, or a free one); resolves to { url, stop }.
-export async function servePage(dir = outDir, port = 0) {
+export async function servePage(dir = outDir, port = 0, extraArgs = []) {
   if (!existsSync(join(dir, 'index.html'))) throw new Error(`no page in ${dir}: build it with web/build.sh`);
-  const server = spawn('python3', [join(webDir, 'serve.py'), '--port', String(port), '--quiet', '--dir', dir],
+  const server = spawn('python3', [join(webDir, 'serve.py'), '--port', String(port), '--quiet', '--dir', dir, ...extraArgs],
     { stdio: ['ignore', 'pipe', 'inherit'] });
   const url = await new Promise((resolve, reject) => {
     let text = '';

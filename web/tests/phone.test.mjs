@@ -1,12 +1,13 @@
 // web/tests/phone.test.mjs - what a phone asks of the page: sound from the first gesture the
-// browser accepts (and none saved up from before it), 60 game updates a second whatever the
-// screen's refresh, and a clear word when it is turned on its side.
+// browser accepts (and no effect saved up from before it; the music starts then), 60 game updates
+// a second whatever the screen's refresh, a pause while the page is hidden, and a clear word when
+// it is turned on its side.
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { launchBrowser, openGame, phone, runFrames, servePage, shotsDir } from './page_helpers.mjs';
+import { frameCount, launchBrowser, openGame, phone, runFrames, servePage, shotsDir } from './page_helpers.mjs';
 
 let server;
 let browser;
@@ -23,6 +24,11 @@ const audioState = (page) =>
   page.evaluate(() => {
     const a = Module.runnerAudio;
     return { state: a.context.state, asked: a.asked, dropped: a.dropped, started: a.started };
+  });
+const musicState = (page) =>
+  page.evaluate(() => {
+    const m = Module.runnerAudio.music;
+    return { wanted: m.id, started: m.startedId, looping: !!(m.source && m.source.loop) };
   });
 const playSound = (page, clip) => page.evaluate((c) => Module.ccall('runner_web_play_sound', 'number', ['string'], [c]), clip);
 
@@ -60,6 +66,10 @@ for (const accepted of [['touchend', 'pointerup', 'click'], ['touchstart', 'poin
       const locked = await audioState(page);
       assert.equal(locked.started, 0, 'nothing sounds while locked');
       assert.equal(locked.dropped, locked.asked, 'what is asked for while locked is dropped');
+      await runFrames(page, 5);   // the start screen asks for its music
+      const lockedMusic = await musicState(page);
+      assert.ok(lockedMusic.wanted >= 0, 'the start screen asks for a loop');
+      assert.equal(lockedMusic.started, -1, 'no music while locked');
 
       // A finger on the start screen: down, then up.
       const cdp = await context.newCDPSession(page);
@@ -71,6 +81,9 @@ for (const accepted of [['touchend', 'pointerup', 'click'], ['touchstart', 'poin
       const unlocked = await audioState(page);
       assert.equal(unlocked.started, 0, 'the sounds asked for while locked do not come out afterwards');
       assert.equal(await page.evaluate(() => Module.runnerAudio.playing), 0);
+      const music = await musicState(page);
+      assert.equal(music.started, lockedMusic.wanted, 'the music starts at the gesture');
+      assert.ok(music.looping);
 
       assert.equal(await playSound(page, 'button'), 1);
       assert.equal((await audioState(page)).started, 1, 'a sound asked for after the gesture plays');
@@ -95,6 +108,44 @@ for (const accepted of [['touchend', 'pointerup', 'click'], ['touchstart', 'poin
     }
   });
 }
+
+// Page frames (animation frames), not the wall clock: the game is paced by them.
+const pageFrames = (page, n) =>
+  page.evaluate((count) => new Promise((done) => {
+    let seen = 0;
+    const next = () => (++seen >= count ? done() : requestAnimationFrame(next));
+    requestAnimationFrame(next);
+  }), n);
+
+test('a hidden page stops the game\'s clock and its sound, and both go on from there', { timeout: 300_000 }, async () => {
+  const context = await browser.newContext(phone);
+  try {
+    const page = await openGame(context, server.url, '?seed=1');
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: 195, y: 600, id: 0 }] });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await page.waitForFunction(() => Module.runnerAudio.context.state === 'running' && Module.runnerAudio.music.source, null, { timeout: 60_000 });
+    const setHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, 'hidden', { get: () => h, configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+
+    await setHidden(true);
+    const stoppedAt = await frameCount(page);
+    await pageFrames(page, 30);
+    assert.equal(await frameCount(page), stoppedAt, 'no game frame while hidden');
+    await page.waitForFunction(() => Module.runnerAudio.context.state === 'suspended', null, { timeout: 30_000 });
+
+    await setHidden(false);
+    await page.waitForFunction(() => Module.runnerAudio.context.state === 'running', null, { timeout: 30_000 });
+    await pageFrames(page, 30);
+    const after = await frameCount(page);
+    assert.ok(after > stoppedAt && after <= stoppedAt + 30 * 4, `the game goes on from frame ${stoppedAt}, not ahead of it (${after})`);
+    assert.equal((await musicState(page)).looping, true, 'the music goes on');
+  } finally {
+    await context.close();
+  }
+});
 
 // The crowd group's sideways position after the same drag with the page's clock at `hz`: the
 // finger goes down, the run starts, then it travels 100 window pixels in half a second with one

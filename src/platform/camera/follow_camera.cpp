@@ -29,7 +29,7 @@ void FollowCamera::update() {
     if (SceneObject* t = follow.get()) {
         Vec3 goal = t->position() + offset;
         Vec3 p = object().position();
-        float k = damping > 0 ? 1 - std::exp(-Time::deltaTime / damping) : 1;
+        float k = damping > 0 ? 1 - expOf(-Time::deltaTime / damping) : 1;
         p += (goal - p) * std::clamp(k, 0.0f, 1.0f);
         if (const CameraConfiner* c = object().getComponent<CameraConfiner>(); c && c->isActiveAndEnabled())
             p = c->clamp(p);

@@ -39,7 +39,7 @@ float rotationAngle(Quat a, Quat b) {
     float d = glm::dot(a, b);
     // The near-equal test uses d itself, not |d|, exactly as the rule states.
     if (d > 0.999999f) return 0;
-    return 2.0f * std::acos(std::min(std::fabs(d), 1.0f)) * kDegreesPerRadian;
+    return 2.0f * acosOf(std::min(std::fabs(d), 1.0f)) * kDegreesPerRadian;
 }
 
 Quat normalizedRotation(Quat q) {
@@ -55,9 +55,22 @@ Quat slerpClamped(Quat a, Quat b, float t) {
     return len > 0 ? Quat(q.w / len, q.x / len, q.y / len, q.z / len) : identityQuat();
 }
 
+Quat sphericalLerp(Quat from, Quat to, float t) {
+    float cosTheta = glm::dot(from, to);
+    if (cosTheta < 0) {
+        to = -to;
+        cosTheta = -cosTheta;
+    }
+    if (cosTheta > 1 - std::numeric_limits<float>::epsilon())
+        return Quat(glm::mix(from.w, to.w, t), glm::mix(from.x, to.x, t), glm::mix(from.y, to.y, t),
+                    glm::mix(from.z, to.z, t));
+    const float angle = acosOf(cosTheta);
+    return (sinOf((1 - t) * angle) * from + sinOf(t * angle) * to) / sinOf(angle);
+}
+
 Quat fromEulerDegrees(Vec3 d) {
     Vec3 r = glm::radians(d);
-    Quat qx = glm::angleAxis(r.x, kRight), qy = glm::angleAxis(r.y, kUp), qz = glm::angleAxis(r.z, kForward);
+    Quat qx = angleAxis(r.x, kRight), qy = angleAxis(r.y, kUp), qz = angleAxis(r.z, kForward);
     return glm::normalize(qy * qx * qz);
 }
 
@@ -66,12 +79,12 @@ Vec3 toEulerDegrees(Quat q) {
     glm::mat3 m = glm::mat3_cast(q);
     float sx = -m[2][1];
     sx = std::clamp(sx, -1.0f, 1.0f);
-    float x = std::asin(sx), y, z;
+    float x = asinOf(sx), y, z;
     if (std::fabs(sx) < 0.9999f) {
-        y = std::atan2(m[2][0], m[2][2]);
-        z = std::atan2(m[0][1], m[1][1]);
+        y = atan2Of(m[2][0], m[2][2]);
+        z = atan2Of(m[0][1], m[1][1]);
     } else {
-        y = std::atan2(-m[0][2], m[0][0]);
+        y = atan2Of(-m[0][2], m[0][0]);
         z = 0;
     }
     return glm::degrees(Vec3(x, y, z));

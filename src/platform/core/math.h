@@ -1,5 +1,6 @@
 // src/platform/core/math.h - vector and rotation types, and the few exact rules every subsystem shares.
 #pragma once
+#include <cmath>
 #define GLM_FORCE_XYZW_ONLY
 #include <cstdint>
 #include <cstring>
@@ -31,6 +32,25 @@ inline constexpr float kUnitVectorMinLength = 0.00001f;
 inline constexpr float kDegreesPerRadian = 57.29578f;
 
 inline Quat identityQuat() { return Quat(1, 0, 0, 0); }
+
+// Trigonometry and exponentials that agree in every build: the float functions of two C libraries
+// (the native one, the page's) differ in the last bit, and a rotation read from a scene with them
+// would too. Each is the double function rounded once to float, which both libraries give alike.
+inline float sinOf(float x) { return float(std::sin(double(x))); }
+inline float cosOf(float x) { return float(std::cos(double(x))); }
+inline float tanOf(float x) { return float(std::tan(double(x))); }
+inline float asinOf(float x) { return float(std::asin(double(x))); }
+inline float acosOf(float x) { return float(std::acos(double(x))); }
+inline float atanOf(float x) { return float(std::atan(double(x))); }
+inline float atan2Of(float y, float x) { return float(std::atan2(double(y), double(x))); }
+inline float expOf(float x) { return float(std::exp(double(x))); }
+// A rotation of `radians` about the unit `axis`, as glm::angleAxis with the functions above.
+inline Quat angleAxis(float radians, Vec3 axis) {
+    const float s = sinOf(radians * 0.5f);
+    return Quat(cosOf(radians * 0.5f), axis.x * s, axis.y * s, axis.z * s);
+}
+// glm::slerp (the shorter way round) with the functions above.
+Quat sphericalLerp(Quat from, Quat to, float t);
 
 // The same value to the bit (0 and -0 differ, a NaN equals itself): what "nothing changed" means for
 // a placement. Compared as words, inline: a crowd asks thousands of times a frame.

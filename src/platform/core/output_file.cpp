@@ -51,8 +51,14 @@ Result<void> OutputFile::write(std::string_view bytes, bool whole) {
     bool breakFirst = false;
     if (whole && regular) {
         start = ::lseek(fd_, 0, SEEK_END);
+        // The file is open for writing only (read and write would let a pipe open with no
+        // reader): its last byte is read through a reader of its own.
         char last = '\n';
-        breakFirst = start > 0 && ::pread(fd_, &last, 1, start - 1) == 1 && last != '\n';
+        if (start > 0)
+            if (const int reader = ::open(name_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); reader >= 0) {
+                breakFirst = ::pread(reader, &last, 1, start - 1) == 1 && last != '\n';
+                ::close(reader);
+            }
     }
     // One write for the line and the break before it, so a reader never sees half of it.
     std::vector<char> text(bytes.size() + (breakFirst ? 1 : 0));

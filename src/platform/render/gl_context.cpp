@@ -128,9 +128,22 @@ public:
     }
 
     Result<void> open(const std::string& title, int width, int height) {
+        // A display that cannot be reached makes the video layer try the others in turn and end
+        // on one that shows nothing: only X is tried where only X is named, and a driver that
+        // shows nothing is a window only when it was asked for by name.
+        const auto set = [](const char* name) {
+            const char* value = std::getenv(name);
+            return value && *value;
+        };
+        if (!set("SDL_VIDEODRIVER") && !set("WAYLAND_DISPLAY") && set("DISPLAY"))
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
             return fail(std::string("window: SDL video did not start: ") + SDL_GetError());
         initialised_ = true;
+        const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        if (!set("SDL_VIDEODRIVER") && (driver == "offscreen" || driver == "dummy"))
+            return fail("window: no display could be reached; the video layer fell back to '" + driver +
+                        "', which shows nothing");
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);

@@ -57,7 +57,7 @@ struct Builder {
         float slope = (radius - topRadius) / std::max(1e-4f, y1 - y0);
         for (int i = 0; i <= segments; ++i) {
             float a = 2 * kPi * i / segments;
-            Vec3 dir{std::sin(a), 0, std::cos(a)};
+            Vec3 dir{sinOf(a), 0, cosOf(a)};
             Vec3 n = glm::normalize(Vec3{dir.x, slope, dir.z});
             float u = float(i) / segments;
             vertex(dir * radius + Vec3{0, y0, 0}, n, {u, 0});
@@ -72,8 +72,7 @@ struct Builder {
             std::uint32_t first = static_cast<std::uint32_t>(m.positions.size());
             for (int i = 0; i <= segments; ++i) {
                 float a = 2 * kPi * i / segments;
-                vertex({std::sin(a) * r, y, std::cos(a) * r}, n,
-                       {0.5f + 0.5f * std::sin(a), 0.5f + 0.5f * std::cos(a)});
+                vertex({sinOf(a) * r, y, cosOf(a) * r}, n, {0.5f + 0.5f * sinOf(a), 0.5f + 0.5f * cosOf(a)});
             }
             for (int i = 0; i < segments; ++i) {
                 if (n.y > 0)
@@ -93,7 +92,7 @@ struct Builder {
             float t = t0 + (t1 - t0) * r / rings;
             for (int i = 0; i <= segments; ++i) {
                 float a = 2 * kPi * i / segments;
-                Vec3 n{std::sin(t) * std::sin(a), std::cos(t), std::sin(t) * std::cos(a)};
+                Vec3 n{sinOf(t) * sinOf(a), cosOf(t), sinOf(t) * cosOf(a)};
                 vertex(centre + n * radius, n, {float(i) / segments, 1 - t / kPi});
             }
         }
@@ -138,10 +137,9 @@ MeshData diamond() {
     const float tableR = 0.26f, girdleR = 0.5f;
     for (int i = 0; i < n; ++i) {
         float a0 = 2 * kPi * i / n, a1 = 2 * kPi * (i + 1) / n;
-        Vec3 t0{std::sin(a0) * tableR, tableY, std::cos(a0) * tableR},
-            t1{std::sin(a1) * tableR, tableY, std::cos(a1) * tableR};
-        Vec3 g0{std::sin(a0) * girdleR, girdleY, std::cos(a0) * girdleR},
-            g1{std::sin(a1) * girdleR, girdleY, std::cos(a1) * girdleR};
+        Vec3 t0{sinOf(a0) * tableR, tableY, cosOf(a0) * tableR}, t1{sinOf(a1) * tableR, tableY, cosOf(a1) * tableR};
+        Vec3 g0{sinOf(a0) * girdleR, girdleY, cosOf(a0) * girdleR},
+            g1{sinOf(a1) * girdleR, girdleY, cosOf(a1) * girdleR};
         b.flatTriangle({0, tableY, 0}, t0, t1);
         b.flatTriangle(t0, g0, g1);
         b.flatTriangle(t0, g1, t1);

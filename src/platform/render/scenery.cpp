@@ -191,7 +191,7 @@ Color shade(Color c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
 
 Mat4 placed(Vec3 at, float yawDegrees, Vec3 size) {
     Mat4 m = glm::translate(Mat4(1.0f), at);
-    m = glm::rotate(m, glm::radians(yawDegrees), Vec3{0, 1, 0});
+    m = m * glm::mat4_cast(angleAxis(glm::radians(yawDegrees), Vec3{0, 1, 0}));
     return glm::scale(m, size);
 }
 
@@ -232,7 +232,7 @@ void layOutScenery(const SceneryFile& file, const std::vector<Vec3>& centre, flo
                 glm::length(Vec3{dir.x, 0, dir.z}) > 1e-4f ? glm::normalize(Vec3{dir.x, 0, dir.z}) : Vec3{0, 0, 1};
             const Vec3 side = glm::cross(Vec3{0, 1, 0}, flat);   // toward +x on a road along +z
             const Vec3 on = centre[segment] + (centre[segment + 1] - centre[segment]) * t;
-            const float roadYaw = glm::degrees(std::atan2(flat.x, flat.z));
+            const float roadYaw = glm::degrees(atan2Of(flat.x, flat.z));
             for (int sideIndex = 0; sideIndex < 2; ++sideIndex) {
                 if (!(row.sides & (1 << sideIndex))) continue;
                 const float sign = sideIndex == 0 ? -1.0f : 1.0f;

@@ -2,6 +2,7 @@
 #include "platform/scene/scene_file.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -26,6 +27,16 @@ namespace {
 // Objects nest at most this deep, counting children and prefab instances across files; our
 // scenes nest 4. A deeper file is refused with one error instead of exhausting the stack.
 constexpr int kMaxObjectNesting = 40;
+
+// The longest file name most file systems take (NAME_MAX).
+constexpr std::size_t kMaxFileNameBytes = 255;
+
+// A prefab file holds its "object" and perhaps a "comment"; the first other key at its root, or "".
+std::string unknownPrefabKey(const Json& doc) {
+    for (auto it = doc.begin(); it != doc.end(); ++it)
+        if (it.key() != "object" && it.key() != "comment") return it.key();
+    return {};
+}
 
 // A prefab is named by its file name in the prefab folder, never by a path out of it.
 bool isPlainFileName(std::string_view name) {
@@ -103,9 +114,14 @@ struct Builder {
                 fail(where, "prefab '" + shownPrefab + "' must be the name of a file in the prefab folder");
             for (auto& p : prefabStack)
                 if (p == prefab) fail(where, "prefab '" + shownPrefab + "' contains itself");
+            if (prefab.size() + std::strlen(".json") > kMaxFileNameBytes)
+                fail(where, "prefab '" + shownPrefab + "': a name of " + std::to_string(prefab.size()) +
+                                " bytes, longer than a file name may be (" +
+                                std::to_string(kMaxFileNameBytes - std::strlen(".json")) + " with \".json\")");
             std::filesystem::path dir = options.prefabDir.empty() ? assetDir() / "prefabs" : options.prefabDir;
             std::filesystem::path file = dir / (prefab + ".json");
-            if (!std::filesystem::is_regular_file(file))
+            std::error_code notThere;
+            if (!std::filesystem::is_regular_file(file, notThere))
                 fail(where, "prefab '" + shownPrefab + "' not found (" + shownText(file.string(), 300) + ")");
             std::string parseError;
             std::optional<Json> parsed = readJsonFile(file.string(), parseError, {.allowComments = true});
@@ -113,6 +129,8 @@ struct Builder {
             auto doc = std::make_unique<Json>(std::move(*parsed));
             if (!doc->is_object() || !doc->contains("object"))
                 fail(where, "prefab '" + shownPrefab + "' has no \"object\"");
+            if (std::string unknown = unknownPrefabKey(*doc); !unknown.empty())
+                fail(where, "prefab '" + shownPrefab + "': unknown key '" + shownText(unknown) + "' at its root");
             auto inner = std::make_unique<Scope>();
             inner->outer = &scope;
             inner->prefix = desc.contains("id") && desc["id"].is_string() ? desc["id"].get<std::string>() + "/" : "";
@@ -381,6 +399,8 @@ std::string checkSceneJson(const Json& doc, const std::string& fileName, const A
     options.construct = false;
     options.assets = assets;
     if (doc.is_object() && doc.contains("object") && !doc.contains("objects")) {   // a prefab file
+        if (std::string unknown = unknownPrefabKey(doc); !unknown.empty())
+            return fileName + ": unknown key '" + shownText(unknown) + "' (a prefab file holds \"object\")";
         Json wrapped = {{"objects", Json::array({doc["object"]})}};
         return loadSceneJson(scratch, wrapped, fileName, options).error;
     }

@@ -127,7 +127,7 @@ void SceneObject::setRotation(Quat world) {
 Vec3 SceneObject::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
 
 void SceneObject::rotateAroundUp(float degrees) {
-    place(localRotation_, glm::normalize(localRotation_ * glm::angleAxis(glm::radians(degrees), kUp)));
+    place(localRotation_, glm::normalize(localRotation_ * angleAxis(glm::radians(degrees), kUp)));
 }
 
 // ---- hierarchy ------------------------------------------------------------------------

@@ -12,11 +12,11 @@ class Mixer {
 public:
     // Mono at this rate, the rate our clips are made at.
     static constexpr int kRate = 22050;
-    // The music while an effect sounds: about -9 dB, so an effect always stands clear of it.
-    static constexpr float kDuckedMusic = 0.35f;
+    // The music while an effect sounds: -12 dB, so an effect always stands clear of it.
+    static constexpr float kDuckedMusic = 0.25f;
     // Seconds the music takes to duck under an effect, to come back after it, and to cross-fade
     // from one loop to the next.
-    static constexpr float kDuckAttack = 0.015f, kDuckRelease = 0.35f, kMusicFade = 0.5f;
+    static constexpr float kDuckAttack = 0.005f, kDuckRelease = 0.35f, kMusicFade = 0.5f;
 
     using Sound = std::vector<float>;   // mono samples at kRate
 

@@ -23,7 +23,7 @@ namespace {
 // A turn between equal ends holds that rotation exactly: a slerp of a rotation with itself gives it
 // back only up to its last bits, and a leader standing on its target would write a new one each frame.
 Quat turnBetween(Quat from, Quat to, float eased) {
-    return from == to ? from : glm::normalize(glm::slerp(from, to, eased));
+    return from == to ? from : glm::normalize(sphericalLerp(from, to, eased));
 }
 
 enum class Property { position, localPosition, localScale, rotation, localRotation, lookAt, shakeScale };
@@ -130,7 +130,7 @@ struct Tweens::Impl {
                     float angle = glm::radians(t.randomness) * random.next();
                     Vec3 axis = normalizedOrZero(glm::cross(dir, turn));
                     dir = -dir;
-                    if (axis != Vec3(0)) dir = glm::angleAxis(angle, axis) * dir;
+                    if (axis != Vec3(0)) dir = angleAxis(angle, axis) * dir;
                 }
                 t.offsets.push_back(Vec3(0));
                 break;

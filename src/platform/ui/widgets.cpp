@@ -169,6 +169,12 @@ bool EventSystem::isPointerOverWidget(Vec2 point) {
     return over;
 }
 
+bool EventSystem::isModalShown() {
+    bool shown = false;
+    forEachVisible([&](const Widget& w) { shown = shown || w.modal; });
+    return shown;
+}
+
 std::optional<Vec2> EventSystem::widgetCentre(std::string_view path) {
     SceneObject* o = World::current().findByPath(path);
     if (!o || !o->activeInHierarchy()) return std::nullopt;

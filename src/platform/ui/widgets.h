@@ -177,6 +177,7 @@ public:
     // counts: a panel over a button shields it.
     void process(const InputState& input);
     static bool isPointerOverWidget(Vec2 point);
+    static bool isModalShown();   // a modal widget is shown: what lies below it is out of reach
     static std::optional<Vec2> widgetCentre(std::string_view path);   // for scripted clicks
 
 private:

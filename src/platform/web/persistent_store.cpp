@@ -162,7 +162,7 @@ EM_JS(void, runner_idbfs_mount, (const char* dirText), {
         }).catch(() => load(true));
     } else if (typeof BroadcastChannel !== 'undefined') {
         // No Web Locks (a page served over plain http to a phone): the tab that writes answers.
-        const channel = new BroadcastChannel(lockName);
+        const channel = flush.channel = new BroadcastChannel(lockName);   // kept: it answers later tabs
         let answered = false, decided = false;
         channel.onmessage = (e) => {
             if (e.data === 'writer?' && flush.writer) channel.postMessage('writer!');
