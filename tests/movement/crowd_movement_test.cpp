@@ -82,3 +82,26 @@ TEST(PlayerMovement, WalksOnlyWhileAFingerOffTheInterfaceIsHeld) {
     level.runFor(0.5f);
     EXPECT_FALSE(PlayerMovement::instance->checkIfCanMove());
 }
+
+// Each pixel of the finger's movement moves the group once, dragSpeed x pixels x the fixed step,
+// however long the frames are: frames without a fixed step keep theirs for the next one, and a
+// frame of several steps shares its movement out among them.
+TEST(PlayerMovement, ADragMovesTheGroupAsFarAtEveryFrameLength) {
+    const float kDrag = 60;
+    for (float dt : {1.0f / 30, 1.0f / 60, 1.0f / 120, 1.0f / 144, 0.05f}) {
+        SCOPED_TRACE(testing::Message() << "frames of " << dt << " s");
+        CrowdLevel level;
+        level.dt = dt;
+        level.input->next.pointerDown({270, 700});
+        level.runFor(0.2f);
+        const float startX = PlayerMovement::instance->rb->position().x;
+        const int frames = int(0.5f / dt + 0.5f);   // the finger moves 60 px right in half a second
+        for (int i = 1; i <= frames; ++i) {
+            level.input->next.pointerMove({270 + kDrag * i / frames, 700});
+            level.frame();
+        }
+        level.runFor(0.3f);   // held still: the last of it is placed
+        EXPECT_NEAR(PlayerMovement::instance->rb->position().x - startX,
+                    PlayerMovement::instance->dragSpeed * kDrag * Time::fixedDeltaTime, 1e-3f);
+    }
+}
