@@ -288,6 +288,12 @@ struct PhysicsWorld::Impl {   // A placement relative to a body's object: the co
     // bodies and sweeps nothing reads a kinematic body's children, and a crowd has a thousand.
     void syncBullet(bool children);
     void syncBody(BodyEntry& b, int slot, bool children);
+    // The steps of syncBody: is the compound no longer what the body's solids make; make it anew
+    // (and the btRigidBody around it); move its children to their colliders; place the body.
+    bool compoundStale(BodyEntry& b, bool children);
+    void rebuildCompound(BodyEntry& b, int slot, const btTransform& bodyTransform);
+    void moveCompoundChildren(BodyEntry& b);
+    void placeRigidBody(BodyEntry& b, Vec3 position, Quat rotation, const btTransform& bodyTransform);
     void simulate(float dt);
     // Maps a Bullet hit back to the collider it stands for.
     Collider* colliderOf(const btCollisionObject* object, int childIndex);

@@ -82,6 +82,7 @@ public:
 
 private:
     struct Database;   // the SQLite connection and its prepared statements
+    struct Opening;   // the ways openFile ends
 
     explicit ProgressStore(std::unique_ptr<Database> database);
 
