@@ -52,6 +52,7 @@ void PhysicsWorld::add(Rigidbody& b) { impl_->add(b); }
 void PhysicsWorld::remove(Rigidbody& b) { impl_->remove(b); }
 
 std::size_t PhysicsWorld::contactCount() const { return impl_->previous.size(); }
+ContactWork PhysicsWorld::contactWork() const { return impl_->work; }
 
 bool PhysicsWorld::touching(const Collider& a, const Collider& b) const {
     if (a.slot_ < 0 || b.slot_ < 0) return false;

@@ -109,10 +109,13 @@ struct PhysicsWorld::Impl {   // A placement relative to a body's object: the co
         std::unique_ptr<SolidParts> solid;   // made with the first shape made while solid
     };
     // A grid over the x and z of a set of shapes, in their own frame.
+    // A grid over the body's two widest axes (its own frame): a group spread on the ground is
+    // binned across and along, a wall up and across.
     struct Grid {
         bool built = false;
         float cell = 1;
-        int nx = 0, nz = 0;
+        int u = 0, v = 2;   // the axes it spans
+        int nu = 0, nv = 0;
         std::vector<std::int32_t> cellStart, cellItems;
     };
     struct BodyEntry {
@@ -209,6 +212,8 @@ struct PhysicsWorld::Impl {   // A placement relative to a body's object: the co
     std::vector<Proxy> proxies;   // this step's
     std::vector<std::int32_t> gridCells;
     std::vector<std::pair<float, std::int32_t>> sweepOrder;
+    int sweepAxis = 2;   // the axis the proxies spread most along, this step
+    ContactWork work;
     std::vector<WorldShape> guestShapes;   // one proxy's shapes in the frame of the other
     std::vector<std::int32_t> guestSlots;
     std::vector<Pair> current, previous;
@@ -277,6 +282,7 @@ struct PhysicsWorld::Impl {   // A placement relative to a body's object: the co
     // Adds a shape to the guest list, taken by `axes` and `offset` into the host's frame.
     void addGuest(std::int32_t slot, const glm::mat3& axes, Vec3 offset);
     void testProxies(const Proxy& p, const Proxy& q);
+    int widestSpread() const;
     void findContacts();
     void collectBegins(std::vector<Begin>& begins);
 
