@@ -104,7 +104,7 @@ void PhysicsWorld::step(float dt) {
             Collider* self = (side == 0 ? begin.a : begin.b).get();
             Collider* other = (side == 0 ? begin.b : begin.a).get();
             // The contact began for both: the second side hears it even when the first side's call
-            // switched that first side off (two diamonds touching both vanish); it must itself still
+            // switched that first side off (two pickups touching both vanish); it must itself still
             // be active, and the first still exist (removal waits for the end of the frame).
             if (!self || !other || !self->isActiveAndEnabled()) break;
             Rigidbody* selfBody = self->attachedBody();

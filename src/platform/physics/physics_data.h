@@ -78,8 +78,8 @@ struct PhysicsWorld::Impl {   // A placement relative to a body's object: the co
         std::uint32_t version = 0;
         std::uint32_t checkedIn = 0;   // the sync pass that last compared it
     };
-    // What Bullet needs of a solid collider. Triggers never meet Bullet and have none, so a crowd
-    // of trigger leaders carries none of it.
+    // What Bullet needs of a solid collider. Triggers never meet Bullet and have none, so a group
+    // of triggers carries none of it.
     struct SolidParts {
         Quat rigidRotation = identityQuat();   // the shape's frame without scale (at shape.center)
         Vec4 btDims{-1};   // the dimensions btShape was made with
@@ -104,7 +104,7 @@ struct PhysicsWorld::Impl {   // A placement relative to a body's object: the co
         ShapeInputs madeFrom;   // what the shape was made from
         // The shape: in the frame of the body it belongs to (memberOf), or in the world for a
         // collider without a body. A body's shapes are remade only when what they are made of
-        // changes, so a group that walks costs one frame per step, not one per leader.
+        // changes, so a group that walks costs one frame per step, not one per member.
         WorldShape shape;
         std::unique_ptr<SolidParts> solid;   // made with the first shape made while solid
     };
@@ -291,7 +291,7 @@ struct PhysicsWorld::Impl {   // A placement relative to a body's object: the co
     static btTransform rigidTransform(Vec3 p, Quat q);
     // Brings Bullet's solid objects to the colliders' and bodies' current places.
     // `children`: also bring each body's compound up to date with its colliders. Without dynamic
-    // bodies and sweeps nothing reads a kinematic body's children, and a crowd has a thousand.
+    // bodies and sweeps nothing reads a kinematic body's children, and a group has a thousand.
     void syncBullet(bool children);
     void syncBody(BodyEntry& b, int slot, bool children);
     // The steps of syncBody: is the compound no longer what the body's solids make; make it anew

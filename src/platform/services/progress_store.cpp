@@ -253,13 +253,13 @@ std::optional<fs::path> setAside(const fs::path& file, bool keepOriginal, std::s
 
 using ValueMap = std::unordered_map<std::string, int, TextHash, std::equal_to<>>;
 
-// One runner per store: "<file>.lock" is held for as long as the store is open, so two games on
+// One game per store: "<file>.lock" is held for as long as the store is open, so two games on
 // one folder never write values the other computed from what it read earlier. `fd` is -1 when no
 // lock could be made (a folder that takes no files takes no writes either).
 struct ProcessLock {
     int fd = -1;
     bool heldElsewhere = false;
-    std::string holder;   // the other runner's process id, as it wrote it
+    std::string holder;   // the other game's process id, as it wrote it
 };
 
 ProcessLock takeProcessLock(const fs::path& file) {
@@ -347,7 +347,7 @@ struct ProgressStore::Database {
     sqlite3_stmt* upsert = nullptr;
     const ValueMap* memory = nullptr;   // the store's values, all of them, to make a removed file again
     ProcessLock lock;
-    bool excluded = false;   // another runner took the store over: this one writes no more
+    bool excluded = false;   // another game took the store over: this one writes no more
     // The file the connection has open, to notice it removed or replaced while playing.
     dev_t device = 0;
     ino_t inode = 0;
