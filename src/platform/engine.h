@@ -104,7 +104,7 @@ public:
     // gives the same result alone or after others. Class-wide values need no call: a new engine
     // starts from them.
     static void resetForFreshRun(std::uint64_t seed = 1);
-    // A game folder whose components are many and alike (a crowd's leaders) can update them all in
+    // A game folder whose components are many and alike (a group's members) can update them all in
     // one pass over its own dense data instead of a per-frame call each: the systems added here run
     // in every frame right after the behaviours' per-frame calls, in the order they were added, and
     // `forget` when the engine's world goes (its components leave without their onDisable calls).

@@ -1,6 +1,7 @@
 // Contact-begin events: who hears them, when they begin, and what inactive or removed colliders do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -456,6 +457,71 @@ TEST_F(Contacts, DynamicBodiesFallAndHonourLocksAndVelocityChanges) {
     freeBody.setPosition({0, 20, 0});   // placement of a dynamic body
     w.frame();
     EXPECT_NEAR(free.position().y, 20, 0.01f);
+}
+
+// The broadphase sweeps along the axis the scene spreads along and bins a body's members across
+// its two widest axes, so the same scene turned to lie along x, y or z finds the same contacts
+// (each one a pair of spheres within the gap) for about the same work.
+TEST_F(Contacts, ASceneFindsTheSameContactsForTheSameWorkWhicheverWayItLies) {
+    // A wall of 8 x 8 members in the plane of the first two axes, and a row of triggers along
+    // the third, through and past it.
+    struct Sphere {
+        Vec3 at;
+        float radius;
+    };
+    std::vector<Sphere> members, triggers;
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j) members.push_back({{float(i), float(j), 0}, 0.3f});
+    for (int k = 0; k < 40; ++k) triggers.push_back({{0.45f * (k % 17), 0.7f * (k % 11), 0.3f * (k - 20)}, 0.6f});
+    const int ways[][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}};   // where each of the layout's axes goes
+    std::vector<std::vector<bool>> found;
+    std::vector<ContactWork> work;
+    for (const auto& way : ways) {
+        PhysicsTestWorld world;
+        auto place = [&](Vec3 p) {
+            Vec3 out;
+            for (int a = 0; a < 3; ++a) out[way[a]] = p[a];
+            return out;
+        };
+        auto& wall = world.object("wall", {0, 0, 0});
+        world.world.addComponent<Rigidbody>(wall).isKinematic = true;
+        std::vector<SphereCollider*> memberColliders, triggerColliders;
+        for (const Sphere& m : members) {
+            auto& c = world.world.addComponent<SphereCollider>(world.object("member", place(m.at), &wall));
+            c.radius = m.radius;
+            memberColliders.push_back(&c);
+        }
+        for (const Sphere& t : triggers) {
+            auto& c = world.world.addComponent<SphereCollider>(world.object("trigger", place(t.at)));
+            c.radius = t.radius;
+            c.isTrigger = true;
+            triggerColliders.push_back(&c);
+        }
+        world.frame();
+        std::vector<bool> touching;
+        for (auto* t : triggerColliders)
+            for (auto* m : memberColliders) touching.push_back(world.physics.touching(*t, *m));
+        found.push_back(touching);
+        work.push_back(world.physics.contactWork());
+    }
+    std::vector<bool> expected;
+    for (const Sphere& t : triggers)
+        for (const Sphere& m : members) {
+            const float gap = glm::length(t.at - m.at) - t.radius - m.radius;
+            ASSERT_GT(std::abs(gap - kContactDistance), 1e-3f) << "a pair on the edge of the gap";
+            expected.push_back(gap <= kContactDistance);
+        }
+    ASSERT_GE(std::count(expected.begin(), expected.end(), true), 8);
+    for (std::size_t w = 0; w < found.size(); ++w) {
+        SCOPED_TRACE("layout turned " + std::to_string(w));
+        EXPECT_EQ(found[w], expected);
+        // Swept along a fixed axis, a row of triggers lying across it meets many more of its
+        // neighbours; binned over fixed axes, a wall that stands up is binned in columns.
+        EXPECT_EQ(work[w].proxyPairs, work[0].proxyPairs);
+        EXPECT_EQ(work[w].shapePairs, work[0].shapePairs);
+        EXPECT_LE(work[w].proxyPairs, 6 * triggers.size());
+        EXPECT_LE(work[w].shapePairs, 2 * triggers.size());
+    }
 }
 
 }   // namespace

@@ -251,6 +251,39 @@ std::pair<float, float> ownSpan(LevelKind kind) {
     return {-0.35f, 0.35f};
 }
 
+// A look at the road: every place across it weighed by what lies ahead there, the nearer the
+// more; the place that seems best, where the thumb will aim.
+float glance(const View& view, const Sight& s, LevelKind kind, const Thumb& thumb,
+             const std::vector<float>& readingRoll, bool (&seen)[kLooks], std::mt19937_64& random, long frame) {
+    const float here = view.playerAlong(s);
+    const auto [spanLo, spanHi] = ownSpan(kind);
+    constexpr int kPlaces = 11;
+    float bestValue = -1e30f, best = s.lateral;
+    for (int k = 0; k <= kPlaces; ++k) {
+        const float c =
+            k < kPlaces ? s.lateralMin + (s.lateralMax - s.lateralMin) * float(k) / (kPlaces - 1) : s.lateral;
+        float value = -thumb.laziness * std::abs(c - s.lateral);
+        for (std::size_t i = 0; i < view.items.size(); ++i) {
+            const Item& item = view.items[i];
+            const float ahead = item.along - here;
+            if (ahead < 0) seen[int(item.look)] = true;
+            if (ahead < 0.3f || ahead > thumb.lookAhead || !stillThere(item)) continue;
+            if (item.across + item.halfWidth < c + spanLo || item.across - item.halfWidth > c + spanHi) continue;
+            float seemsWorth = worth(item, s);
+            const float misread = seen[int(item.look)] ? thumb.misread * kLearned : thumb.misread;
+            if (readingRoll[i] < misread) seemsWorth = seemsWorth < 0 ? 1.0f : -1.0f;   // taken for its opposite
+            value += seemsWorth * (2 - ahead / thumb.lookAhead);   // the nearer, the more it counts
+        }
+        const float roll = std::uniform_real_distribution<float>(0, 1)(random);
+        value -= thumb.choiceNoise * std::log(-std::log(std::max(1e-6f, roll)));
+        if (value > bestValue) bestValue = value, best = c;
+    }
+    if (traceGlances)
+        std::fprintf(stderr, "  frame %ld at %.1f along %.1f leaders %d: aims %.2f (%.2f)\n", frame, s.lateral, here,
+                     s.leaders, best, bestValue);
+    return best;
+}
+
 }   // namespace
 
 FirstPlay playFirstTimer(int buildIndex, const LevelFacts& facts, const Thumb& thumb, std::uint64_t seed) {
@@ -286,35 +319,7 @@ FirstPlay playFirstTimer(int buildIndex, const LevelFacts& facts, const Thumb& t
             if (!aimed && s.started) target = s.lateral, aimed = true;
             if (gathered && next >= nextGlance) {
                 nextGlance = next + std::max(1L, long(thumb.glance * kFramesPerSecond));
-                // A look at the road: every place across it weighed by what lies ahead there.
-                const float here = view.playerAlong(s);
-                const auto [spanLo, spanHi] = ownSpan(facts.kind);
-                constexpr int kPlaces = 11;
-                float bestValue = -1e30f, best = s.lateral;
-                for (int k = 0; k <= kPlaces; ++k) {
-                    const float c = k < kPlaces
-                                        ? s.lateralMin + (s.lateralMax - s.lateralMin) * float(k) / (kPlaces - 1)
-                                        : s.lateral;
-                    float value = -thumb.laziness * std::abs(c - s.lateral);
-                    for (std::size_t i = 0; i < view.items.size(); ++i) {
-                        const Item& item = view.items[i];
-                        const float ahead = item.along - here;
-                        if (ahead < 0) seen[int(item.look)] = true;
-                        if (ahead < 0.3f || ahead > thumb.lookAhead || !stillThere(item)) continue;
-                        if (item.across + item.halfWidth < c + spanLo || item.across - item.halfWidth > c + spanHi)
-                            continue;
-                        float seemsWorth = worth(item, s);
-                        const float misread = seen[int(item.look)] ? thumb.misread * kLearned : thumb.misread;
-                        if (readingRoll[i] < misread)
-                            seemsWorth = seemsWorth < 0 ? 1.0f : -1.0f;   // taken for its opposite
-                        value += seemsWorth * (2 - ahead / thumb.lookAhead);   // the nearer, the more it counts
-                    }
-                    value -= thumb.choiceNoise * std::log(-std::log(std::max(1e-6f, uniform(0, 1))));
-                    if (value > bestValue) bestValue = value, best = c;
-                }
-                if (traceGlances)
-                    std::fprintf(stderr, "  frame %ld at %.1f along %.1f leaders %d: aims %.2f (%.2f)\n", next,
-                                 s.lateral, here, s.leaders, best, bestValue);
+                const float best = glance(view, s, facts.kind, thumb, readingRoll, seen, random, next);
                 intentions.emplace_back(next + long(thumb.reaction * kFramesPerSecond),
                                         best + normal(0, thumb.aimNoise));
             }

@@ -73,6 +73,47 @@ std::string describe(const Sight& s) {
     return text;
 }
 
+// The plan of no moves, its lanes spread evenly across the road.
+Plan emptyPlan(const LevelFacts& facts, const SearchOptions& o) {
+    Plan base;
+    base.segmentFrames = o.segmentFrames;
+    for (int i = 0; i < o.lanes; ++i)
+        base.lanes.push_back(facts.lateralMin + (facts.lateralMax - facts.lateralMin) * float(i) / float(o.lanes - 1));
+    return base;
+}
+
+// What a segment may do: walk in any lane, and on a crowd level searched for a win, stand still.
+std::vector<Move> movesFor(const LevelFacts& facts, const SearchOptions& o) {
+    std::vector<Move> options;
+    for (int i = 0; i < o.lanes; ++i) options.push_back({i, false});
+    if (facts.kind == LevelKind::Crowd && o.goal == Goal::Win) options.push_back({o.lanes / 2, true});
+    return options;
+}
+
+// The best-ranked plays, those alike kept once, as many as the beam holds.
+std::vector<Candidate> nextBeam(std::vector<Candidate> children, int width) {
+    std::stable_sort(children.begin(), children.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+    std::vector<Candidate> beam;
+    std::set<decltype(signature(Sight{}))> seen;
+    for (Candidate& c : children) {
+        if (int(beam.size()) >= width) break;
+        if (!seen.insert(signature(c.sight)).second) continue;
+        beam.push_back(std::move(c));
+    }
+    return beam;
+}
+
+std::string progressLine(double gameSeconds, const SearchResult& result, double seconds,
+                         const std::vector<Candidate>& beam, double bestPayout) {
+    char line[200];
+    const Sight lead = beam.empty() ? Sight{} : beam.front().sight;
+    std::snprintf(line, sizeof line, "%.0f s of game searched, %ld plays, %.1f s; leading play: %s%s", gameSeconds,
+                  result.plays, seconds, describe(lead).c_str(),
+                  result.found ? (", best payout so far " + std::to_string(int(bestPayout))).c_str() : "");
+    return line;
+}
+
 }   // namespace
 
 int segmentFramesFor(const LevelFacts& facts) {
@@ -87,15 +128,8 @@ SearchResult search(int buildIndex, const LevelFacts& facts, const SearchOptions
     auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - started).count(); };
     auto lastReport = started;
 
-    Plan base;
-    base.segmentFrames = o.segmentFrames;
-    for (int i = 0; i < o.lanes; ++i)
-        base.lanes.push_back(facts.lateralMin + (facts.lateralMax - facts.lateralMin) * float(i) / float(o.lanes - 1));
-    std::vector<Move> options;
-    for (int i = 0; i < o.lanes; ++i) options.push_back({i, false});
-    if (facts.kind == LevelKind::Crowd && o.goal == Goal::Win) options.push_back({o.lanes / 2, true});
-
-    std::vector<Candidate> beam{{base, {}, 0}};
+    const std::vector<Move> options = movesFor(facts, o);
+    std::vector<Candidate> beam{{emptyPlan(facts, o), {}, 0}};
     const long tail = 180;   // after a win: let the ending's account settle
     double bestPayout = -1;
     for (int depth = 0; !beam.empty(); ++depth) {
@@ -145,23 +179,10 @@ SearchResult search(int buildIndex, const LevelFacts& facts, const SearchOptions
                 children.push_back(std::move(child));
             }
         }
-        std::stable_sort(children.begin(), children.end(),
-                         [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
-        beam.clear();
-        std::set<decltype(signature(Sight{}))> seen;
-        for (Candidate& c : children) {
-            if (int(beam.size()) >= o.beamWidth) break;
-            if (!seen.insert(signature(c.sight)).second) continue;
-            beam.push_back(std::move(c));
-        }
+        beam = nextBeam(std::move(children), o.beamWidth);
         if (o.progress && Clock::now() - lastReport > std::chrono::seconds(2)) {
             lastReport = Clock::now();
-            char line[200];
-            const Sight lead = beam.empty() ? Sight{} : beam.front().sight;
-            std::snprintf(line, sizeof line, "%.0f s of game searched, %ld plays, %.1f s; leading play: %s%s",
-                          double(depth + 1) * o.segmentFrames / 60, result.plays, elapsed(), describe(lead).c_str(),
-                          result.found ? (", best payout so far " + std::to_string(int(bestPayout))).c_str() : "");
-            o.progress(line);
+            o.progress(progressLine(double(depth + 1) * o.segmentFrames / 60, result, elapsed(), beam, bestPayout));
         }
     }
     result.seconds = elapsed();

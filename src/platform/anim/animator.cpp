@@ -32,7 +32,7 @@ bool Animator::parseSwitch(std::string_view s, BoolSwitch& out, std::string& err
 }
 
 namespace {
-// The switches of every animator with the same list, parsed once: a crowd's thousands of
+// The switches of every animator with the same list, parsed once: a group's thousands of
 // animators share one. Kept for the process, like the interned names they hold.
 struct ParsedSwitches {
     std::vector<Animator::Switch> switches;

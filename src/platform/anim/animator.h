@@ -44,11 +44,11 @@ public:
     bool getBool(std::string_view parameter) const;
     // The state playing on the first layer; "" when nothing plays.
     const std::string& currentStateName() const { return *state_; }
-    // Clip seconds in the current state: read from the game clock, so that a crowd's thousands of
+    // Clip seconds in the current state: read from the game clock, so that a group's thousands of
     // animators cost the frame nothing. Time stands still while the animator is not enabled.
     float stateTime() const;
 
-    // A parsed switch. Parameter and state names are shared copies: a crowd's animators all use
+    // A parsed switch. Parameter and state names are shared copies: a group's animators all use
     // the same few.
     struct Switch {
         const std::string *parameter, *whenFalse, *whenTrue;

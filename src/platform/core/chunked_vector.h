@@ -1,4 +1,4 @@
-// src/platform/core/chunked_vector.h - a list kept in fixed-size chunks: a growing crowd's entries
+// src/platform/core/chunked_vector.h - a list kept in fixed-size chunks: a growing group's entries
 // are never copied into a buffer twice as large, nor keep half of one unused, and an entry stays
 // where it is while the list grows.
 #pragma once

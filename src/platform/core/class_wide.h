@@ -16,7 +16,7 @@ void registerClassWideReset(std::function<void()> reset);
 // Every ClassWide value of the process back to its declared start, whichever library declared it.
 void resetAllClassWide();
 
-// `static inline ClassWide<int> greensGoal{35};` reads and writes as the value itself and returns to 35
+// `static inline ClassWide<int> goal{35};` reads and writes as the value itself and returns to 35
 // at a fresh run; `static inline ClassWide<Event<>> OnFinish;` is the notification, cleared then. Only
 // for statics: a ClassWide lives as long as the process, so its reset never outlives it.
 template <class T, bool = std::is_class_v<T>> class ClassWide;

@@ -53,7 +53,7 @@ inline Quat angleAxis(float radians, Vec3 axis) {
 Quat sphericalLerp(Quat from, Quat to, float t);
 
 // The same value to the bit (0 and -0 differ, a NaN equals itself): what "nothing changed" means for
-// a placement. Compared as words, inline: a crowd asks thousands of times a frame.
+// a placement. Compared as words, inline: a large group asks thousands of times a frame.
 inline bool sameBits(Vec3 a, Vec3 b) {
     std::uint32_t x[3], y[3];
     std::memcpy(x, &a, sizeof x);

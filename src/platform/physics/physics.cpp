@@ -52,6 +52,7 @@ void PhysicsWorld::add(Rigidbody& b) { impl_->add(b); }
 void PhysicsWorld::remove(Rigidbody& b) { impl_->remove(b); }
 
 std::size_t PhysicsWorld::contactCount() const { return impl_->previous.size(); }
+ContactWork PhysicsWorld::contactWork() const { return impl_->work; }
 
 bool PhysicsWorld::touching(const Collider& a, const Collider& b) const {
     if (a.slot_ < 0 || b.slot_ < 0) return false;
@@ -103,7 +104,7 @@ void PhysicsWorld::step(float dt) {
             Collider* self = (side == 0 ? begin.a : begin.b).get();
             Collider* other = (side == 0 ? begin.b : begin.a).get();
             // The contact began for both: the second side hears it even when the first side's call
-            // switched that first side off (two diamonds touching both vanish); it must itself still
+            // switched that first side off (two pickups touching both vanish); it must itself still
             // be active, and the first still exist (removal waits for the end of the frame).
             if (!self || !other || !self->isActiveAndEnabled()) break;
             Rigidbody* selfBody = self->attachedBody();

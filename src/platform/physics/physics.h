@@ -5,9 +5,9 @@
 // PhysicsWorld::step reads the colliders' transforms, simulates the dynamic bodies, writes them
 // back, and then reports the contacts that began in that step.
 //
-// Contacts are found by our own broadphase and exact shape tests, so that a crowd of a thousand
-// colliders under one body meets hundreds of trigger volumes for the price of the few pairs that
-// are actually near each other. Bullet simulates the dynamic bodies against solid colliders and
+// Contacts are found by our own broadphase and exact shape tests, so that a thousand colliders
+// under one body meet hundreds of trigger volumes for the price of the few pairs that are
+// actually near each other. Bullet simulates the dynamic bodies against solid colliders and
 // answers sweep tests; it never sees triggers. Bullet's headers stay inside physics.cpp.
 #pragma once
 #include <cstdint>
@@ -203,6 +203,12 @@ private:
     std::int32_t slot_ = -1;
 };
 
+// What finding contacts cost: pairs of proxies (a body's colliders, or a collider without a body)
+// whose bounds met along the sweep's axis, and pairs of shapes whose bounds were compared.
+struct ContactWork {
+    std::uint64_t proxyPairs = 0, shapePairs = 0;
+};
+
 // One per World; the engine steps it once per fixed step, after the fixedUpdate calls.
 class PhysicsWorld {
 public:
@@ -227,6 +233,8 @@ public:
     bool touching(const Collider& a, const Collider& b) const;
     // Contacts that began since this world was made (each pair once): what a benchmark counts.
     std::uint64_t beginCount() const { return beginCount_; }
+    // The work of finding contacts since this world was made: what the broadphase saved.
+    ContactWork contactWork() const;
 
     // Called by the components themselves.
     void add(Collider& c);

@@ -106,65 +106,81 @@ void PhysicsWorld::Impl::syncBody(BodyEntry& b, int slot, bool children) {
     btTransform bodyTransform = rigidTransform(position, rotation);
     bool dynamicNow = !body.isKinematic && body.mass > 0;
     children = children || dynamicNow || !b.compound;
+    if (compoundStale(b, children))
+        rebuildCompound(b, slot, bodyTransform);
+    else if (children)
+        moveCompoundChildren(b);
+    placeRigidBody(b, position, rotation, bodyTransform);
+}
 
+bool PhysicsWorld::Impl::compoundStale(BodyEntry& b, bool children) {
+    const Rigidbody& body = *b.body;
     bool rebuild = !b.compound || b.builtKinematic != body.isKinematic || b.builtMass != body.mass ||
                    (children && b.solids.size() != b.builtFrom.size());
     for (std::size_t i = 0; children && !rebuild && i < b.solids.size(); ++i)
         rebuild = colliders[b.solids[i]].serial != b.builtFrom[i] || !colliders[b.solids[i]].solid->btShape ||
                   b.compound->getChildShape(static_cast<int>(i)) != shapeFor(colliders[b.solids[i]]);
-    rebuild = rebuild || (children && b.compound->getNumChildShapes() != static_cast<int>(b.solids.size()));
-    if (rebuild) {
-        if (b.inBullet) dynamics->removeRigidBody(b.rigid.get());
-        b.inBullet = false;
-        b.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.solids.size()));
-        b.builtFrom.clear();
-        b.childPositions.clear();
-        b.childRotations.clear();
-        for (auto s : b.solids) {
-            ColliderEntry& e = colliders[s];
-            Vec3 localPosition = e.shape.center;   // a body's shapes are kept in its frame
-            Quat localRotation = e.solid->rigidRotation;
-            b.compound->addChildShape(rigidTransform(localPosition, localRotation), shapeFor(e));
-            b.builtFrom.push_back(e.serial);
-            b.childPositions.push_back(localPosition);
-            b.childRotations.push_back(localRotation);
-        }
-        b.builtKinematic = body.isKinematic;
-        b.builtMass = body.mass;
-        bool dynamic = !body.isKinematic && body.mass > 0;
-        btVector3 inertia(0, 0, 0);
-        if (dynamic && !b.solids.empty()) b.compound->calculateLocalInertia(body.mass, inertia);
-        btRigidBody::btRigidBodyConstructionInfo info(dynamic ? body.mass : 0, nullptr, b.compound.get(), inertia);
-        b.rigid = std::make_unique<btRigidBody>(info);
-        b.rigid->setUserIndex(-1);
-        b.rigid->setUserIndex2(slot);
-        b.rigid->setWorldTransform(bodyTransform);
-        b.rigid->setInterpolationWorldTransform(bodyTransform);
-        if (!dynamic) b.rigid->setCollisionFlags(b.rigid->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
-        b.rigid->setActivationState(DISABLE_DEACTIVATION);
-        if (!b.solids.empty()) {
-            dynamics->addRigidBody(b.rigid.get(), dynamic ? kDynamicGroup : kFixedGroup,
-                                   dynamic ? (kDynamicGroup | kFixedGroup) : kDynamicGroup);
-            b.inBullet = true;
-        }
-        b.writtenPosition = Vec3(NAN);
-    } else if (children) {
-        bool changed = false;
-        for (std::size_t i = 0; i < b.solids.size(); ++i) {
-            ColliderEntry& e = colliders[b.solids[i]];
-            Vec3 localPosition = e.shape.center;
-            Quat localRotation = e.solid->rigidRotation;
-            // Float drift from moving the body is not worth an update.
-            Vec3 moved = localPosition - b.childPositions[i];
-            if (glm::dot(moved, moved) < 1e-10f && std::abs(glm::dot(localRotation, b.childRotations[i])) > 1 - 1e-7f)
-                continue;
-            b.childPositions[i] = localPosition;
-            b.childRotations[i] = localRotation;
-            b.compound->updateChildTransform(static_cast<int>(i), rigidTransform(localPosition, localRotation), false);
-            changed = true;
-        }
-        if (changed) b.compound->recalculateLocalAabb();
+    return rebuild || (children && b.compound->getNumChildShapes() != static_cast<int>(b.solids.size()));
+}
+
+void PhysicsWorld::Impl::rebuildCompound(BodyEntry& b, int slot, const btTransform& bodyTransform) {
+    const Rigidbody& body = *b.body;
+    if (b.inBullet) dynamics->removeRigidBody(b.rigid.get());
+    b.inBullet = false;
+    b.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.solids.size()));
+    b.builtFrom.clear();
+    b.childPositions.clear();
+    b.childRotations.clear();
+    for (auto s : b.solids) {
+        ColliderEntry& e = colliders[s];
+        Vec3 localPosition = e.shape.center;   // a body's shapes are kept in its frame
+        Quat localRotation = e.solid->rigidRotation;
+        b.compound->addChildShape(rigidTransform(localPosition, localRotation), shapeFor(e));
+        b.builtFrom.push_back(e.serial);
+        b.childPositions.push_back(localPosition);
+        b.childRotations.push_back(localRotation);
     }
+    b.builtKinematic = body.isKinematic;
+    b.builtMass = body.mass;
+    bool dynamic = !body.isKinematic && body.mass > 0;
+    btVector3 inertia(0, 0, 0);
+    if (dynamic && !b.solids.empty()) b.compound->calculateLocalInertia(body.mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(dynamic ? body.mass : 0, nullptr, b.compound.get(), inertia);
+    b.rigid = std::make_unique<btRigidBody>(info);
+    b.rigid->setUserIndex(-1);
+    b.rigid->setUserIndex2(slot);
+    b.rigid->setWorldTransform(bodyTransform);
+    b.rigid->setInterpolationWorldTransform(bodyTransform);
+    if (!dynamic) b.rigid->setCollisionFlags(b.rigid->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    b.rigid->setActivationState(DISABLE_DEACTIVATION);
+    if (!b.solids.empty()) {
+        dynamics->addRigidBody(b.rigid.get(), dynamic ? kDynamicGroup : kFixedGroup,
+                               dynamic ? (kDynamicGroup | kFixedGroup) : kDynamicGroup);
+        b.inBullet = true;
+    }
+    b.writtenPosition = Vec3(NAN);
+}
+
+void PhysicsWorld::Impl::moveCompoundChildren(BodyEntry& b) {
+    bool changed = false;
+    for (std::size_t i = 0; i < b.solids.size(); ++i) {
+        ColliderEntry& e = colliders[b.solids[i]];
+        Vec3 localPosition = e.shape.center;
+        Quat localRotation = e.solid->rigidRotation;
+        // Float drift from moving the body is not worth an update.
+        Vec3 moved = localPosition - b.childPositions[i];
+        if (glm::dot(moved, moved) < 1e-10f && std::abs(glm::dot(localRotation, b.childRotations[i])) > 1 - 1e-7f)
+            continue;
+        b.childPositions[i] = localPosition;
+        b.childRotations[i] = localRotation;
+        b.compound->updateChildTransform(static_cast<int>(i), rigidTransform(localPosition, localRotation), false);
+        changed = true;
+    }
+    if (changed) b.compound->recalculateLocalAabb();
+}
+
+void PhysicsWorld::Impl::placeRigidBody(BodyEntry& b, Vec3 position, Quat rotation, const btTransform& bodyTransform) {
+    const Rigidbody& body = *b.body;
     btRigidBody& rigid = *b.rigid;
     bool dynamic = !body.isKinematic && body.mass > 0;
     if (!dynamic || position != b.writtenPosition || rotation != b.writtenRotation) {

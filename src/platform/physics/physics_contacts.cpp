@@ -1,19 +1,19 @@
 // src/platform/physics/physics_contacts.cpp - the contacts of a step.
 //
-// Colliders are grouped into proxies, one per body (a crowd of leaders under one group
-// body is one proxy) and one per collider without a body. A body keeps its colliders' shapes, their
-// bounds and a grid over them in its own frame (position and rotation); every step only checks
-// what each shape is made from and remakes the few that changed, so a walking group costs one
-// frame per step; while nothing below a body's object changed (its change counters say so), only
-// its colliders' own fields are checked, and the leaders' objects are not read at all. Shapes
-// without a body are made in the world, again only when a placement on their chain or their own
-// fields changed (physics_data.cpp). Proxies meet through a sort-and-sweep along z (the roads run
-// along z); inside a pair the smaller side is taken into the larger body's frame and a large body
-// answers through its grid, so a trigger meets only the few leaders near it. Pairs
-// within the gap kContactDistance form this step's contact set; pairs not in the previous step's
-// set begin. Pairs are keyed by a serial given to each registration, so a collider that was
-// removed, or made inactive and active again, and a slot reused by another collider never inherit
-// old contacts.
+// Colliders are grouped into proxies, one per body (a group of characters under one body is one
+// proxy) and one per collider without a body. A body keeps its colliders' shapes, their bounds
+// and a grid over them in its own frame (position and rotation); every step only checks what each
+// shape is made from and remakes the few that changed, so a walking group costs one frame per
+// step; while nothing below a body's object changed (its change counters say so), only its
+// colliders' own fields are checked, and the members' objects are not read at all. Shapes without
+// a body are made in the world, again only when a placement on their chain or their own fields
+// changed (physics_data.cpp). Proxies meet through a sort-and-sweep along the axis they spread
+// most along (a level laid along a road sweeps along the road); inside a pair the smaller side is
+// taken into the larger body's frame and a large body answers through its grid over its two
+// widest axes, so a trigger meets only the few members near it. Pairs within the gap
+// kContactDistance form this step's contact set; pairs not in the previous step's set begin.
+// Pairs are keyed by a serial given to each registration, so a collider that was removed, or made
+// inactive and active again, and a slot reused by another collider never inherit old contacts.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -60,25 +60,31 @@ void PhysicsWorld::Impl::buildProxies() {
 void PhysicsWorld::Impl::buildGrid(BodyEntry& b) {
     Grid& g = b.grid;
     g.built = true;
+    // Across the two widest axes; the narrowest is left out (the up axis when they tie).
+    const Vec3 span = b.hi - b.lo;
+    int narrowest = 1;
+    for (int k : {0, 2})
+        if (span[k] < span[narrowest]) narrowest = k;
+    g.u = narrowest == 0 ? 1 : 0;
+    g.v = narrowest == 2 ? 1 : 2;
     float largest = 0.25f;
     for (auto m : b.members) {
         Vec3 ext = colliders[m].shape.hi - colliders[m].shape.lo;
-        largest = std::max({largest, ext.x, ext.z});
+        largest = std::max({largest, ext[g.u], ext[g.v]});
     }
-    Vec3 span = b.hi - b.lo;
     float cell = largest;
     // Keep the grid at most a few cells per member.
-    while ((span.x / cell + 1) * (span.z / cell + 1) > 4.0f * b.members.size() + 16) cell *= 2;
+    while ((span[g.u] / cell + 1) * (span[g.v] / cell + 1) > 4.0f * b.members.size() + 16) cell *= 2;
     g.cell = cell;
-    g.nx = static_cast<int>(span.x / cell) + 1;
-    g.nz = static_cast<int>(span.z / cell) + 1;
-    g.cellStart.assign(static_cast<std::size_t>(g.nx) * g.nz + 1, 0);
+    g.nu = static_cast<int>(span[g.u] / cell) + 1;
+    g.nv = static_cast<int>(span[g.v] / cell) + 1;
+    g.cellStart.assign(static_cast<std::size_t>(g.nu) * g.nv + 1, 0);
     g.cellItems.resize(b.members.size());
     auto cellOf = [&](std::int32_t m) {
         Vec3 c = (colliders[m].shape.lo + colliders[m].shape.hi) * 0.5f;
-        int ix = std::clamp(static_cast<int>((c.x - b.lo.x) / cell), 0, g.nx - 1);
-        int iz = std::clamp(static_cast<int>((c.z - b.lo.z) / cell), 0, g.nz - 1);
-        return iz * g.nx + ix;
+        int iu = std::clamp(static_cast<int>((c[g.u] - b.lo[g.u]) / cell), 0, g.nu - 1);
+        int iv = std::clamp(static_cast<int>((c[g.v] - b.lo[g.v]) / cell), 0, g.nv - 1);
+        return iv * g.nu + iu;
     };
     gridCells.resize(b.members.size());
     // Counting sort: count per cell, running sums give each cell's end, filling from the back
@@ -96,6 +102,7 @@ bool PhysicsWorld::Impl::boundsMeet(const WorldShape& a, const WorldShape& b) {
 }
 
 void PhysicsWorld::Impl::testPair(std::int32_t a, const WorldShape& sa, std::int32_t b, const WorldShape& sb) {
+    ++work.shapePairs;
     if (!boundsMeet(sa, sb)) return;
     const ColliderEntry& ea = colliders[a];
     const ColliderEntry& eb = colliders[b];
@@ -121,13 +128,14 @@ void PhysicsWorld::Impl::testAgainstBody(BodyEntry& host) {
             for (auto m : host.members) testPair(m, colliders[m].shape, guest, s);
             continue;
         }
-        int x0 = std::max(0, static_cast<int>(std::floor((s.lo.x - reach - host.lo.x) / g.cell)));
-        int x1 = std::min(g.nx - 1, static_cast<int>(std::floor((s.hi.x + reach - host.lo.x) / g.cell)));
-        int z0 = std::max(0, static_cast<int>(std::floor((s.lo.z - reach - host.lo.z) / g.cell)));
-        int z1 = std::min(g.nz - 1, static_cast<int>(std::floor((s.hi.z + reach - host.lo.z) / g.cell)));
-        for (int iz = z0; iz <= z1; ++iz)
-            for (int ix = x0; ix <= x1; ++ix) {
-                int cell = iz * g.nx + ix;
+        const int u = g.u, v = g.v;
+        int u0 = std::max(0, static_cast<int>(std::floor((s.lo[u] - reach - host.lo[u]) / g.cell)));
+        int u1 = std::min(g.nu - 1, static_cast<int>(std::floor((s.hi[u] + reach - host.lo[u]) / g.cell)));
+        int v0 = std::max(0, static_cast<int>(std::floor((s.lo[v] - reach - host.lo[v]) / g.cell)));
+        int v1 = std::min(g.nv - 1, static_cast<int>(std::floor((s.hi[v] + reach - host.lo[v]) / g.cell)));
+        for (int iv = v0; iv <= v1; ++iv)
+            for (int iu = u0; iu <= u1; ++iu) {
+                int cell = iv * g.nu + iu;
                 for (int k = g.cellStart[cell]; k < g.cellStart[cell + 1]; ++k) {
                     std::int32_t m = g.cellItems[k];
                     testPair(m, colliders[m].shape, guest, s);
@@ -170,24 +178,45 @@ void PhysicsWorld::Impl::testProxies(const Proxy& p, const Proxy& q) {
     testAgainstBody(h);
 }
 
+// The axis along which the proxies' centres spread most: sweeping along it meets the fewest
+// pairs. A level laid out along its road sweeps along the road.
+int PhysicsWorld::Impl::widestSpread() const {
+    if (proxies.size() < 2) return sweepAxis;
+    Vec3 sum(0), squares(0);
+    for (const Proxy& p : proxies) {
+        const Vec3 c = (p.lo + p.hi) * 0.5f;
+        sum += c;
+        squares += c * c;
+    }
+    const float n = static_cast<float>(proxies.size());
+    const Vec3 spread = squares / n - (sum / n) * (sum / n);
+    int axis = sweepAxis;   // kept unless another spreads clearly more
+    for (int k = 0; k < 3; ++k)
+        if (spread[k] > spread[axis] * 1.25f) axis = k;
+    return axis;
+}
+
 void PhysicsWorld::Impl::findContacts() {
     buildProxies();
     current.clear();
-    // Room for a contact per collider and for twice the last step's pairs: a crowd's contacts
-    // swell as it walks into a row of triggers, and a step should not grow the list then.
+    // Room for a contact per collider and for twice the last step's pairs: contacts swell as a
+    // group walks into a row of triggers, and a step should not grow the list then.
     const std::size_t room = std::max(colliders.size(), 2 * previous.size());
     if (current.capacity() < room) current.reserve(2 * room);
+    const int axis = sweepAxis = widestSpread();
+    const int across = axis == 0 ? 1 : 0, other = axis == 2 ? 1 : 2;
     sweepOrder.clear();
     for (std::size_t i = 0; i < proxies.size(); ++i)
-        sweepOrder.emplace_back(proxies[i].lo.z, static_cast<std::int32_t>(i));
+        sweepOrder.emplace_back(proxies[i].lo[axis], static_cast<std::int32_t>(i));
     std::sort(sweepOrder.begin(), sweepOrder.end());
     for (std::size_t i = 0; i < sweepOrder.size(); ++i) {
         const Proxy& a = proxies[sweepOrder[i].second];
         for (std::size_t j = i + 1; j < sweepOrder.size(); ++j) {
-            if (sweepOrder[j].first > a.hi.z + kContactDistance) break;
+            if (sweepOrder[j].first > a.hi[axis] + kContactDistance) break;
+            ++work.proxyPairs;
             const Proxy& b = proxies[sweepOrder[j].second];
-            if (a.lo.x > b.hi.x + kContactDistance || b.lo.x > a.hi.x + kContactDistance ||
-                a.lo.y > b.hi.y + kContactDistance || b.lo.y > a.hi.y + kContactDistance)
+            if (a.lo[across] > b.hi[across] + kContactDistance || b.lo[across] > a.hi[across] + kContactDistance ||
+                a.lo[other] > b.hi[other] + kContactDistance || b.lo[other] > a.hi[other] + kContactDistance)
                 continue;
             testProxies(a, b);
         }

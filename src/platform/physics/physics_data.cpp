@@ -93,7 +93,7 @@ void PhysicsWorld::Impl::remove(Rigidbody& b) {
 }
 
 // The state one pass over the colliders carries from one to the next: colliders of one parent
-// (the leaders of a holder) share the parent's placement.
+// (the members of a group) share the parent's placement.
 struct PhysicsWorld::Impl::SyncState {
     const SceneObject* worldParent = nullptr;
     bool haveWorldParent = false;

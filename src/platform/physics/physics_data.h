@@ -78,8 +78,8 @@ struct PhysicsWorld::Impl {   // A placement relative to a body's object: the co
         std::uint32_t version = 0;
         std::uint32_t checkedIn = 0;   // the sync pass that last compared it
     };
-    // What Bullet needs of a solid collider. Triggers never meet Bullet and have none, so a crowd
-    // of trigger leaders carries none of it.
+    // What Bullet needs of a solid collider. Triggers never meet Bullet and have none, so a group
+    // of triggers carries none of it.
     struct SolidParts {
         Quat rigidRotation = identityQuat();   // the shape's frame without scale (at shape.center)
         Vec4 btDims{-1};   // the dimensions btShape was made with
@@ -104,15 +104,18 @@ struct PhysicsWorld::Impl {   // A placement relative to a body's object: the co
         ShapeInputs madeFrom;   // what the shape was made from
         // The shape: in the frame of the body it belongs to (memberOf), or in the world for a
         // collider without a body. A body's shapes are remade only when what they are made of
-        // changes, so a group that walks costs one frame per step, not one per leader.
+        // changes, so a group that walks costs one frame per step, not one per member.
         WorldShape shape;
         std::unique_ptr<SolidParts> solid;   // made with the first shape made while solid
     };
     // A grid over the x and z of a set of shapes, in their own frame.
+    // A grid over the body's two widest axes (its own frame): a group spread on the ground is
+    // binned across and along, a wall up and across.
     struct Grid {
         bool built = false;
         float cell = 1;
-        int nx = 0, nz = 0;
+        int u = 0, v = 2;   // the axes it spans
+        int nu = 0, nv = 0;
         std::vector<std::int32_t> cellStart, cellItems;
     };
     struct BodyEntry {
@@ -209,6 +212,8 @@ struct PhysicsWorld::Impl {   // A placement relative to a body's object: the co
     std::vector<Proxy> proxies;   // this step's
     std::vector<std::int32_t> gridCells;
     std::vector<std::pair<float, std::int32_t>> sweepOrder;
+    int sweepAxis = 2;   // the axis the proxies spread most along, this step
+    ContactWork work;
     std::vector<WorldShape> guestShapes;   // one proxy's shapes in the frame of the other
     std::vector<std::int32_t> guestSlots;
     std::vector<Pair> current, previous;
@@ -277,6 +282,7 @@ struct PhysicsWorld::Impl {   // A placement relative to a body's object: the co
     // Adds a shape to the guest list, taken by `axes` and `offset` into the host's frame.
     void addGuest(std::int32_t slot, const glm::mat3& axes, Vec3 offset);
     void testProxies(const Proxy& p, const Proxy& q);
+    int widestSpread() const;
     void findContacts();
     void collectBegins(std::vector<Begin>& begins);
 
@@ -285,9 +291,15 @@ struct PhysicsWorld::Impl {   // A placement relative to a body's object: the co
     static btTransform rigidTransform(Vec3 p, Quat q);
     // Brings Bullet's solid objects to the colliders' and bodies' current places.
     // `children`: also bring each body's compound up to date with its colliders. Without dynamic
-    // bodies and sweeps nothing reads a kinematic body's children, and a crowd has a thousand.
+    // bodies and sweeps nothing reads a kinematic body's children, and a group has a thousand.
     void syncBullet(bool children);
     void syncBody(BodyEntry& b, int slot, bool children);
+    // The steps of syncBody: is the compound no longer what the body's solids make; make it anew
+    // (and the btRigidBody around it); move its children to their colliders; place the body.
+    bool compoundStale(BodyEntry& b, bool children);
+    void rebuildCompound(BodyEntry& b, int slot, const btTransform& bodyTransform);
+    void moveCompoundChildren(BodyEntry& b);
+    void placeRigidBody(BodyEntry& b, Vec3 position, Quat rotation, const btTransform& bodyTransform);
     void simulate(float dt);
     // Maps a Bullet hit back to the collider it stands for.
     Collider* colliderOf(const btCollisionObject* object, int childIndex);

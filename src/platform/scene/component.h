@@ -26,7 +26,7 @@ public:
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
     virtual ~Component() = default;
-    // Components come from pools by size (component.cpp): a crowd's thousands of leaders,
+    // Components come from pools by size (component.cpp): a group's thousands of behaviours,
     // renderers and colliders lie together by type, without a heap header each.
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
@@ -79,7 +79,7 @@ private:
 };
 
 // A new component of type T. One whose type does not override update or fixedUpdate never joins
-// that pass (rather than being called once to find out): a crowd's thousand colliders, renderers
+// that pass (rather than being called once to find out): a group's thousand colliders, renderers
 // and reaches cost the passes nothing, not even on the frame they start.
 template <class T, class... Args> std::unique_ptr<T> makeComponent(Args&&... args) {
     static_assert(alignof(T) <= kComponentAlignment, "the component pools align components to 8 bytes");

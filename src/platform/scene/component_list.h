@@ -8,7 +8,7 @@
 
 namespace platform {
 
-// Most objects carry one component (a skin, a collider, an effect), and a crowd holds tens of
+// Most objects carry one component (a look, a collider, an effect), and a large scene holds tens of
 // thousands of them: one is kept in place, and only a second one moves the list to the heap.
 class ComponentList {
 public:

@@ -75,7 +75,7 @@ private:
     ObjectId id_{};
 };
 
-// A class instance slot (`static inline ClassSlot<CoreLoopUi> instance;`): a handle to the one
+// A class instance slot (`static inline ClassSlot<Spinner> instance;`): a handle to the one
 // instance of a class, none again at every fresh run.
 template <class T> using ClassSlot = ClassWide<Ref<T>>;
 

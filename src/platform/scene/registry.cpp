@@ -177,7 +177,7 @@ SceneObject* readObject(const Json& j, FieldContext& ctx) {
 }
 
 void read(const Json& j, Action& v, FieldContext& ctx) {
-    // [{"target": "objectId", "component": "CoreLoopUi", "call": "restartTheLevel", "args": [true]}]
+    // [{"target": "objectId", "component": "Spinner", "call": "restart", "args": [true]}]
     if (!j.is_array()) fail("a list of calls", j);
     v.calls.clear();
     for (std::size_t i = 0; i < j.size(); ++i) {

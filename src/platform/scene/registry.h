@@ -4,9 +4,9 @@
 // registers it includes this one.
 //
 // A type lists its fields once:
-//     template <class V> void fields(V& v) { v("totalLevels", totalLevels); v("loadingScreen", loadingScreen); }
+//     template <class V> void fields(V& v) { v("speed", speed); v("target", target); }
 // and, optionally, its bindable operations:
-//     template <class V> static void operations(V& v) { v("restartTheLevel", &CoreLoopUi::restartTheLevel); }
+//     template <class V> static void operations(V& v) { v("restart", &Spinner::restart); }
 // and, optionally, what its fields must satisfy for it to run, checked once the whole file is built:
 //     std::string sceneProblem() const { return bgImage ? "" : "field 'bgImage': ..."; }
 // The same lists load scene files, clone objects, validate files and print the schema.

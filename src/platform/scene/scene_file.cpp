@@ -81,77 +81,13 @@ struct Builder {
 
     SceneObject& build(const Json& desc, SceneObject* parent, Scope& scope, const std::string& parentPath,
                        std::size_t index, int depth) {
-        std::string path = parentPath.empty() ? "" : parentPath + "/";
-        if (!desc.is_object())
-            fail("", "object " + std::to_string(index) + " under '" + shownText(parentPath, 200) +
-                         "' is not a JSON object");
-        if (depth > kMaxObjectNesting)
-            fail("", "object " + std::to_string(index) + " under '" + shownText(parentPath, 200) +
-                         "' nests deeper than " + std::to_string(kMaxObjectNesting) +
-                         " levels of children and prefabs (the limit)");
-        std::string name = desc.contains("name") && desc["name"].is_string() ? desc["name"].get<std::string>()
-                           : desc.contains("id") && desc["id"].is_string()   ? desc["id"].get<std::string>()
-                                                                             : "object" + std::to_string(index);
-        path += name;
-        std::string where = "object '" + shownText(path, 200) + "'";
-        static const char* const known[] = {"id",    "name",       "tag",      "active", "position", "rotation",
-                                            "scale", "components", "children", "prefab", "overrides"};
-        for (auto it = desc.begin(); it != desc.end(); ++it) {
-            bool ok = false;
-            for (const char* k : known) ok = ok || it.key() == k;
-            if (!ok) fail(where, "unknown key '" + shownText(it.key()) + "'");
-        }
-        for (const char* key : {"id", "name", "tag"})
-            if (desc.contains(key) && !desc[key].is_string())
-                fail(where, std::string("\"") + key + "\" must be a string");
-
-        SceneObject* made = nullptr;
-        if (desc.contains("prefab")) {
-            if (!desc["prefab"].is_string()) fail(where, "\"prefab\" must name a prefab file");
-            std::string prefab = desc["prefab"].get<std::string>();
-            const std::string shownPrefab = shownText(prefab);
-            if (!isPlainFileName(prefab))
-                fail(where, "prefab '" + shownPrefab + "' must be the name of a file in the prefab folder");
-            for (auto& p : prefabStack)
-                if (p == prefab) fail(where, "prefab '" + shownPrefab + "' contains itself");
-            if (prefab.size() + std::strlen(".json") > kMaxFileNameBytes)
-                fail(where, "prefab '" + shownPrefab + "': a name of " + std::to_string(prefab.size()) +
-                                " bytes, longer than a file name may be (" +
-                                std::to_string(kMaxFileNameBytes - std::strlen(".json")) + " with \".json\")");
-            std::filesystem::path dir = options.prefabDir.empty() ? assetDir() / "prefabs" : options.prefabDir;
-            std::filesystem::path file = dir / (prefab + ".json");
-            std::error_code notThere;
-            if (!std::filesystem::is_regular_file(file, notThere))
-                fail(where, "prefab '" + shownPrefab + "' not found (" + shownText(file.string(), 300) + ")");
-            std::string parseError;
-            std::optional<Json> parsed = readJsonFile(file.string(), parseError, {.allowComments = true});
-            if (!parsed) fail(where, "prefab '" + shownPrefab + "': " + parseError);
-            auto doc = std::make_unique<Json>(std::move(*parsed));
-            if (!doc->is_object() || !doc->contains("object"))
-                fail(where, "prefab '" + shownPrefab + "' has no \"object\"");
-            if (std::string unknown = unknownPrefabKey(*doc); !unknown.empty())
-                fail(where, "prefab '" + shownPrefab + "': unknown key '" + shownText(unknown) + "' at its root");
-            auto inner = std::make_unique<Scope>();
-            inner->outer = &scope;
-            inner->prefix = desc.contains("id") && desc["id"].is_string() ? desc["id"].get<std::string>() + "/" : "";
-            Scope& innerRef = *inner;
-            scopes.push_back(std::move(inner));
-            prefabStack.push_back(prefab);
-            std::string savedFile = fileName;
-            fileName = shownText(file.string(), 300);
-            made = &build((*doc)["object"], parent, innerRef, parentPath, index, depth + 1);
-            fileName = savedFile;
-            prefabStack.pop_back();
-            prefabDocs.push_back(std::move(doc));
-            if (desc.contains("name")) made->setName(name);
-        } else {
-            made = &world.createUnconstructed(name, parent);
-        }
-        SceneObject& o = *made;
+        const std::string name = checkedName(desc, parentPath, index, depth);
+        SceneObject& o = desc.contains("prefab") ? instantiate(desc, parent, scope, parentPath, index, depth, name)
+                                                 : world.createUnconstructed(name, parent);
         // The parent's path plus this name, not World::pathOf: that walks to the root for every
         // object, which made deep files slow to load.
-        path = (parentPath.empty() ? "" : parentPath + "/") + o.name();
-        where = "object '" + shownText(path, 200) + "'";
+        const std::string path = (parentPath.empty() ? "" : parentPath + "/") + o.name();
+        const std::string where = "object '" + shownText(path, 200) + "'";
         if (desc.contains("id")) {
             if (!desc["id"].is_string()) fail(where, "\"id\" must be a text");
             std::string id = desc["id"].get<std::string>();
@@ -170,6 +106,85 @@ struct Builder {
             for (std::size_t i = 0; i < kids.size(); ++i) build(kids[i], &o, scope, path, i, depth + 1);
         }
         return o;
+    }
+
+    // The name an object description gives its object, once its shape, its depth and its keys are
+    // found sound.
+    std::string checkedName(const Json& desc, const std::string& parentPath, std::size_t index, int depth) const {
+        if (!desc.is_object())
+            fail("", "object " + std::to_string(index) + " under '" + shownText(parentPath, 200) +
+                         "' is not a JSON object");
+        if (depth > kMaxObjectNesting)
+            fail("", "object " + std::to_string(index) + " under '" + shownText(parentPath, 200) +
+                         "' nests deeper than " + std::to_string(kMaxObjectNesting) +
+                         " levels of children and prefabs (the limit)");
+        std::string name = desc.contains("name") && desc["name"].is_string() ? desc["name"].get<std::string>()
+                           : desc.contains("id") && desc["id"].is_string()   ? desc["id"].get<std::string>()
+                                                                             : "object" + std::to_string(index);
+        std::string where = "object '" + shownText((parentPath.empty() ? "" : parentPath + "/") + name, 200) + "'";
+        static const char* const known[] = {"id",    "name",       "tag",      "active", "position", "rotation",
+                                            "scale", "components", "children", "prefab", "overrides"};
+        for (auto it = desc.begin(); it != desc.end(); ++it) {
+            bool ok = false;
+            for (const char* k : known) ok = ok || it.key() == k;
+            if (!ok) fail(where, "unknown key '" + shownText(it.key()) + "'");
+        }
+        for (const char* key : {"id", "name", "tag"})
+            if (desc.contains(key) && !desc[key].is_string())
+                fail(where, std::string("\"") + key + "\" must be a string");
+        if (desc.contains("prefab") && !desc["prefab"].is_string()) fail(where, "\"prefab\" must name a prefab file");
+        return name;
+    }
+
+    // A prefab instance's object: the prefab file's, built in a scope of its own inside `scope`.
+    SceneObject& instantiate(const Json& desc, SceneObject* parent, Scope& scope, const std::string& parentPath,
+                             std::size_t index, int depth, const std::string& name) {
+        const std::string where =
+            "object '" + shownText((parentPath.empty() ? "" : parentPath + "/") + name, 200) + "'";
+        std::string prefab = desc["prefab"].get<std::string>();
+        const std::string shownPrefab = shownText(prefab);
+        if (!isPlainFileName(prefab))
+            fail(where, "prefab '" + shownPrefab + "' must be the name of a file in the prefab folder");
+        for (auto& p : prefabStack)
+            if (p == prefab) fail(where, "prefab '" + shownPrefab + "' contains itself");
+        if (prefab.size() + std::strlen(".json") > kMaxFileNameBytes)
+            fail(where, "prefab '" + shownPrefab + "': a name of " + std::to_string(prefab.size()) +
+                            " bytes, longer than a file name may be (" +
+                            std::to_string(kMaxFileNameBytes - std::strlen(".json")) + " with \".json\")");
+        std::filesystem::path dir = options.prefabDir.empty() ? assetDir() / "prefabs" : options.prefabDir;
+        std::filesystem::path file = dir / (prefab + ".json");
+        auto doc = readPrefab(file, where, shownPrefab);
+        auto inner = std::make_unique<Scope>();
+        inner->outer = &scope;
+        inner->prefix = desc.contains("id") && desc["id"].is_string() ? desc["id"].get<std::string>() + "/" : "";
+        Scope& innerRef = *inner;
+        scopes.push_back(std::move(inner));
+        prefabStack.push_back(prefab);
+        std::string savedFile = fileName;
+        fileName = shownText(file.string(), 300);
+        SceneObject& made = build((*doc)["object"], parent, innerRef, parentPath, index, depth + 1);
+        fileName = savedFile;
+        prefabStack.pop_back();
+        prefabDocs.push_back(std::move(doc));
+        if (desc.contains("name")) made.setName(name);
+        return made;
+    }
+
+    // A prefab file, read and found to hold an "object" and nothing unknown.
+    std::unique_ptr<Json> readPrefab(const std::filesystem::path& file, const std::string& where,
+                                     const std::string& shownPrefab) const {
+        std::error_code notThere;
+        if (!std::filesystem::is_regular_file(file, notThere))
+            fail(where, "prefab '" + shownPrefab + "' not found (" + shownText(file.string(), 300) + ")");
+        std::string parseError;
+        std::optional<Json> parsed = readJsonFile(file.string(), parseError, {.allowComments = true});
+        if (!parsed) fail(where, "prefab '" + shownPrefab + "': " + parseError);
+        auto doc = std::make_unique<Json>(std::move(*parsed));
+        if (!doc->is_object() || !doc->contains("object"))
+            fail(where, "prefab '" + shownPrefab + "' has no \"object\"");
+        if (std::string unknown = unknownPrefabKey(*doc); !unknown.empty())
+            fail(where, "prefab '" + shownPrefab + "': unknown key '" + shownText(unknown) + "' at its root");
+        return doc;
     }
 
     // The object's own keys: tag, active, position, rotation, scale.

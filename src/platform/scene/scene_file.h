@@ -1,12 +1,12 @@
 // src/platform/scene/scene_file.h - scene and prefab files (JSON): objects, components, field values
 // and references between objects.
 //
-//   { "objects": [ { "id": "commonLevel", "name": "commonLevel", "active": true, "tag": "",
+//   { "objects": [ { "id": "hud", "name": "hud", "active": true, "tag": "",
 //                    "position": [0, 0, 0], "rotation": {"euler": [0, 90, 0]}, "scale": [1, 1, 1],
-//                    "components": [ {"type": "LevelLoader", "fields": {"loadingScreen": "loading", "totalLevels": 3}}
+//                    "components": [ {"type": "Spinner", "fields": {"speed": 90, "target": "pickup1"}}
 //                    ], "children": [ ... ] },
-//                  { "prefab": "leader", "id": "leader1", "position": [1, 0, 0],
-//                    "components": [ {"type": "TheLeader", "fields": {"isPlayer": true}} ] } ] }
+//                  { "prefab": "pickup", "id": "pickup1", "position": [1, 0, 0],
+//                    "components": [ {"type": "Pickup", "fields": {"value": 5}} ] } ] }
 //
 // Limits: a file nests lists and objects at most 100 deep (kMaxJsonNesting), and objects nest at
 // most 40 deep counting children and prefab instances; past either the load is one error. Error

@@ -35,7 +35,7 @@ void SceneObject::setActive(bool active) {
 namespace {
 
 // An object's placement as an affine map: linear part and translation. Composing these costs a
-// third of full 4x4 products, and leaders sit three levels deep, asked for every frame.
+// third of full 4x4 products, and a group's members sit three levels deep, asked for every frame.
 struct Affine {
     glm::mat3 linear;
     Vec3 translation;
@@ -92,7 +92,7 @@ const World::Placement& World::placementOf(const SceneObject& object) const {
 }
 
 const Mat4& World::inverseOfPlacement(const SceneObject& object) const {
-    // A crowd's leaders are placed in one group, one after another: its inverse is made once.
+    // The members of one group are placed one after another: its inverse is made once.
     const Placement& p = placementOf(object);
     PlacementCache& cache = placementCache_;
     if (!cache.inverseKnown || cache.depth < 0) {

@@ -52,7 +52,7 @@ public:
     // keyed on them never mistakes another object, or a pooled object's new life, for the old one.
     std::uint64_t transformVersion() const { return transformVersion_; }
     std::uint64_t descendantsVersion() const { return descendantsVersion_; }
-    // Changes whenever a child's own active flag does (from the same clock): a holder of skins
+    // Changes whenever a child's own active flag does (from the same clock): a parent of looks
     // can tell that none was switched since it last looked.
 
     Vec3 position() const;   // world
@@ -117,7 +117,7 @@ private:
         field = value;
         transformChanged();
     }
-    // Names and tags come from the scene and prefab files, a few hundred in all, while a crowd
+    // Names and tags come from the scene and prefab files, a few hundred in all, while a scene
     // holds thousands of objects: each object points at one shared pair of its name and tag.
     struct Label {
         const std::string* name;

@@ -207,7 +207,7 @@ void World::refreshActivity(SceneObject& o, bool parentActive) {
     if (now == o.activeInHierarchy_) return;
     o.activeInHierarchy_ = now;
     // Calls may restructure the scene: walk snapshots, and stop early if the object changed again.
-    // The snapshots share two stacks that calls made inside push onto and pop again, so a skin
+    // The snapshots share two stacks that calls made inside push onto and pop again, so a look
     // switched on and off costs no allocation.
     const std::size_t componentsFrom = activityComponents_.size();
     for (Component* c : o.components_) activityComponents_.push_back(c);
@@ -419,7 +419,7 @@ void World::removeAllButKept() {
 }
 
 namespace {
-// A crowd spawned at once leaves lists sized for all of it at its start; most of its members drop
+// A group spawned at once leaves lists sized for all of it at its start; most of its members drop
 // out of a pass after their first call. Gives the spare room back once it is most of the list.
 template <class T> void releaseSpare(std::vector<T>& list) {
     constexpr std::size_t kKeep = 1024;
@@ -473,7 +473,7 @@ void World::runStarts() {
         CallingScope calling(calling_, *c, "start");
         c->start();
     }
-    // One disabled before its start (a leader's unused hand reach) waits outside the list: enabling
+    // One disabled before its start (a character's unused reach) waits outside the list: enabling
     // it queues it again.
     std::erase_if(pendingStarts_, [](Component* c) { return c->removed_ || c->started_ || !c->activeAndEnabled_; });
     releaseSpare(pendingStarts_);

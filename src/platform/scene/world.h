@@ -127,7 +127,7 @@ private:
     friend class Component;
     // The components of one queried type (derived types included), in creation order. Built from
     // every component on the first query for the type, then kept up to date as components are
-    // attached and compacted away, so the census of a crowd scans the crowd, not the whole scene.
+    // attached and compacted away, so counting the members of a group scans the group, not the scene.
     struct TypeIndex {
         const void* key;
         bool (*matches)(Component&);
@@ -147,7 +147,7 @@ private:
     };
     // The world placement of the last object whose children asked for theirs, with what it was
     // made from: the object and its ancestors (kDepth at most) with their local placements. The
-    // leaders of one holder asked in a row share one computation; any change to the chain is seen
+    // children of one parent asked in a row share one computation; any change to the chain is seen
     // in the comparison. An object with more ancestors than that is computed every time.
     struct PlacementCache {
         static constexpr int kDepth = 4;
@@ -187,7 +187,7 @@ private:
     void resume(Running& r);
     void compactLists();
 
-    // Scene objects live in slabs, so the objects built together (a leader, its skins, its
+    // Scene objects live in slabs, so the objects built together (a character, its looks, its
     // effect) sit side by side in memory and a frame that visits them reads them in order.
     struct PooledDelete {   // finds the pool through the object's world: no state per handle
         void operator()(SceneObject* o) const;
@@ -200,7 +200,7 @@ private:
     mutable PlacementCache placementCache_;   // placementOf's one remembered chain
     // The per-frame and fixed-step passes hold started components only, ordered by their key:
     // the input readers first, then creation order. A component that never comes to life (the
-    // inactive skins and effects of every leader) costs the passes nothing.
+    // inactive looks and effects of every character) costs the passes nothing.
     struct PassEntry {
         std::uint64_t key;
         Component* component;

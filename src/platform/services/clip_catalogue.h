@@ -18,7 +18,7 @@ void traceSound(const AudioClip& clip);
 // Emits trace "music" with {"clip": name}, "" for none.
 void traceMusic(const AudioClip* loop);
 // The volume of a clip started while `copiesSounding` copies of it still sound: the n-th copy at
-// once plays at 1/n. A shower of the same clip (fifty diamonds arriving within a few frames) then
+// once plays at 1/n. A shower of the same clip (fifty pickups arriving within a few frames) then
 // stays about as loud as a few, where at full volume each it would clip.
 inline float stackedVolume(float volume, int copiesSounding) { return volume / float(1 + copiesSounding); }
 

@@ -253,13 +253,13 @@ std::optional<fs::path> setAside(const fs::path& file, bool keepOriginal, std::s
 
 using ValueMap = std::unordered_map<std::string, int, TextHash, std::equal_to<>>;
 
-// One runner per store: "<file>.lock" is held for as long as the store is open, so two games on
+// One game per store: "<file>.lock" is held for as long as the store is open, so two games on
 // one folder never write values the other computed from what it read earlier. `fd` is -1 when no
 // lock could be made (a folder that takes no files takes no writes either).
 struct ProcessLock {
     int fd = -1;
     bool heldElsewhere = false;
-    std::string holder;   // the other runner's process id, as it wrote it
+    std::string holder;   // the other game's process id, as it wrote it
 };
 
 ProcessLock takeProcessLock(const fs::path& file) {
@@ -347,7 +347,7 @@ struct ProgressStore::Database {
     sqlite3_stmt* upsert = nullptr;
     const ValueMap* memory = nullptr;   // the store's values, all of them, to make a removed file again
     ProcessLock lock;
-    bool excluded = false;   // another runner took the store over: this one writes no more
+    bool excluded = false;   // another game took the store over: this one writes no more
     bool closing = false;   // the last write may wait for a lock (see kCloseBusyTimeoutMs)
     // The file the connection has open, to notice it removed or replaced while playing.
     dev_t device = 0;
@@ -574,48 +574,139 @@ std::unique_ptr<ProgressStore> ProgressStore::inMemory() {
     return std::unique_ptr<ProgressStore>(new ProgressStore(nullptr));
 }
 
-std::unique_ptr<ProgressStore> ProgressStore::openFile(const fs::path& file) {
-    auto memoryOnly = [&](const std::string& what, ValueMap values = {}) {
+// The ways openFile ends, one step each.
+struct ProgressStore::Opening {
+    static std::unique_ptr<ProgressStore> memoryOnly(const std::string& what, ValueMap values = {}) {
         log::warning("progress store: " + what + "; progress is kept in memory only this run");
         std::unique_ptr<ProgressStore> store = inMemory();
         store->values_ = std::move(values);
         return store;
-    };
-    auto describe = [](const std::vector<BadRow>& bad) {
+    }
+
+    static std::string describe(const std::vector<BadRow>& bad) {
         std::string text;
         for (std::size_t i = 0; i < bad.size() && i < 3; ++i) text += (i ? "; " : "") + bad[i].described;
         if (bad.size() > 3) text += "; and " + std::to_string(bad.size() - 3) + " more";
         return text;
-    };
+    }
 
     // SQLite takes paths up to a length of its own (512 bytes), journal names included.
+    static std::optional<std::string> pathTooLong(const fs::path& file) {
+        std::error_code ec;
+        const std::size_t pathLength = fs::absolute(file, ec).string().size() + std::strlen("-journal");
+        if (const int most = sqlite3_vfs_find(nullptr)->mxPathname; pathLength > static_cast<std::size_t>(most))
+            return "the path " + file.string() + " is " + std::to_string(pathLength) +
+                   " bytes long with its journal's name, more than the " + std::to_string(most) +
+                   " the store's database takes";
+        return std::nullopt;
+    }
+
+    // Another game holds the lock. It plays from the progress stored there and writes none: what
+    // it would write was computed from what it read now, and the other game goes on writing.
+    static std::unique_ptr<ProgressStore> heldElsewhere(Database& database) {
+        ValueMap stored;
+        database.readOnly(stored);
+        const std::string holder = database.lock.holder.empty() ? "" : " (process " + database.lock.holder + ")";
+        const std::string what = database.file.string() + " is in use by another runner" + holder +
+                                 ": this one starts from the " + std::to_string(stored.size()) + " keys stored there";
+        return memoryOnly(what, std::move(stored));
+    }
+
+    // Opened, perhaps with rows the game cannot use. Without a copy the rows stay as they are, to
+    // be met again; memory is right either way.
+    static std::unique_ptr<ProgressStore> opened(std::unique_ptr<ProgressStore> store,
+                                                 std::unique_ptr<Database> database, const std::vector<BadRow>& bad) {
+        store->database_ = std::move(database);
+        if (bad.empty()) return store;
+        const Database& opened = *store->database_;
+        if (opened.copiedAside) store->database_->repair(bad);
+        log::warning("progress store: " + opened.file.string() + " holds values the game cannot use (" + describe(bad) +
+                     "); every other key is kept" +
+                     (opened.copiedAside ? ", and a copy as it was is at " + opened.copiedAside->string()
+                                         : " (no copy: " + opened.copyError + ")"));
+        return store;
+    }
+
+    // Trouble, not damage: the file stays (another program holding its lock, a full or read-only
+    // disk). What could be read is the progress, and writes go to the file again once it takes
+    // them. A file that could not be read at all is left alone this run, so a fresh start's values
+    // never overwrite the progress it holds.
+    static std::unique_ptr<ProgressStore> inTrouble(std::unique_ptr<ProgressStore> store,
+                                                    std::unique_ptr<Database> database, const OpenProblem& problem,
+                                                    bool read, bool existed) {
+        if (!read) {
+            store->values_.clear();
+            if (existed && !database->readOnly(store->values_)) {
+                store->values_.clear();
+                return memoryOnly("cannot read " + database->file.string() + " (" + problem.why +
+                                  "); it is left as it was");
+            }
+        }
+        database->trouble(problem.why);
+        store->database_ = std::move(database);
+        return store;
+    }
+
+    // Damage: the file is moved aside, and a fresh store takes every key it still gives back.
+    static std::unique_ptr<ProgressStore> replaceDamaged(std::unique_ptr<Database> database,
+                                                         const OpenProblem& problem) {
+        const fs::path& file = database->file;
+        ValueMap salvaged;
+        database->readOnly(salvaged);
+        std::string moveError;
+        const std::optional<fs::path> aside = setAside(file, false, moveError);
+        if (!aside) {
+            const std::string what = file.string() + " is damaged (" + problem.why + ") and cannot be moved aside (" +
+                                     moveError + "); it is left as it was, and this run starts from the " +
+                                     std::to_string(salvaged.size()) + " keys it still gave back";
+            return memoryOnly(what, std::move(salvaged));
+        }
+        std::string outcome = "starting a fresh store";
+        if (!salvaged.empty()) outcome += " with the " + std::to_string(salvaged.size()) + " keys it still gave back";
+        const std::string damaged =
+            "progress store: " + file.string() + " is damaged (" + problem.why + "); moved aside to " + aside->string();
+
+        std::unique_ptr<ProgressStore> store(new ProgressStore(nullptr));
+        database->memory = &store->values_;
+        std::vector<BadRow> bad;
+        bool read = false;
+        if (std::optional<OpenProblem> again = database->open(&store->values_, &bad, &read)) {
+            // No room for a fresh store yet (a full disk): the keys it gave back are the progress,
+            // and go to a fresh store once one can be made.
+            log::warning(damaged + "; no fresh store can be made yet (" + again->why +
+                         "): playing on from memory with the " + std::to_string(salvaged.size()) +
+                         " keys it still gave back, stored once the file takes writes");
+            database->inTrouble = true;
+            for (const auto& [key, value] : salvaged) database->unstored.emplace(key, value);
+            store->values_ = std::move(salvaged);
+            store->database_ = std::move(database);
+            return store;
+        }
+        log::warning(damaged + ", " + outcome);
+        store->database_ = std::move(database);
+        if (!salvaged.empty()) {
+            std::vector<std::pair<std::string_view, int>> recovered(salvaged.begin(), salvaged.end());
+            store->setMany(recovered);
+        }
+        return store;
+    }
+};
+
+std::unique_ptr<ProgressStore> ProgressStore::openFile(const fs::path& file) {
+    if (std::optional<std::string> tooLong = Opening::pathTooLong(file)) return Opening::memoryOnly(*tooLong);
     std::error_code ec;
-    const std::size_t pathLength = fs::absolute(file, ec).string().size() + std::strlen("-journal");
-    if (const int most = sqlite3_vfs_find(nullptr)->mxPathname; pathLength > static_cast<std::size_t>(most))
-        return memoryOnly("the path " + file.string() + " is " + std::to_string(pathLength) +
-                          " bytes long with its journal's name, more than the " + std::to_string(most) +
-                          " the store's database takes");
     if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
 
     auto database = std::make_unique<Database>();
     database->file = file;
     database->lock = takeProcessLock(file);
-    if (database->lock.heldElsewhere) {
-        // It plays from the progress stored there and writes none: what it would write was
-        // computed from what it read now, and the other runner goes on writing.
-        ValueMap stored;
-        database->readOnly(stored);
-        const std::string holder = database->lock.holder.empty() ? "" : " (process " + database->lock.holder + ")";
-        const std::string what = file.string() + " is in use by another runner" + holder +
-                                 ": this one starts from the " + std::to_string(stored.size()) + " keys stored there";
-        return memoryOnly(what, std::move(stored));
-    }
+    if (database->lock.heldElsewhere) return Opening::heldElsewhere(*database);
     if (const std::optional<std::string> odd = oddEntry(file)) {
         std::string moveError;
         const std::optional<fs::path> aside = setAside(file, false, moveError);
         if (!aside)
-            return memoryOnly(file.string() + " is " + *odd + ", not a store file, and cannot be moved aside (" +
-                              moveError + ")");
+            return Opening::memoryOnly(file.string() + " is " + *odd +
+                                       ", not a store file, and cannot be moved aside (" + moveError + ")");
         log::warning("progress store: " + file.string() + " is " + *odd + ", not a store file; moved aside to " +
                      aside->string() + ", starting a fresh store");
     }
@@ -626,77 +717,10 @@ std::unique_ptr<ProgressStore> ProgressStore::openFile(const fs::path& file) {
     database->memory = &store->values_;
     std::vector<BadRow> bad;
     bool read = false;
-    std::optional<OpenProblem> problem = database->open(&store->values_, &bad, &read);
-
-    if (!problem) {
-        store->database_ = std::move(database);
-        if (bad.empty()) return store;
-        // Without a copy the rows stay as they are, to be met again; memory is right either way.
-        const Database& opened = *store->database_;
-        if (opened.copiedAside) store->database_->repair(bad);
-        log::warning("progress store: " + file.string() + " holds values the game cannot use (" + describe(bad) +
-                     "); every other key is kept" +
-                     (opened.copiedAside ? ", and a copy as it was is at " + opened.copiedAside->string()
-                                         : " (no copy: " + opened.copyError + ")"));
-        return store;
-    }
-
-    if (!problem->damage) {
-        // Trouble, not damage: the file stays (another program holding its lock, a full or
-        // read-only disk). What could be read is the progress, and writes go to the file again
-        // once it takes them. A file that could not be read at all is left alone this run, so a
-        // fresh start's values never overwrite the progress it holds.
-        if (!read) {
-            store->values_.clear();
-            if (existed && !database->readOnly(store->values_)) {
-                store->values_.clear();
-                return memoryOnly("cannot read " + file.string() + " (" + problem->why + "); it is left as it was");
-            }
-        }
-        database->trouble(problem->why);
-        store->database_ = std::move(database);
-        return store;
-    }
-
-    // Damage: the file is moved aside, and a fresh store takes every key it still gives back.
-    ValueMap salvaged;
-    database->readOnly(salvaged);
-    std::string moveError;
-    const std::optional<fs::path> aside = setAside(file, false, moveError);
-    if (!aside) {
-        const std::string what = file.string() + " is damaged (" + problem->why + ") and cannot be moved aside (" +
-                                 moveError + "); it is left as it was, and this run starts from the " +
-                                 std::to_string(salvaged.size()) + " keys it still gave back";
-        return memoryOnly(what, std::move(salvaged));
-    }
-    std::string outcome = "starting a fresh store";
-    if (!salvaged.empty()) outcome += " with the " + std::to_string(salvaged.size()) + " keys it still gave back";
-    const std::string damaged =
-        "progress store: " + file.string() + " is damaged (" + problem->why + "); moved aside to " + aside->string();
-
-    store.reset(new ProgressStore(nullptr));
-    database->memory = &store->values_;
-    bad.clear();
-    problem = database->open(&store->values_, &bad, &read);
-    if (problem) {
-        // No room for a fresh store yet (a full disk): the keys it gave back are the progress,
-        // and go to a fresh store once one can be made.
-        log::warning(damaged + "; no fresh store can be made yet (" + problem->why +
-                     "): playing on from memory with the " + std::to_string(salvaged.size()) +
-                     " keys it still gave back, stored once the file takes writes");
-        database->inTrouble = true;
-        for (const auto& [key, value] : salvaged) database->unstored.emplace(key, value);
-        store->values_ = std::move(salvaged);
-        store->database_ = std::move(database);
-        return store;
-    }
-    log::warning(damaged + ", " + outcome);
-    store->database_ = std::move(database);
-    if (!salvaged.empty()) {
-        std::vector<std::pair<std::string_view, int>> recovered(salvaged.begin(), salvaged.end());
-        store->setMany(recovered);
-    }
-    return store;
+    const std::optional<OpenProblem> problem = database->open(&store->values_, &bad, &read);
+    if (!problem) return Opening::opened(std::move(store), std::move(database), bad);
+    if (!problem->damage) return Opening::inTrouble(std::move(store), std::move(database), *problem, read, existed);
+    return Opening::replaceDamaged(std::move(database), *problem);
 }
 
 int ProgressStore::getInt(std::string_view key, int defaultValue) const {

@@ -39,8 +39,8 @@ public:
     // before a save was put in place) is moved to "<file>-wal.old-<N>", never replayed over it.
     // A file that can be read but not written (a full or read-only disk or directory, another
     // program's lock) keeps its progress: the store plays on from memory and writes through once
-    // it can. One runner writes a store: "<file>.lock" is held while it is open, and a second
-    // runner plays from what is stored there in memory only. Each case is one line on stderr.
+    // it can. One game writes a store: "<file>.lock" is held while it is open, and a second
+    // game plays from what is stored there in memory only. Each case is one line on stderr.
     // Never throws, never loses a file. A file that cannot be read at all, or a path longer than
     // SQLite takes, is left as it was and this run's progress is kept in memory only.
     static std::unique_ptr<ProgressStore> openFile(const std::filesystem::path& file);
@@ -82,6 +82,7 @@ public:
 
 private:
     struct Database;   // the SQLite connection and its prepared statements
+    struct Opening;   // the ways openFile ends
 
     explicit ProgressStore(std::unique_ptr<Database> database);
 

@@ -21,7 +21,7 @@ float easeOutQuad(float t) {
 namespace {
 
 // A turn between equal ends holds that rotation exactly: a slerp of a rotation with itself gives it
-// back only up to its last bits, and a leader standing on its target would write a new one each frame.
+// back only up to its last bits, and an object standing on its target would write a new one each frame.
 Quat turnBetween(Quat from, Quat to, float eased) {
     return from == to ? from : glm::normalize(sphericalLerp(from, to, eased));
 }
@@ -74,7 +74,7 @@ struct Tweens::Impl {
 
     Tween* find(std::uint64_t id) {
         // Both lists are in id order (ids only grow and lists are appended to and filtered), so a
-        // thousand leaders each replacing its turn every frame cost a search each, not a scan. The
+        // thousand objects each replacing its turn every frame cost a search each, not a scan. The
         // tween just started, the one asked for most, is the last of its list.
         for (auto* list : {&added, &running})
             if (!list->empty() && list->back().id == id) return list->back().done ? nullptr : &list->back();
@@ -179,9 +179,9 @@ struct Tweens::Impl {
     static bool turns(const Tween& t) { return t.property == Property::rotation || t.property == Property::lookAt; }
 
     // Turns that a later turn of the same object overwrites within this advance, with nothing
-    // reading the object's placement in between, need not be applied: a chasing leader starts a
+    // reading the object's placement in between, need not be applied: an object turning after a moving target starts a
     // new 0.2 s turn every frame, and of its ten overlapping turns only the two newest decide
-    // where it faces (the newest begins from where the one before it left the leader). Found
+    // where it faces (the newest begins from where the one before it left the object). Found
     // walking back from the end with a table of the objects a later turn writes; anything that
     // may read a placement (a begin, a move or scale, a completion action) empties the table.
     std::vector<char> overwritten;

@@ -7,7 +7,7 @@
 // twice that amount. Offsets and sizes are in reference pixels of a 540-wide portrait screen and
 // scale with the window's width, so a layout made for one phone fits every other. The object's
 // local position moves the widget further (in reference pixels, y up, as game code and tweens move
-// objects) and its scale scales it: a flying diamond moves, a popup shrinks to nothing.
+// objects) and its scale scales it: a flying icon moves, a popup shrinks to nothing.
 #pragma once
 #include <array>
 #include <optional>
