@@ -59,7 +59,9 @@ double Sight::score() const {
     if (greensGoal > 0) s += 4.0 * std::min(greens, greensGoal) + 0.5 * greens;
     if (moves >= 0) s += 2.0 * moves;
     s += diamonds * 3.0;
-    // A runner held at a wall falls behind the others of its frame.
+    // A runner held at a wall falls behind the others of its frame, and standing there is a dead
+    // end the search must not keep for its meter.
+    if (heldByWall) s -= 40;
     return s + forward * (meterLevel ? 1.0 : 0.001);
 }
 
@@ -194,12 +196,13 @@ void LevelRun::look() {
             s.roadHalfWidth = half;
             s.unitsPerPixel = mover->lateralSpeed;
         }
-        if (movement::TraverseSpline* walk = runner->traverseSpline.get())
+        if (movement::TraverseSpline* walk = runner->traverseSpline.get()) {
             s.forward = float(walk->currentSplinePoint) + walk->lerpPecent;
-        if (auto* goal = World::current().findFirst<endings::WinLoseCondition>()) {
+            s.heldByWall = walk->isHeldByWall();
+        }
+        if (World::current().findFirst<endings::WinLoseCondition>()) {   // the level has a greens goal
             s.greens = endings::WinLoseCondition::greensCollected;
             s.greensGoal = endings::WinLoseCondition::greensGoal;
-            (void)goal;
         }
         if (endings::MovesUiManager* moves = endings::MovesUiManager::instance.get())
             s.moves = moves->returnTheAvailableMoves();

@@ -50,6 +50,7 @@ struct Sight {
     int leaders = 0;   // crowd: player leaders alive
     int leadersAtWin = 0;   // crowd: player leaders in the frame the level was won
     float meter = 0;   // meter levels: the meter
+    bool heldByWall = false;   // meter levels: the runner stands at a wall ahead
     int greens = 0, greensGoal = 0;   // the greens goal, when the level has one
     int moves = -1;   // the move budget left, when the level has one
     int diamonds = 0, multiplier = 0;   // the ending's account

@@ -53,8 +53,9 @@ double ranked(const Sight& s, Goal goal) {
     if (goal == Goal::Win) return s.score();
     if (s.won) return -1e9;
     if (s.lost) return 1e6 - s.forward;
-    Sight standing = s;   // ... but, as a winning search does, goes on along the road
+    Sight standing = s;   // ... but, as a winning search does, goes on along the road, past walls
     standing.forward = 0;
+    standing.heldByWall = false;
     return -standing.score() + (s.score() - standing.score());
 }
 
