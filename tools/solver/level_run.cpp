@@ -15,6 +15,7 @@
 #include "endings/ending_diamond.h"
 #include "endings/moves_ui_manager.h"
 #include "endings/the_ending_stair.h"
+#include "endings/white_house.h"
 #include "endings/win_lose_condition.h"
 #include "meter/acadmic_grades.h"
 #include "meter/collectable_item.h"
@@ -70,7 +71,10 @@ std::string prepareGame(const std::optional<std::filesystem::path>& assetDir) {
         ::setenv("RUNNER_ASSETS", std::filesystem::absolute(*assetDir).c_str(), 1);
     }
     app::registerGameBehaviours();
-    if (levelCount() <= 0) return (platform::assetDir() / "scenes" / "build.json").string() + ": no level scenes";
+    const std::filesystem::path build = platform::assetDir() / "scenes" / "build.json";
+    SceneManager scenes;
+    if (Result<void> r = scenes.readBuild(build); !r) return r.error();
+    if (scenes.sceneCount() < 2) return build.string() + ": no level scenes after the loader";
     return {};
 }
 
@@ -240,10 +244,26 @@ LevelFacts readLevelFacts(int buildIndex) {
     LevelFacts facts;
     for (int i = 0; i < 120 && !run.sight().started && run.error().empty(); ++i) run.step();
     const Sight& s = run.sight();
+    facts.error = run.error();
+    if (facts.error.empty() && !s.started) facts.error = "neither a crowd group nor a meter runner came to the road";
     facts.kind = movement::PlayerMovement::instance ? LevelKind::Crowd : LevelKind::Meter;
     facts.lateralMin = -s.roadHalfWidth;
     facts.lateralMax = s.roadHalfWidth;
     facts.unitsPerPixel = s.unitsPerPixel;
+    if (movement::PlayerMovement* group = movement::PlayerMovement::instance.get()) {
+        if (endings::WhiteHouse* house = endings::WhiteHouse::instance.get(); house && group->walkSpeed > 0)
+            facts.roadSeconds = (house->object().position().z - group->object().position().z) / group->walkSpeed;
+    } else if (meter::PlayerState* runner = meter::PlayerState::instance.get()) {
+        const movement::TraverseSpline* walk = runner->traverseSpline.get();
+        const float speed = std::max(runner->startingMoveSpeed, walk ? walk->traversalSpeed : 0);
+        if (walk && !walk->NothingToTraverse() && speed > 0) {
+            const auto& points = walk->road->splinePoints;
+            float length = 0;
+            for (std::size_t i = 1; i < points.size(); ++i)
+                length += glm::distance(points[i - 1].position, points[i].position);
+            facts.roadSeconds = length / speed;
+        }
+    }
     return facts;
 }
 

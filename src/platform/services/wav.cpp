@@ -3,12 +3,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 
 namespace platform {
 
 namespace {
+
+Failure notWritten(const std::filesystem::path& file) {
+    return fail(file.string() + ": cannot be written (" + std::strerror(errno ? errno : EIO) + ")");
+}
 
 constexpr std::uint16_t kPcm = 1, kImaAdpcm = 0x11, kExtensible = 0xFFFE;
 
@@ -23,6 +28,13 @@ struct Format {
     std::uint16_t code = 0, channels = 0, blockAlign = 0, bits = 0;
     std::uint32_t rate = 0;
 };
+
+// A chunk's four-letter name as it can be shown in one line of a message.
+std::string printable(std::string_view id) {
+    std::string out;
+    for (char c : id) out += c >= ' ' && c <= '~' ? c : '?';
+    return out;
+}
 
 // The step sizes and index moves of IMA ADPCM (the Interactive Multimedia Association's 4-bit code).
 constexpr std::array<std::int16_t, 89> kImaSteps = {
@@ -67,8 +79,7 @@ Result<Pcm> parseWav(std::string_view bytes) {
     for (std::size_t at = 12; at + 8 <= bytes.size();) {
         const std::string_view id = bytes.substr(at, 4);
         const std::uint32_t size = u32(bytes, at + 4);
-        if (size > bytes.size() - at - 8)
-            return fail("chunk \"" + std::string(id) + "\" runs past the end of the file");
+        if (size > bytes.size() - at - 8) return fail("chunk \"" + printable(id) + "\" runs past the end of the file");
         const std::string_view body = bytes.substr(at + 8, size);
         if (id == "fmt ") {
             if (size < 16) return fail("the format chunk is too short");
@@ -130,8 +141,9 @@ Pcm resampled(const Pcm& pcm, int rate) {
 
 Result<void> WavWriter::open(const std::filesystem::path& file, int rate) {
     file_ = file;
+    errno = 0;
     out_.open(file, std::ios::binary | std::ios::trunc);
-    if (!out_) return fail(file.string() + ": cannot be written");
+    if (!out_) return notWritten(file);
     dataBytes_ = 0;
     char header[44] = {};
     auto put16 = [&](int at, std::uint16_t v) {
@@ -153,7 +165,7 @@ Result<void> WavWriter::open(const std::filesystem::path& file, int rate) {
     put16(34, 16);
     std::memcpy(header + 36, "data", 4);
     out_.write(header, sizeof header);   // sizes 0 until finish()
-    if (!out_) return fail(file.string() + ": cannot be written");
+    if (!out_) return notWritten(file);
     return {};
 }
 
@@ -165,8 +177,12 @@ Result<void> WavWriter::write(const float* samples, std::size_t count) {
         buffer_[2 * i] = char(std::uint16_t(v) & 0xFF);
         buffer_[2 * i + 1] = char(std::uint16_t(v) >> 8);
     }
+    errno = 0;
     out_.write(buffer_.data(), std::streamsize(buffer_.size()));
-    if (!out_) return fail(file_.string() + ": cannot be written (is the disk full?)");
+    if (!out_) {
+        out_.close();   // one error: the file is given up, not retried
+        return notWritten(file_);
+    }
     dataBytes_ += std::uint32_t(buffer_.size());
     return {};
 }
@@ -178,10 +194,11 @@ Result<void> WavWriter::finish() {
         out_.seekp(at);
         out_.write(b, 4);
     };
+    errno = 0;
     put32(4, 36 + dataBytes_);
     put32(40, dataBytes_);
     out_.close();
-    if (out_.fail()) return fail(file_.string() + ": cannot be written (is the disk full?)");
+    if (out_.fail()) return notWritten(file_);
     return {};
 }
 
