@@ -11,13 +11,14 @@ and their ratios, with the date, the machine and its load at the start and the e
     bench/compare.py --no-startup --no-body-per-leader
 
 Our side is the build in ./build (or --build DIR), built as Release. The engine's body-per-leader
-layout is slow at large N: above 20,000 it runs --big-frames measured frames instead of 2,000.
+layouts are slow at large N: above 20,000 they run --big-frames measured frames instead of 2,000.
 """
 import argparse
 import json
 import os
 import platform
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -96,6 +97,43 @@ def ours_startup(build, runs):
     return statistics.median(times)
 
 
+def ours_window_startup(build, runs):
+    """Process start to exit of the window game quitting after its first drawn frame (--frames 1),
+    on a display of its own (Xvfb), median of runs; None where there is no Xvfb."""
+    if not shutil.which("Xvfb"):
+        return None
+    display = ":%d" % (90 + os.getpid() % 100)
+    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "540x960x24"], stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(0.5)
+        env = dict(os.environ, DISPLAY=display)
+        times = []
+        with tempfile.TemporaryDirectory() as data:
+            cmd = [os.path.join(build, "runner"), "--data-dir", data, "--frames", "1"]
+            subprocess.run(cmd, capture_output=True, env=env)   # warm the page cache
+            for _ in range(runs):
+                a = time.perf_counter()
+                r = subprocess.run(cmd, capture_output=True, text=True, env=env)
+                times.append((time.perf_counter() - a) * 1e3)
+                if r.returncode != 0:
+                    sys.exit("runner (window) failed:\n" + r.stderr)
+        return statistics.median(times)
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+
+
+def page_crowd(web_build, n):
+    """The crowd workload in the page's build (web/crowd_bench.cpp) run by node."""
+    r = subprocess.run(["node", os.path.join(web_build, "golden", "crowd_bench.js"), "--assets",
+                        os.path.join(ROOT, "assets"), str(n)], capture_output=True, text=True)
+    m = re.search(r"frame_med_ms=([0-9.]+) entries_per_frame=([0-9.]+)", r.stdout)
+    if r.returncode != 0 or not m:
+        sys.exit("the page's crowd_bench %d failed:\n%s%s" % (n, r.stdout, r.stderr))
+    return {"ms": float(m[1]), "entries": float(m[2])}
+
+
 def engine_startup(runs):
     r = subprocess.run([os.path.join(args.peer, "run"), "startup", str(runs)], capture_output=True, text=True)
     m = re.search(r"median ([0-9.]+) ms", r.stdout)
@@ -109,8 +147,10 @@ p.add_argument("--rounds", type=int, default=3)
 p.add_argument("--n", type=int, nargs="+", default=[1000, 5000])
 p.add_argument("--build", default=os.path.join(ROOT, "build"))
 p.add_argument("--peer", default=os.path.normpath(os.path.join(ROOT, "..", "shared", "peer")))
-p.add_argument("--big-frames", type=int, default=200, help="measured frames of the body-per-leader layout above 20,000")
+p.add_argument("--big-frames", type=int, default=200, help="the engine's measured frames above 20,000 leaders")
 p.add_argument("--no-body-per-leader", action="store_true")
+p.add_argument("--web-build", default=os.path.join(ROOT, "web", "build"),
+               help="the page's build (web/build.sh): its crowd workload runs in node when it is there")
 p.add_argument("--no-startup", action="store_true")
 p.add_argument("--startup-runs", type=int, default=20)
 args = p.parse_args()
@@ -138,14 +178,20 @@ for round_ in range(1, args.rounds + 1):
         o = ours_crowd(args.build, n)
         keep(("ours", n), o, "ours           N=%-6d %8.4f ms  entries/frame %6.2f  allocs/frame %g  peak %.1f MB" %
              (n, o["ms"], o["entries"], o["allocs"], o["mb"]))
-        e = engine_crowd("crowd_one_body", n, 2000)
+        e = engine_crowd("crowd_one_body", n, 2000 if n <= 20000 else args.big_frames)
         keep(("one_body", n), e, "one body       N=%-6d %8.4f ms  entries/frame %6.2f" % (n, e["ms"], e["entries"]))
+        if os.path.exists(os.path.join(args.web_build, "golden", "crowd_bench.js")) and n <= 20000:
+            w = page_crowd(args.web_build, n)
+            keep(("page", n), w, "page (node)    N=%-6d %8.4f ms  entries/frame %6.2f" % (n, w["ms"], w["entries"]))
         if not args.no_body_per_leader:
             e = engine_crowd("crowd", n, 2000 if n <= 20000 else args.big_frames)
             keep(("per_leader", n), e, "body a leader  N=%-6d %8.4f ms  entries/frame %6.2f" % (n, e["ms"], e["entries"]))
     if not args.no_startup:
         s = ours_startup(args.build, args.startup_runs)
         keep(("ours_startup", 0), s, "ours start-up to the first level frame, headless: median %.1f ms" % s)
+        s = ours_window_startup(args.build, args.startup_runs)
+        if s is not None:
+            keep(("ours_window", 0), s, "ours window game to its first drawn frame (Xvfb): median %.1f ms" % s)
         s = engine_startup(args.startup_runs)
         keep(("engine_startup", 0), s, "engine empty scene start-to-exit: median %.1f ms" % s)
 
@@ -163,6 +209,9 @@ for n in args.n:
     ours = med(("ours", n), "ms")
     print("  N=%-6d ours %.4f ms (%.1f ns a leader), entries/frame %.2f, peak %.1f MB" %
           (n, ours, ours * 1e6 / n, med(("ours", n), "entries"), med(("ours", n), "mb")))
+    page = med(("page", n), "ms")
+    if page is not None:
+        print("    the page's build in node: %.4f ms, %.2fx native" % (page, page / ours))
     for key, name in (("one_body", "one body"), ("per_leader", "a body per leader")):
         theirs = med((key, n), "ms")
         if theirs is None:
@@ -176,3 +225,6 @@ if not args.no_startup:
     ours, theirs = med(("ours_startup", 0)), med(("engine_startup", 0))
     print("  start-up: ours %.1f ms (headless, to the first level frame), the engine's empty scene %.1f ms: %.1fx" %
           (ours, theirs, theirs / ours))
+    window = med(("ours_window", 0))
+    if window is not None:
+        print("  the window game to its first drawn frame: %.1f ms (%.1fx the engine's empty scene)" % (window, theirs / window))

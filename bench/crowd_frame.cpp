@@ -37,6 +37,7 @@
 #include "platform/scene/scene_file.h"
 #include "shell/core_loop_ui.h"
 #include "shell/level_loader.h"
+#include "support/crowd_workload.h"
 
 // Every heap allocation of the process is counted, so a frame that allocates shows it.
 namespace {
@@ -71,127 +72,24 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double median(std::vector<double> v) {
-    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
-
-EngineServices quietServices() {
-    EngineServices s;
-    s.store = ProgressStore::inMemory();
-    s.analytics = makeRecordingAnalytics();
-    s.haptics = makeRecordingHaptics();
-    s.audio = makeNullAudio();
-    return s;
-}
-
-// The group: its fixed step walks it along +z.
-struct WalkingGroup : Behaviour {
-    Rigidbody* body = nullptr;
-    long steps = 0;
-    void fixedUpdate() override {
-        ++steps;
-        body->setPosition(object().position() + Vec3(0, 0, 10 * Time::fixedDeltaTime));
-    }
-};
-
-// A trigger box of the workload: an entering leader takes this box's skin and dissolve.
-struct WorkloadBox : Behaviour {
-    int index = 0;
-    long* entries = nullptr;
-    void onTriggerEnter(Collider& other) override {
-        TheLeader* leader = other.object().getComponent<TheLeader>();
-        if (!leader) return;
-        ++*entries;
-        leader->skinID = index % 3;
-        leader->canDissolve = index % 2 == 1;
-    }
-};
+using crowd_workload::median;
+using crowd_workload::quietServices;
 
 void CrowdWorkload(benchmark::State& state) {
-    const int leaders = int(state.range(0));
-    constexpr int kWarmUp = 50, kMeasured = 2000, kBoxes = 200;
     for (auto _ : state) {
-        Engine::resetClassWideState();
-        Random::seed(1);
-        Time::time = 0;
-        Time::frameCount = 0;
-        Time::fixedDeltaTime = 0.02f;
-        Engine engine(quietServices());
-        engine.store().setInt("LEADER", 5);   // outside 0..2: every leader keeps the skin it is given
-        World& world = engine.world();
-
-        SceneObject& group = world.createObject("group");
-        Rigidbody& body = world.addComponent<Rigidbody>(group);
-        body.isKinematic = true;
-        body.useGravity = false;
-        WalkingGroup& walker = world.addComponent<WalkingGroup>(group);
-        walker.body = &body;
-
-        const Json prefab = Json::parse(R"({"objects": [{"prefab": "rival_leader", "active": false}]})");
-        SceneLoadOptions options;
-        options.assets = &engine.assets();
-        SceneLoadResult loaded = loadSceneJson(world, prefab, "workload", options);
-        if (!loaded.ok()) {
-            state.SkipWithError(loaded.error.c_str());
+        const crowd_workload::Result r = crowd_workload::run(int(state.range(0)), [] { return gAllocations; });
+        if (!r.error.empty()) {
+            state.SkipWithError(r.error.c_str());
             return;
         }
-        SceneObject& original = *loaded.roots.front();
-        original.getComponent<TheLeader>()->chaseSpeed = 4;
-        original.getComponent<SphereCollider>()->radius = 0.2f;
-
-        const int columns = int(std::ceil(std::sqrt(double(leaders))));
-        const int rows = (leaders + columns - 1) / columns;
-        const float width = columns * 0.5f;
-        std::vector<TheLeader*> all;
-        for (int i = 0; i < leaders; ++i) {
-            const Vec3 slotAt{(float(i % columns) - (columns - 1) * 0.5f) * 0.5f, 0,
-                              -(float(i / columns) - (rows - 1) * 0.5f) * 0.5f};
-            SceneObject& slot = world.createObject("slot", &group);
-            slot.setLocalPosition(slotAt);
-            SceneObject& leader = world.clone(original, slotAt + Vec3(0.3f, 0, 0.3f), &group);
-            leader.setActive(true);
-            TheLeader& l = *leader.getComponent<TheLeader>();
-            l.setPlayerToAttack(slot);
-            l.startChasing();
-            all.push_back(&l);
-        }
-        long entries = 0;
-        for (int j = 0; j < kBoxes; ++j) {
-            SceneObject& box = world.createObject("box");
-            box.setPosition({((float((j * 37) % 11) / 10) - 0.5f) * width, 0.5f, 5 + (j + 0.5f) * 410.0f / kBoxes});
-            BoxCollider& collider = world.addComponent<BoxCollider>(box);
-            collider.size = {3, 2, 1};
-            collider.isTrigger = true;
-            WorkloadBox& b = world.addComponent<WorkloadBox>(box);
-            b.index = j;
-            b.entries = &entries;
-        }
-
-        for (int f = 0; f < kWarmUp; ++f) engine.frame(0.02f);
-        std::vector<double> times;
-        times.reserve(kMeasured);
-        const long entriesBefore = entries, stepsBefore = walker.steps;
-        const std::size_t allocationsBefore = gAllocations;
-        for (int f = 0; f < kMeasured; ++f) {
-            const auto t0 = Clock::now();
-            engine.frame(0.02f);
-            times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-        }
-        const std::size_t allocations = gAllocations - allocationsBefore;
-        state.SetIterationTime(median(times));
-        state.counters["entries"] = double(entries - entriesBefore) / kMeasured;
-        state.counters["steps"] = double(walker.steps - stepsBefore) / kMeasured;
-        state.counters["allocs"] = double(allocations) / kMeasured;
-        state.counters["leaders"] = double(leaders);
-        int skinChanged = 0, dissolving = 0;
-        for (TheLeader* l : all) {
-            skinChanged += l->skinID != 3;
-            dissolving += l->canDissolve;
-        }
-        state.counters["skinChanges"] = skinChanged;
-        state.counters["dissolving"] = dissolving;
-        state.counters["groupZ"] = group.position().z;
+        state.SetIterationTime(r.medianSeconds);
+        state.counters["entries"] = r.entriesPerFrame;
+        state.counters["steps"] = r.stepsPerFrame;
+        state.counters["allocs"] = r.allocationsPerFrame;
+        state.counters["leaders"] = double(state.range(0));
+        state.counters["skinChanges"] = r.skinChanges;
+        state.counters["dissolving"] = r.dissolving;
+        state.counters["groupZ"] = r.groupZ;
     }
 }
 

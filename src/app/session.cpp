@@ -150,7 +150,7 @@ int runHeadless(const Options& o) {
     AudioRecording* recording = nullptr;
     if (o.audioOut) {
         auto made = makeAudioRecording(*o.audioOut);
-        if (!made) return failed(made.error());
+        if (!made) return failed("audio-out " + made.error());
         recording = made.value().get();
         services.audio = std::move(made.value());
     } else {
@@ -195,11 +195,14 @@ int runHeadless(const Options& o) {
             shots.save(*drawer, engine.shownFrames());
         }
         if (recording)
-            if (Result<void> r = recording->advance(o.dt); !r) return failed(r.error());
+            if (Result<void> r = recording->advance(o.dt); !r) {
+                settleBeforeQuit();   // a mix that cannot be written costs the player nothing
+                return failed("audio-out " + r.error());
+            }
     }
     settleBeforeQuit();
     if (recording)
-        if (Result<void> r = recording->finish(); !r) return failed(r.error());
+        if (Result<void> r = recording->finish(); !r) return failed("audio-out " + r.error());
     return finishRun(trace, shots.error, engine.analytics().failure());
 }
 

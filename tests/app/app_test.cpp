@@ -105,28 +105,35 @@ TEST(Headless, TheDevelopmentKeyAdvancesTheStoredProgress) {
 // level and the payouts of the meter levels all come from the game's own files.
 TEST(Headless, EachLaunchContinuesTheCampaignAndTheLastLevelWrapsToTheFirst) {
     auto dir = scratchDir("campaign");
-    const std::filesystem::path scripts = std::filesystem::path(RUNNER_SOURCE_DIR) / "tests/levels";
+    const std::filesystem::path source = RUNNER_SOURCE_DIR;
+    const int levels = static_cast<int>(
+        nlohmann::json::parse(std::ifstream(source / "assets/scenes/build.json"))["scenes"].size() - 1);
     int diamonds = 0;
-    for (int level = 1; level <= 6; ++level) {
+    std::vector<std::string> expected;
+    for (int level = 1; level <= levels; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
-        const std::string script = (scripts / ("level0" + std::to_string(level) + ".win.json")).string();
+        char name[32];
+        std::snprintf(name, sizeof name, "level%02d.win.json", level);
+        const std::string script = (source / "tests/levels" / name).string();
         Outcome r = runner("--headless --data-dir " + dir.string() + " --frames 3600 --input " + script, dir);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         auto store = platform::ProgressStore::openFile(dir / "progress.db");
         EXPECT_EQ(store->getInt("CURRENTLEVEL"), level + 1);
-        EXPECT_EQ(store->getInt("SCENEX"), level % 6 + 1);
+        EXPECT_EQ(store->getInt("SCENEX"), level % levels + 1);
         if (level % 2 == 0) {
             EXPECT_GT(store->getInt("DIAMONDS"), diamonds) << "a meter level pays";
         }
         diamonds = store->getInt("DIAMONDS");
+        expected.push_back("Level" + std::to_string(level + 1));
     }
-    // After the sixth level the first scene comes back, counted as level 7.
+    // After the last level the first scene comes back, counted as the level after it.
     Outcome r =
         runner("--headless --data-dir " + dir.string() + " --frames 30 --trace " + (dir / "t.jsonl").string(), dir);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     bool replayed = false;
+    const std::string next = "Level" + std::to_string(levels + 1);
     for (const auto& line : readTrace(dir / "t.jsonl"))
-        replayed = replayed || (line["kind"] == "analytics" && line["event"] == "started" && line["level"] == "Level7");
+        replayed = replayed || (line["kind"] == "analytics" && line["event"] == "started" && line["level"] == next);
     EXPECT_TRUE(replayed);
     std::vector<std::string> won;
     std::ifstream analytics(dir / "analytics.jsonl");
@@ -137,7 +144,7 @@ TEST(Headless, EachLaunchContinuesTheCampaignAndTheLastLevelWrapsToTheFirst) {
             won.push_back(event["level"]);
         }
     }
-    EXPECT_EQ(won, (std::vector<std::string>{"Level2", "Level3", "Level4", "Level5", "Level6", "Level7"}));
+    EXPECT_EQ(won, expected);
 }
 
 TEST(CommandLine, BadInputGetsOneClearErrorAndAFailingExit) {
@@ -171,6 +178,10 @@ TEST(CommandLine, BadInputGetsOneClearErrorAndAFailingExit) {
          "trace /dev/full: cannot be written (No space left on device)", 1},
         {"--headless --data-dir " + dir.string() + " --frames 5 --screenshot 2:/dev/full",
          "screenshot /dev/full: cannot be written (No space left on device)", 1},
+        {"--headless --data-dir " + dir.string() + " --frames 600 --audio-out /dev/full",
+         "audio-out /dev/full: cannot be written (No space left on device)", 1},
+        {"--headless --data-dir " + dir.string() + " --frames 5 --audio-out " + (dir / "no/such/mix.wav").string(),
+         "mix.wav: cannot be written (No such file or directory)", 1},
     };
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
     for (const Case& c : kCases) {

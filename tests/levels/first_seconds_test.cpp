@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -44,7 +45,10 @@ std::string looseThumb(unsigned seed) {
 }   // namespace
 
 TEST(FirstSeconds, ALooseThumbLosesNoLevelInItsFirstTenSeconds) {
-    for (int level = 1; level <= 6; ++level) {
+    const int levels =
+        static_cast<int>(nlohmann::json::parse(std::ifstream(assetDir() / "scenes/build.json"))["scenes"].size() - 1);
+    ASSERT_GE(levels, 30);
+    for (int level = 1; level <= levels; ++level) {
         for (unsigned seed = 1; seed <= 4; ++seed) {
             SCOPED_TRACE("level " + std::to_string(level) + ", thumb " + std::to_string(seed));
             TestEngine t;

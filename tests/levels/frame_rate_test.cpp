@@ -69,7 +69,7 @@ Outcome play(int number, const std::string& script, int rate) {
         return loop && (loop->hasWon || loop->hasLost);
     };
     game.runUntil([&] { return game.activeBuildIndex() == number; }, 3);
-    game.runUntil(ended, 40);
+    game.runUntil(ended, 60);
     Outcome o;
     if (!ended()) return o;
     o.won = shell::CoreLoopUi::instance->hasWon;
@@ -123,5 +123,5 @@ TEST_P(FrameRate, EveryLevelScriptPlaysTheSameGameAtEveryRate) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, FrameRate, ::testing::Range(1, 7),
+INSTANTIATE_TEST_SUITE_P(Levels, FrameRate, ::testing::Range(1, 31),
                          [](const auto& info) { return "level" + std::to_string(info.param); });

@@ -102,7 +102,7 @@ TEST(LevelSounds, EveryEventOfTheLevelsHasItsSound) {
         // A fight, leaders lost in it, the entrance.
         {3, "level03.win.json", 2600, {{"fight", 1}, {"death", 1}, {"entrance", 1}, {"door_break", 1}, {"win", 1}}},
         // Greens taken, gates passed (each blue one takes a move), the stair.
-        {6, "level06.win.json", 2600, {{"green", 35}, {"gate", 6}, {"move_lost", 5}, {"stair_step", 1}, {"win", 1}}},
+        {14, "level14.win.json", 2600, {{"green", 35}, {"gate", 6}, {"move_lost", 5}, {"stair_step", 1}, {"win", 1}}},
         // Never steered: the runner runs into a crate and stays held there, bumping.
         {4, "level04.held.json", 700, {{"crate", 1}, {"held", 10}}},
     };

@@ -43,7 +43,7 @@ std::filesystem::path meterBuild() {
     const std::filesystem::path scenes = kSource / "assets/scenes";
     std::ofstream(file) << "{ \"scenes\": [\"" << (scenes / "loader.json").string() << "\", \""
                         << (scenes / "level02.json").string() << "\", \"" << (scenes / "level04.json").string()
-                        << "\", \"" << (scenes / "level06.json").string() << "\"] }";
+                        << "\", \"" << (scenes / "level14.json").string() << "\"] }";
     return file;
 }
 
@@ -116,7 +116,7 @@ struct Level {
     int diamonds;
 };
 // Diamonds lie on the run-up and on steps; a step's diamond is picked up after its multiplier is set.
-const Level kLevels[] = {{"level02", 1, 2, 5, 6}, {"level04", 2, 4, 8, 12}, {"level06", 3, 6, 5, 5}};
+const Level kLevels[] = {{"level02", 1, 2, 5, 6}, {"level04", 2, 4, 8, 12}, {"level14", 3, 14, 5, 5}};
 
 // Plays the whole win script: the run ends high on the stair, the win panel shows the reward,
 // and the win button pays exactly diamonds x the last step's multiplier into "DIAMONDS".
@@ -141,12 +141,12 @@ TEST(MeterLevels, WinHighOnTheStairAndArePaidInFull) {
 }
 
 // Plays the lose script: on levels 2 and 4 bad pickups take the meter to 0 and the runner dies; on
-// level 6, whose only bad pickup is mild, the moves run out past the green gate. The runner stops
+// level 14, whose only bad pickup is mild, the moves run out past the green gate. The runner stops
 // and the loss panel's button restarts without paying anything.
 TEST(MeterLevels, LoseAtMeterZeroOrOutOfMoves) {
     for (const Level& level : kLevels) {
         SCOPED_TRACE(level.name);
-        const bool outOfMoves = level.number == 6;
+        const bool outOfMoves = level.number == 14;
         MeterPlay p(level.buildIndex, level.number, (std::string(level.name) + ".lose.json").c_str());
         ASSERT_TRUE(p.runUntil([&] { return p.loop().hasLost; }, 20));
         p.frame();
@@ -175,11 +175,11 @@ TEST(MeterLevels, GreensBannerJudgesTheRoadsEnd) {
         const char* script;
         const char* banner;
     };
-    const Case cases[] = {{"level06.win.json", "!! SUCH A BADASS !!"},
-                          {"level06.short.json", "Not enough greens:\n33/35\n\nTry again..."}};
+    const Case cases[] = {{"level14.win.json", "!! SUCH A BADASS !!"},
+                          {"level14.short.json", "Not enough greens:\n33/35\n\nTry again..."}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
-        MeterPlay p(3, 6, c.script);
+        MeterPlay p(3, 14, c.script);
         ASSERT_TRUE(p.runUntil(
             [&] {
                 return meter::PlayerState::instance && p.state().traverseSpline && p.traverse().atTheLastSplinePoint;
@@ -201,10 +201,10 @@ TEST(MeterLevels, GreensBannerJudgesTheRoadsEnd) {
     }
 }
 
-// Level 6's moves: the start grants three, the first three gates take them, and only the green gate
+// Level 14's moves: the start grants three, the first three gates take them, and only the green gate
 // in the right lane grants more before the two seconds run out. A run down the middle loses there.
 TEST(MeterLevels, MovesRunOutForARunThatMissesTheGreenGate) {
-    MeterPlay p(3, 6, "level06.straight.json");
+    MeterPlay p(3, 14, "level14.straight.json");
     // The budget reads its real value from the level's first frame, before the run starts.
     ASSERT_TRUE(p.runUntil([&] { return World::current().findByPath("LevelUi/MovesLabel") != nullptr; }, 3));
     p.frame();
@@ -232,7 +232,7 @@ TEST(MeterLevels, MovesRunOutForARunThatMissesTheGreenGate) {
     EXPECT_TRUE(p.panelShown("commonLevel/DeathPanel"));
     EXPECT_FALSE(p.panelShown("commonLevel/WinPanel"));
     EXPECT_EQ(p.key(keys::kSceneIndex), 3);
-    EXPECT_EQ(p.finished(), std::vector<std::string>{"lost Level6"});
+    EXPECT_EQ(p.finished(), std::vector<std::string>{"lost Level14"});
 }
 
 // A finger that starts the run and then holds the runner at one place across the road: on the left

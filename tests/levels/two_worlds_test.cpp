@@ -36,8 +36,8 @@ TEST(TwoWorlds, ALevelAfterAnotherPlaysAsItDoesAlone) {
     // Each first level leaves class-wide state the second reads: the greens tally and goal, the move
     // budget, the stair's and the ending's slots, the crowd's skin slot, the drag of a held finger,
     // the level a `--level` run plays.
-    const Pair pairs[] = {{6, "level06.win.json", 3, "level03.win.json"},
-                          {5, "level05.lose.json", 6, "level06.win.json"},
+    const Pair pairs[] = {{14, "level14.win.json", 3, "level03.win.json"},
+                          {5, "level05.lose.json", 14, "level14.win.json"},
                           {3, "level03.win.json", 2, "level02.win.json"},
                           {4, "level04.win.json", 1, "level01.win.json", true}};
     for (const Pair& p : pairs) {

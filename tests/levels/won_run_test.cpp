@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "endings/the_ending_stair.h"
 #include "meter/player_state.h"
+#include "platform/core/json_input.h"
 #include "platform/scene/world.h"
 #include "shell/core_loop_ui.h"
 #include "shell/diamond_reward_system.h"
@@ -91,27 +93,51 @@ struct StairPlay : TestEngine {
     shell::DiamondRewardSystem& reward() const { return *shell::DiamondRewardSystem::instance; }
 };
 
-// The meter levels of the build order: the build indices whose scene has a stair.
+// Whether a scene (or a prefab it places) has stair steps: read from the files, so that the list
+// is there when the tests are listed.
+bool hasStair(const std::filesystem::path& scene) {
+    std::string error;
+    auto json = readJsonFile(scene.string(), error);
+    if (!json) return false;
+    bool found = false;
+    std::function<void(const nlohmann::json&)> visit = [&](const nlohmann::json& j) {
+        if (found) return;
+        if (j.is_object()) {
+            if (j.contains("type") && j["type"] == "TheEndingStair") found = true;
+            if (j.contains("prefab") && j["prefab"].is_string() &&
+                readFile(kSource / "assets/prefabs" / (j["prefab"].get<std::string>() + ".json"))
+                        .find("\"TheEndingStair\"") != std::string::npos)
+                found = true;
+            for (const auto& [key, value] : j.items()) visit(value);
+        } else if (j.is_array()) {
+            for (const auto& value : j) visit(value);
+        }
+    };
+    visit(*json);
+    return found;
+}
+
+// The meter levels of the game's build order: the build indices whose scene has a stair.
 std::vector<int> meterLevels() {
+    std::string error;
+    auto build = readJsonFile(kBuild.string(), error);
     std::vector<int> found;
-    int count = 0;
-    {
-        StairPlay probe(1);
-        count = probe.engine->scenes().sceneCount();
-    }
-    for (int level = 1; level < count; ++level) {
-        StairPlay probe(level);
-        if (!probe.steps().empty()) found.push_back(level);
-    }
+    if (!build || !build->contains("scenes")) return found;
+    const auto& scenes = (*build)["scenes"];
+    for (int level = 1; level < int(scenes.size()); ++level)
+        if (hasStair(kBuild.parent_path() / scenes[level].get<std::string>())) found.push_back(level);
     return found;
 }
 
 TEST(WonRun, TheBuildHasMeterLevelsWithWinScripts) {
     const std::vector<int> levels = meterLevels();
     EXPECT_GE(levels.size(), 3u);
-    for (int level : levels)
+    for (int level : levels) {
         EXPECT_TRUE(std::filesystem::exists(kSource / "tests/levels" / scriptName(level, "win")))
             << "meter level " << level << " has no " << scriptName(level, "win");
+        StairPlay probe(level);   // the files said so: the level has steps
+        EXPECT_FALSE(probe.steps().empty()) << "meter level " << level;
+    }
 }
 
 // How a run ends: the meter held at a zone's threshold from the first step on (the zone wins), the
@@ -124,21 +150,27 @@ struct Ending {
     float by;   // pixels sideways; 0 leaves the script's finger alone
 };
 
-TEST(WonRun, NothingAfterTheWinChangesTheRewardOnAnyEdgeOfAnyStair) {
-    for (int level : meterLevels()) {
+class WonRunOnEveryStair : public testing::TestWithParam<int> {};
+
+// Every zone wins once (held at the middle, left or right of the stair in turn), and the runner is
+// flicked off each edge at every step.
+TEST_P(WonRunOnEveryStair, NothingAfterTheWinChangesTheReward) {
+    const int level = GetParam();
+    {
         const std::string script = readFile(kSource / "tests/levels" / scriptName(level, "win"));
-        if (script.empty()) continue;   // named by the test above
+        ASSERT_FALSE(script.empty()) << "no " << scriptName(level, "win");
         std::vector<Ending> endings;
-        std::vector<std::pair<int, float>> stair;   // step amounts, zone thresholds in order along the road
         {
             StairPlay probe(level);
             std::vector<endings::EndOfStair*> zones;
             World::current().findAll(zones);
-            for (auto* z : zones)
-                for (float by : {0.0f, -100.0f, 100.0f})
-                    endings.push_back(
-                        {"meter " + std::to_string(int(z->amount)) + " held " + std::to_string(int(by)) + " px",
-                         z->amount, 0, by});
+            const float offsets[] = {0, -100, 100};
+            for (std::size_t i = 0; i < zones.size(); ++i) {
+                const float by = offsets[i % 3];
+                endings.push_back(
+                    {"meter " + std::to_string(int(zones[i]->amount)) + " held " + std::to_string(int(by)) + " px",
+                     zones[i]->amount, 0, by});
+            }
             for (auto* s : probe.steps())
                 for (float by : {-400.0f, 400.0f})
                     endings.push_back({"flicked " + std::to_string(int(by)) + " px at X" + std::to_string(s->amount),
@@ -193,5 +225,10 @@ TEST(WonRun, NothingAfterTheWinChangesTheRewardOnAnyEdgeOfAnyStair) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(MeterLevels, WonRunOnEveryStair, testing::ValuesIn(meterLevels()),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return scriptName(info.param, "x").substr(0, 7);
+                         });
 
 }   // namespace

@@ -272,7 +272,7 @@ float distanceToPolyline(Vec3 p, const std::vector<Vec3>& line) {
 
 TEST_F(RoadTool, LevelRoadsAreCurvedWithinTheirLengthAndEachHarderThanTheLast) {
     std::vector<LevelRoad> roads;
-    for (const char* name : {"level02", "level04", "level06"}) {
+    for (const char* name : {"level02", "level04", "level14"}) {
         SCOPED_TRACE(name);
         fs::path file = fs::path(RUNNER_SOURCE_DIR) / "assets" / "roads" / (std::string(name) + ".road.json");
         Json evenly = sample(file, true), kept = sample(file);

@@ -35,6 +35,7 @@ def main() -> int:
     validator = jsonschema.Draft202012Validator(schema)
     files = sorted(p for p in (assets / "scenes").glob("*.json") if p.name != "build.json")
     files += sorted((assets / "prefabs").glob("*.json"))
+    files += sorted((assets / "levels" / "bases").glob("*.json"))   # the scenes the level tool builds on
     faults = []
     for f in files:
         for e in validator.iter_errors(json.loads(f.read_text())):

@@ -447,7 +447,9 @@ TEST(ProgressStore, ASecondProcessOnTheStorePlaysFromItWithoutWriting) {
     auto second = ProgressStore::openFile(file);
     const std::string stderrText = testing::internal::GetCapturedStderr();
     EXPECT_EQ(linesOf(stderrText), 1u) << stderrText;
-    EXPECT_NE(stderrText.find("in use by another runner (process " + std::to_string(child) + ")"), std::string::npos)
+    EXPECT_NE(stderrText.find("in use by another runner (process " + std::to_string(child) +
+                              "): this one starts from the 2 keys stored there"),
+              std::string::npos)
         << stderrText;
     EXPECT_EQ(second->entries(), (Entries{{"CURRENTLEVEL", 3}, {"DIAMONDS", 30}}));
     EXPECT_FALSE(second->isPersistent());

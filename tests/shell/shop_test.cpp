@@ -96,7 +96,7 @@ TEST(ShopCatalogue, TheGamesCatalogueIsGoodAndItsLooksExist) {
     EXPECT_GE(dearest, 500);
 }
 
-TEST(ShopCatalogue, ABadFileIsRefusedNamingTheItemAndField) {
+TEST(ShopCatalogue, ABadOrMissingFileIsRefusedNamingTheFileItemAndField) {
     struct Case {
         const char* text;
         const char* names;
@@ -120,6 +120,10 @@ TEST(ShopCatalogue, ABadFileIsRefusedNamingTheItemAndField) {
         EXPECT_NE(catalogue.error().find(c.names), std::string::npos) << catalogue.error();
         fs::remove(file);
     }
+    const fs::path missing = fs::temp_directory_path() / "runner_shop_missing.json";
+    auto none = shell::loadShopCatalogue(missing);
+    ASSERT_FALSE(none);
+    EXPECT_NE(none.error().find(missing.string()), std::string::npos) << none.error();
 }
 
 // A purchase is one write of three keys; what cannot be paid writes nothing; owned items are worn

@@ -103,7 +103,8 @@ TEST(SolverThumb, DragsNoFasterThanAThumbAndLiftsAtTheScreensEdge) {
     EXPECT_GT(regrips, 0) << "the sweeps never ran out of screen";
 }
 
-// The search on the first meter level, with a small beam: the win it writes wins when the game
+// The search on the first meter level, with the smallest beam and long segments (a few dozen
+// plays, so that the checked builds run it quickly too): the win it writes wins when the game
 // plays it, and the loss loses.
 TEST(SolverSearch, FindsAWinAndALossThatTheGameConfirms) {
     const solver::LevelFacts facts = solver::readLevelFacts(kMeterLevel);
@@ -112,9 +113,9 @@ TEST(SolverSearch, FindsAWinAndALossThatTheGameConfirms) {
         SCOPED_TRACE(goal == solver::Goal::Win ? "win" : "loss");
         solver::SearchOptions o;
         o.goal = goal;
-        o.beamWidth = 2;
+        o.beamWidth = 1;
         o.lanes = 3;
-        o.segmentFrames = 60;
+        o.segmentFrames = 90;
         const solver::SearchResult found = solver::search(kMeterLevel, facts, o);
         ASSERT_TRUE(found.found) << found.why;
         const solver::ScriptOutcome replayed =

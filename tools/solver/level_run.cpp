@@ -15,6 +15,7 @@
 #include "endings/ending_diamond.h"
 #include "endings/moves_ui_manager.h"
 #include "endings/the_ending_stair.h"
+#include "endings/white_house.h"
 #include "endings/win_lose_condition.h"
 #include "meter/acadmic_grades.h"
 #include "meter/collectable_item.h"
@@ -244,6 +245,20 @@ LevelFacts readLevelFacts(int buildIndex) {
     facts.lateralMin = -s.roadHalfWidth;
     facts.lateralMax = s.roadHalfWidth;
     facts.unitsPerPixel = s.unitsPerPixel;
+    if (movement::PlayerMovement* group = movement::PlayerMovement::instance.get()) {
+        if (endings::WhiteHouse* house = endings::WhiteHouse::instance.get(); house && group->walkSpeed > 0)
+            facts.roadSeconds = (house->object().position().z - group->object().position().z) / group->walkSpeed;
+    } else if (meter::PlayerState* runner = meter::PlayerState::instance.get()) {
+        const movement::TraverseSpline* walk = runner->traverseSpline.get();
+        const float speed = std::max(runner->startingMoveSpeed, walk ? walk->traversalSpeed : 0);
+        if (walk && !walk->NothingToTraverse() && speed > 0) {
+            const auto& points = walk->road->splinePoints;
+            float length = 0;
+            for (std::size_t i = 1; i < points.size(); ++i)
+                length += glm::distance(points[i - 1].position, points[i].position);
+            facts.roadSeconds = length / speed;
+        }
+    }
     return facts;
 }
 

@@ -65,6 +65,7 @@ struct LevelFacts {
     LevelKind kind = LevelKind::Crowd;
     float lateralMin = 0, lateralMax = 0;
     float unitsPerPixel = 0;
+    float roadSeconds = 0;   // how long the walk or the run along the whole road takes, at full speed
 };
 
 // The process-wide set-up every play needs: the game's behaviours registered and the assets chosen.

@@ -1,5 +1,6 @@
 // tools/solver/main.cpp - the level solver: finds a winning script with the best payout it can,
 // a losing script, and the share of simulated first-timers who win the level (docs/solver.md).
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -112,6 +113,7 @@ int describeLevel(const CommandLine& cl, const solver::LevelFacts& facts) {
                            {"scene", level.scene.filename().string()},
                            {"kind", facts.kind == solver::LevelKind::Crowd ? "crowd" : "meter"},
                            {"mechanics", solver::mechanicsOf(cl.level)},
+                           {"roadSeconds", std::lround(facts.roadSeconds * 10) / 10.0},
                            {"firstTimersWin", crowd.winShare()}};
     if (!cl.winFile.empty()) {
         std::ifstream in(cl.winFile);
@@ -152,6 +154,7 @@ int main(int argc, char** argv) {
     if (cl.describe) return describeLevel(cl, facts);
 
     solver::SearchOptions winning;
+    winning.segmentFrames = solver::segmentFramesFor(facts);
     winning.progress = progress("the win");
     const solver::SearchResult win = solver::search(cl.level, facts, winning);
     if (!win.found) return failure("level " + std::to_string(cl.level) + ": no winning script found: " + win.why);
@@ -162,6 +165,7 @@ int main(int argc, char** argv) {
 
     solver::SearchOptions losing;
     losing.goal = solver::Goal::Lose;
+    losing.segmentFrames = winning.segmentFrames;
     losing.framesBudget = 2'000'000;
     losing.progress = progress("the loss");
     const solver::SearchResult loss = solver::search(cl.level, facts, losing);

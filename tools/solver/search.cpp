@@ -116,6 +116,12 @@ std::string progressLine(double gameSeconds, const SearchResult& result, double 
 
 }   // namespace
 
+int segmentFramesFor(const LevelFacts& facts) {
+    const SearchOptions defaults;
+    const float frames = facts.roadSeconds * kFramesPerSecond;
+    return std::clamp(int(std::lround(frames / 58)), defaults.segmentFrames, 3 * defaults.segmentFrames);
+}
+
 SearchResult search(int buildIndex, const LevelFacts& facts, const SearchOptions& o) {
     SearchResult result;
     const auto started = Clock::now();

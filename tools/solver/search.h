@@ -60,6 +60,10 @@ struct SearchResult {
     std::string why;   // when nothing was found
 };
 
+// Segments long enough that a long level costs no more to search than a 35-second one: the replays
+// grow with the square of the number of segments.
+int segmentFramesFor(const LevelFacts& facts);
+
 SearchResult search(int buildIndex, const LevelFacts& facts, const SearchOptions& options);
 
 }   // namespace solver

@@ -57,6 +57,25 @@ test('a crowd level won by touch advances CURRENTLEVEL, and a reload finds it st
     await release(page);
     await page.screenshot({ path: join(shots, 'win-panel.png') });
 
+    // Hidden, shown again and left at the win panel: each settles the level (a crowd level pays
+    // nothing, and its progress moved on with the panel), and nothing is advanced twice.
+    const settles = await page.evaluate(() => {
+      let calls = 0;
+      const settle = Module._runner_web_settle;
+      // The runtime replaces an export's entry with the wasm function at its first call: put ours back.
+      const counted = () => { calls++; settle(); Module._runner_web_settle = counted; };
+      Module._runner_web_settle = counted;
+      Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+      delete document.visibilityState;
+      document.dispatchEvent(new Event('visibilitychange'));   // shown again: nothing to settle
+      dispatchEvent(new PageTransitionEvent('pagehide', { persisted: true }));
+      Module._runner_web_settle = settle;
+      return calls;
+    });
+    assert.equal(settles, 2, 'the page hidden and the page left each settle the level');
+    assert.equal(await storedInt(page, 'CURRENTLEVEL'), levelBefore + 1);
+
     const button = await widgetCentre(page, nextButton);
     assert.ok(button, 'the win panel shows its button');
     await page.touchscreen.tap(button.x, button.y);

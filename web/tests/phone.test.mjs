@@ -82,7 +82,8 @@ for (const accepted of [['touchend', 'pointerup', 'click'], ['touchstart', 'poin
       assert.equal(unlocked.started, 0, 'the sounds asked for while locked do not come out afterwards');
       assert.equal(await page.evaluate(() => Module.runnerAudio.playing), 0);
       const music = await musicState(page);
-      assert.equal(music.started, lockedMusic.wanted, 'the music starts at the gesture');
+      // (the loop wanted then: a touch that starts the run asks for the level's own)
+      assert.ok(music.started >= 0 && music.started === music.wanted, 'the music starts at the gesture');
       assert.ok(music.looping);
 
       assert.equal(await playSound(page, 'button'), 1);
@@ -136,11 +137,17 @@ test('a hidden page stops the game\'s clock and its sound, and both go on from t
     assert.equal(await frameCount(page), stoppedAt, 'no game frame while hidden');
     await page.waitForFunction(() => Module.runnerAudio.context.state === 'suspended', null, { timeout: 30_000 });
 
-    await setHidden(false);
+    // Shown again: the first page frame plays a few game frames at most (the engine's limit for
+    // one shown frame), not the time the page was away.
+    const firstAfter = await page.evaluate(() => {
+      Object.defineProperty(document, 'hidden', { get: () => false, configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+      return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(Module._runner_web_frame_count()))));
+    });
+    assert.ok(firstAfter - stoppedAt <= 2 * 8, `the game goes on from frame ${stoppedAt}, not ahead of it (${firstAfter})`);
     await page.waitForFunction(() => Module.runnerAudio.context.state === 'running', null, { timeout: 30_000 });
     await pageFrames(page, 30);
-    const after = await frameCount(page);
-    assert.ok(after > stoppedAt && after <= stoppedAt + 30 * 4, `the game goes on from frame ${stoppedAt}, not ahead of it (${after})`);
+    assert.ok((await frameCount(page)) > firstAfter, 'the game plays on');
     assert.equal((await musicState(page)).looping, true, 'the music goes on');
   } finally {
     await context.close();

@@ -8,6 +8,8 @@
 #include <GLES3/gl3.h>
 #include <SDL.h>
 
+#include "platform/services/sdl_library.h"
+
 namespace platform::render {
 namespace {
 
@@ -234,6 +236,7 @@ Result<std::unique_ptr<GlContext>> makeHeadlessContext(int width, int height) {
 }
 
 Result<std::unique_ptr<GlContext>> makeWindowContext(const std::string& title, int width, int height) {
+    if (std::string why; !sdl::load(&why)) return fail("window: " + why);
     auto context = std::make_unique<WindowContext>();
     if (Result<void> r = context->open(title, width, height); !r) return fail(r.error());
     return std::unique_ptr<GlContext>(std::move(context));

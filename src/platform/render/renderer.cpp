@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <unordered_map>
 
@@ -211,6 +212,10 @@ struct Renderer::Impl {
     std::vector<Font::PlacedGlyph> glyphs;
     Mat4 viewProj{1.0f};
     Vec3 cameraPosition{0};
+    Vec4 frustum[6];   // this frame's view planes (see build)
+    float fogEnd = 160;
+    bool groundDrawn = false;
+    int charactersDrawn = 0;
     Vec3 cameraRight{1, 0, 0}, cameraUp{0, 1, 0};
     RenderStats* stats = nullptr;
 
@@ -438,8 +443,60 @@ struct Renderer::Impl {
         shadows.quad(at + Vec3{0, 0.02f, 0}, kRight, kForward, Vec2(radius), 0, s);
     }
 
+    // A character that changes no pixel: outside the view, or so far that the fog covers it whole
+    // while it stands below the eye in front of ground just as fogged (the crowds far down the road at
+    // a level's start). It is not posed at all then.
+    bool hidden(const CharacterDraw& c) const {
+        const float size = glm::length(Vec3(c.model[0]));
+        return hidden(Vec3(c.model * Vec4(0, 1, 0, 1)), 2 * size, true);   // a banner held high included
+    }
+    // The same for any sphere of the world; `fogged`: what lies in it takes the fog.
+    bool hidden(Vec3 centre, float radius, bool fogged) const {
+        for (const Vec4& plane : frustum)
+            if (glm::dot(Vec3(plane), centre) + plane.w < -radius * glm::length(Vec3(plane))) return true;
+        return fogged && groundDrawn && centre.y + radius < cameraPosition.y &&
+               glm::length(centre - cameraPosition) - radius > fogEnd;
+    }
+    // A mesh's bounding sphere in its own space, found once per mesh (radius < 0: unknown).
+    struct LocalSphere {
+        Vec3 centre{0};
+        float radius = -1;
+    };
+    std::unordered_map<MeshId, LocalSphere> meshSpheres;   // data meshes get fresh ids: a map
+    std::uint64_t meshSpheresVersion = ~0ull;
+    const LocalSphere& sphereOf(MeshId id) {
+        if (MeshLibrary::version() != meshSpheresVersion) {
+            meshSpheres.clear();
+            meshSpheresVersion = MeshLibrary::version();
+        }
+        LocalSphere& s = meshSpheres[id];
+        if (s.radius >= 0) return s;
+        s.radius = 0;
+        const MeshData* data = MeshLibrary::find(id);
+        if (!data || data->positions.empty()) {
+            s.radius = std::numeric_limits<float>::infinity();   // never culled
+            return s;
+        }
+        Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+        for (const Vec3& p : data->positions) {
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+        s.centre = (lo + hi) * 0.5f;
+        for (const Vec3& p : data->positions) s.radius = std::max(s.radius, glm::length(p - s.centre));
+        return s;
+    }
+    bool hidden(const MeshDraw& m) {
+        const LocalSphere& s = sphereOf(m.mesh);
+        if (!std::isfinite(s.radius)) return false;
+        const float scale =
+            std::max({glm::length(Vec3(m.model[0])), glm::length(Vec3(m.model[1])), glm::length(Vec3(m.model[2]))});
+        return hidden(Vec3(m.model * Vec4(s.centre, 1)), s.radius * scale, m.receivesFog);
+    }
+
     void addCharacter(const CharacterDraw& c) {
-        if (c.dissolve >= 0.999f) return;
+        if (c.dissolve >= 0.999f || hidden(c)) return;
+        ++charactersDrawn;
         buildCharacter(c.look, pose(c.state, c.stateTime), c.holdsBanner, parts);
         const float seed = std::fmod(std::fabs(c.model[3].x * 3.7f + c.model[3].z * 1.3f), 50.0f);
         for (int i = 0; i < parts.count; ++i) {
@@ -661,6 +718,16 @@ struct Renderer::Impl {
         Mat4 proj = glm::perspective(glm::radians(fov), float(w) / float(std::max(1, h)),
                                      std::max(0.01f, cam.nearPlane), std::max(cam.nearPlane + 1.0f, cam.farPlane));
         viewProj = proj * view;
+        // The view's six planes (left, right, bottom, top, near, far), inside where positive.
+        for (int i = 0; i < 3; ++i) {
+            const Vec4 row{viewProj[0][i], viewProj[1][i], viewProj[2][i], viewProj[3][i]};
+            const Vec4 w{viewProj[0][3], viewProj[1][3], viewProj[2][3], viewProj[3][3]};
+            frustum[2 * i] = w + row;
+            frustum[2 * i + 1] = w - row;
+        }
+        fogEnd = std::max(f.env.fogStart + 0.01f, f.env.fogEnd);
+        groundDrawn = f.env.ground.a > 0;
+        charactersDrawn = 0;
         cameraPosition = cam.position;
         cameraRight = cam.rotation * kRight;
         cameraUp = cam.rotation * kUp;
@@ -674,8 +741,9 @@ struct Renderer::Impl {
             addInstance(MeshLibrary::builtin(BuiltinMesh::Plane), 0, 0, ground, env.ground, 0, false, true, 0);
         }
         for (const MeshDraw& m : f.meshes)
-            addInstance(m.mesh, m.submesh, m.texture, m.model, m.color, m.dissolve, m.unlit, m.receivesFog,
-                        float(m.mesh % 17));
+            if (!hidden(m))
+                addInstance(m.mesh, m.submesh, m.texture, m.model, m.color, m.dissolve, m.unlit, m.receivesFog,
+                            float(m.mesh % 17));
         for (const CharacterDraw& c : f.characters) addCharacter(c);
         particles.clear();
         for (const ParticleDraw& p : f.particles) emitParticles(p, particles);
@@ -689,7 +757,7 @@ struct Renderer::Impl {
         instanceCount = 0;
         for (auto& [key, list] : batches) instanceCount += list.size();
         stats->instances = static_cast<int>(instanceCount);
-        stats->characters = static_cast<int>(f.characters.size());
+        stats->characters = charactersDrawn;
     }
 
     // The batches go to the instance buffer in key order, each where drawBatches looks for it: no

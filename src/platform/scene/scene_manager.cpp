@@ -82,13 +82,17 @@ Result<void> SceneManager::loadNow(World& world, int buildIndex, const AssetReso
     if (buildIndex < 0 || buildIndex >= sceneCount())
         return fail("build index " + std::to_string(buildIndex) + " names no scene");
     const std::filesystem::path& file = scenePath(buildIndex);
-    // Check first, so a bad file leaves the running scene untouched.
-    if (std::string error = checkSceneFile(file, assets); !error.empty()) return fail(error);
+    // Read once; checked first, so a bad file leaves the running scene untouched.
+    std::string error;
+    std::optional<Json> document = readJsonFile(file.string(), error, {.allowComments = true});
+    if (!document) return fail(error);
+    const std::string shownName = shownText(file.string(), 300);
+    if (error = checkSceneJson(*document, shownName, assets); !error.empty()) return fail(error);
     world.removeAllButKept();
     active_ = buildIndex;
     SceneLoadOptions options;
     options.assets = assets;
-    SceneLoadResult loaded = loadSceneFile(world, file, options);
+    SceneLoadResult loaded = loadSceneJson(world, *document, shownName, options);
     if (!loaded.ok()) {
         // It passed the check but could not come to life: what its calls made goes with it.
         world.removeAllButKept();

@@ -348,6 +348,7 @@ struct ProgressStore::Database {
     const ValueMap* memory = nullptr;   // the store's values, all of them, to make a removed file again
     ProcessLock lock;
     bool excluded = false;   // another game took the store over: this one writes no more
+    bool closing = false;   // the last write may wait for a lock (see kCloseBusyTimeoutMs)
     // The file the connection has open, to notice it removed or replaced while playing.
     dev_t device = 0;
     ino_t inode = 0;
@@ -359,6 +360,7 @@ struct ProgressStore::Database {
 
     ~Database() {
         if (!unstored.empty()) {   // one last try: the disk may have room by now, a lock be free
+            closing = true;
             if (db) sqlite3_busy_timeout(db, kCloseBusyTimeoutMs);
             write({});
         }
@@ -439,7 +441,7 @@ struct ProgressStore::Database {
                 device = opened.st_dev;
                 inode = opened.st_ino;
             }
-            sqlite3_busy_timeout(db, 0);   // a write in play never waits (see kOpenBusyTimeoutMs)
+            sqlite3_busy_timeout(db, closing ? kCloseBusyTimeoutMs : 0);   // in play a write never waits
         }
         if (problem) close();
         return problem;
@@ -605,9 +607,9 @@ struct ProgressStore::Opening {
         ValueMap stored;
         database.readOnly(stored);
         const std::string holder = database.lock.holder.empty() ? "" : " (process " + database.lock.holder + ")";
-        return memoryOnly(database.file.string() + " is in use by another runner" + holder +
-                              ": this one starts from the " + std::to_string(stored.size()) + " keys stored there",
-                          std::move(stored));
+        const std::string what = database.file.string() + " is in use by another runner" + holder +
+                                 ": this one starts from the " + std::to_string(stored.size()) + " keys stored there";
+        return memoryOnly(what, std::move(stored));
     }
 
     // Opened, perhaps with rows the game cannot use. Without a copy the rows stay as they are, to
@@ -653,11 +655,12 @@ struct ProgressStore::Opening {
         database->readOnly(salvaged);
         std::string moveError;
         const std::optional<fs::path> aside = setAside(file, false, moveError);
-        if (!aside)
-            return memoryOnly(file.string() + " is damaged (" + problem.why + ") and cannot be moved aside (" +
-                                  moveError + "); it is left as it was, and this run starts from the " +
-                                  std::to_string(salvaged.size()) + " keys it still gave back",
-                              std::move(salvaged));
+        if (!aside) {
+            const std::string what = file.string() + " is damaged (" + problem.why + ") and cannot be moved aside (" +
+                                     moveError + "); it is left as it was, and this run starts from the " +
+                                     std::to_string(salvaged.size()) + " keys it still gave back";
+            return memoryOnly(what, std::move(salvaged));
+        }
         std::string outcome = "starting a fresh store";
         if (!salvaged.empty()) outcome += " with the " + std::to_string(salvaged.size()) + " keys it still gave back";
         const std::string damaged =

@@ -4,6 +4,7 @@
 
 #include "platform/core/log.h"
 #include "platform/services/mixing_audio.h"
+#include "platform/services/sdl_library.h"
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -17,6 +18,10 @@ constexpr Uint16 kDeviceBuffer = 512;
 class DeviceAudio final : public MixingAudio {
 public:
     explicit DeviceAudio(const fs::path& assetDir) : MixingAudio(assetDir) {
+        if (std::string why; !sdl::load(&why)) {
+            log::info("audio: " + why + "; sounds are silent");
+            return;
+        }
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             log::info(std::string("audio: no audio device (") + SDL_GetError() + "); sounds are silent");
             return;

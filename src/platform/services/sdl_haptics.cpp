@@ -6,6 +6,7 @@
 
 #include "platform/core/log.h"
 #include "platform/services/haptics.h"
+#include "platform/services/sdl_library.h"
 
 namespace platform {
 
@@ -31,6 +32,10 @@ Impulse impulseOf(HapticKind kind) {
 class SdlHaptics final : public Haptics {
 public:
     SdlHaptics() {
+        if (std::string why; !sdl::load(&why)) {
+            log::debug("haptics: " + why + "; impulses are not felt");
+            return;
+        }
         if (SDL_InitSubSystem(SDL_INIT_HAPTIC) != 0) {
             log::debug(std::string("haptics: no haptic subsystem (") + SDL_GetError() + "); impulses are not felt");
             return;

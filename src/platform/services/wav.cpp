@@ -3,12 +3,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 
 namespace platform {
 
 namespace {
+
+Failure notWritten(const std::filesystem::path& file) {
+    return fail(file.string() + ": cannot be written (" + std::strerror(errno ? errno : EIO) + ")");
+}
 
 constexpr std::uint16_t kPcm = 1, kImaAdpcm = 0x11, kExtensible = 0xFFFE;
 
@@ -130,8 +135,9 @@ Pcm resampled(const Pcm& pcm, int rate) {
 
 Result<void> WavWriter::open(const std::filesystem::path& file, int rate) {
     file_ = file;
+    errno = 0;
     out_.open(file, std::ios::binary | std::ios::trunc);
-    if (!out_) return fail(file.string() + ": cannot be written");
+    if (!out_) return notWritten(file);
     dataBytes_ = 0;
     char header[44] = {};
     auto put16 = [&](int at, std::uint16_t v) {
@@ -153,7 +159,7 @@ Result<void> WavWriter::open(const std::filesystem::path& file, int rate) {
     put16(34, 16);
     std::memcpy(header + 36, "data", 4);
     out_.write(header, sizeof header);   // sizes 0 until finish()
-    if (!out_) return fail(file.string() + ": cannot be written");
+    if (!out_) return notWritten(file);
     return {};
 }
 
@@ -165,8 +171,12 @@ Result<void> WavWriter::write(const float* samples, std::size_t count) {
         buffer_[2 * i] = char(std::uint16_t(v) & 0xFF);
         buffer_[2 * i + 1] = char(std::uint16_t(v) >> 8);
     }
+    errno = 0;
     out_.write(buffer_.data(), std::streamsize(buffer_.size()));
-    if (!out_) return fail(file_.string() + ": cannot be written (is the disk full?)");
+    if (!out_) {
+        out_.close();   // one error: the file is given up, not retried
+        return notWritten(file_);
+    }
     dataBytes_ += std::uint32_t(buffer_.size());
     return {};
 }
@@ -178,10 +188,11 @@ Result<void> WavWriter::finish() {
         out_.seekp(at);
         out_.write(b, 4);
     };
+    errno = 0;
     put32(4, 36 + dataBytes_);
     put32(40, dataBytes_);
     out_.close();
-    if (out_.fail()) return fail(file_.string() + ": cannot be written (is the disk full?)");
+    if (out_.fail()) return notWritten(file_);
     return {};
 }
 

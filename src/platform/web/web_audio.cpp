@@ -209,7 +209,9 @@ private:
         }
         entry.known = true;
         entry.id = nextId_++;
-        runner_audio_buffer(entry.id, pcm->samples.data(), int(pcm->samples.size()), pcm->rate);
+        // At the mixer's rate, as natively (older browsers make no buffer below 22050 Hz).
+        const Pcm at = resampled(pcm.value(), Mixer::kRate);
+        runner_audio_buffer(entry.id, at.samples.data(), int(at.samples.size()), at.rate);
         return entry;
     }
 
