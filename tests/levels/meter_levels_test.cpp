@@ -167,10 +167,11 @@ TEST(MeterLevels, LoseAtMeterZeroOrOutOfMoves) {
 TEST(MeterLevels, GreensBannerJudgesTheRoadsEnd) {
     struct Case {
         const char* script;
-        const char* banner;
+        std::string banner;
     };
+    const std::string goal = std::to_string(endings::WinLoseCondition::greensGoal);
     const Case cases[] = {{"level14.win.json", "!! SUCH A BADASS !!"},
-                          {"level14.short.json", "Not enough greens:\n33/35\n\nTry again..."}};
+                          {"level14.short.json", "Not enough greens:\n33/" + goal + "\n\nTry again..."}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         MeterPlay p(3, 14, c.script);
@@ -182,7 +183,8 @@ TEST(MeterLevels, GreensBannerJudgesTheRoadsEnd) {
         auto* banner = World::current().findFirst<endings::WinLoseCondition>();
         ASSERT_NE(banner, nullptr);
         EXPECT_EQ(banner->bannerText, c.banner);
-        EXPECT_EQ(p.text("LevelUi/GreensLabel"), std::to_string(endings::WinLoseCondition::greensCollected) + "/35");
+        EXPECT_EQ(p.text("LevelUi/GreensLabel"),
+                  std::to_string(endings::WinLoseCondition::greensCollected) + "/" + goal);
         // The road's end ends the run as a win, as a last zone would; the moves never ran out.
         p.frames(5);
         EXPECT_TRUE(p.loop().hasWon);
