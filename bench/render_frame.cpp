@@ -1,4 +1,6 @@
-// bench/render_frame.cpp - two parts of drawing a frame with 100 and 1,000 characters on a road:
+// bench/render_frame.cpp - two parts of drawing a frame with 100 to 20,000 characters on a road (20
+// a row, 0.6 m apart: past 5,000 the far rows are wholly in the fog and are not posed, which the
+// counter characters, the ones drawn, shows):
 // BM_DrawCrowd: the renderer's whole draw of a prepared frame list, on the headless GL context
 //   (building its batches, counter buildMs, plus submitting every draw; rendererCpuMs is the
 //   renderer's own CPU time). Draw calls are a counter: they must not grow with the characters.
@@ -59,9 +61,10 @@ void BM_DrawCrowd(benchmark::State& state) {
     state.counters["buildMs"] = benchmark::Counter(build, benchmark::Counter::kAvgIterations);
     state.counters["drawCalls"] = gpu.renderer->stats().drawCalls;
     state.counters["instances"] = gpu.renderer->stats().instances;
+    state.counters["characters"] = gpu.renderer->stats().characters;
     state.counters["rendererCpuMs"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_DrawCrowd)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawCrowd)->Arg(100)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_CollectCrowd(benchmark::State& state) {
     World world;
@@ -78,7 +81,7 @@ void BM_CollectCrowd(benchmark::State& state) {
     }
     state.counters["characters"] = double(f.characters.size());
 }
-BENCHMARK(BM_CollectCrowd)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CollectCrowd)->Arg(100)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 }   // namespace
 

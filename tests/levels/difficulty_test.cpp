@@ -47,6 +47,7 @@ TEST_P(LevelDifficulty, TheFirstTimersWinShareLiesInTheLevelsBand) {
         }
         const double low = (*band)[0].get<double>(), high = (*band)[1].get<double>();
         const solver::LevelFacts facts = solver::readLevelFacts(level.index);
+        ASSERT_TRUE(facts.error.empty()) << who << ": " << facts.error;
         const solver::Population p =
             solver::playFirstTimers(level.index, facts, solver::kDefaultPlayers, solver::kDefaultSeed);
         ASSERT_TRUE(p.error.empty()) << who << ": " << p.error;

@@ -8,6 +8,8 @@
 #include <set>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "crowd/group_count_labels.h"
 #include "crowd/opponent_range.h"
 #include "crowd/the_leader.h"
@@ -136,8 +138,13 @@ TEST(Wallet, ShowsTheStoredTotalAndPopsAsEachDiamondArrives) {
 }
 
 TEST(Scenery, EveryLevelsFileLoadsAndKeepsItsPropsOffTheRoad) {
-    for (int n = 1; n <= 6; ++n) {
-        const std::string name = "level0" + std::to_string(n);
+    const int levels = static_cast<int>(
+        nlohmann::json::parse(std::ifstream(std::filesystem::path(RUNNER_ASSET_DIR) / "scenes/build.json"))["scenes"]
+            .size() -
+        1);
+    for (int n = 1; n <= levels; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "level%02d", n);
         auto file = render::loadScenery(name);
         ASSERT_TRUE(file) << file.error();
         // The crowd levels' straight road, or a bent stand-in for a meter road.

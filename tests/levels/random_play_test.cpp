@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -55,7 +56,9 @@ std::string restlessFinger(unsigned seed, int frames) {
 
 TEST(RandomPlay, NoLevelFaultsWhateverTheFingerDoes) {
     constexpr int kFrames = 2400;   // 40 s of play: long enough to finish, lose or skip most levels
-    for (int level = 1; level <= 6; ++level) {
+    const int levels =
+        static_cast<int>(nlohmann::json::parse(std::ifstream(assetDir() / "scenes/build.json"))["scenes"].size() - 1);
+    for (int level = 1; level <= levels; ++level) {
         for (unsigned seed = 1; seed <= 3; ++seed) {
             SCOPED_TRACE("level " + std::to_string(level) + ", seed " + std::to_string(seed));
             std::vector<std::string> errors;

@@ -104,6 +104,10 @@ TEST(Wav, NamesWhatIsWrongWithABrokenFile) {
         {wavFile(1, 1, 22050, 16, 2, ""), "no samples"},
         {wavFile(1, 1, 0, 16, 2, oneSample), "sample rate 0"},
         {std::string("RIFF\4\0\0\0WAVE", 12), "no format chunk"},
+        // A chunk name that is no text is shown as one line.
+        {std::string("RIFF\14\0\0\0WAVE\n\r\0\1\xff\0\0\0", 20), "chunk \"????\" runs past the end"},
+        // A chunk name that is no text is shown as one line.
+        {std::string("RIFF\14\0\0\0WAVE\n\r\0\1\xff\0\0\0", 20), "chunk \"????\" runs past the end"},
     };
     for (const Case& c : cases) {
         auto pcm = parseWav(c.bytes);

@@ -71,7 +71,10 @@ std::string prepareGame(const std::optional<std::filesystem::path>& assetDir) {
         ::setenv("RUNNER_ASSETS", std::filesystem::absolute(*assetDir).c_str(), 1);
     }
     app::registerGameBehaviours();
-    if (levelCount() <= 0) return (platform::assetDir() / "scenes" / "build.json").string() + ": no level scenes";
+    const std::filesystem::path build = platform::assetDir() / "scenes" / "build.json";
+    SceneManager scenes;
+    if (Result<void> r = scenes.readBuild(build); !r) return r.error();
+    if (scenes.sceneCount() < 2) return build.string() + ": no level scenes after the loader";
     return {};
 }
 
@@ -241,6 +244,8 @@ LevelFacts readLevelFacts(int buildIndex) {
     LevelFacts facts;
     for (int i = 0; i < 120 && !run.sight().started && run.error().empty(); ++i) run.step();
     const Sight& s = run.sight();
+    facts.error = run.error();
+    if (facts.error.empty() && !s.started) facts.error = "neither a crowd group nor a meter runner came to the road";
     facts.kind = movement::PlayerMovement::instance ? LevelKind::Crowd : LevelKind::Meter;
     facts.lateralMin = -s.roadHalfWidth;
     facts.lateralMax = s.roadHalfWidth;

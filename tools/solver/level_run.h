@@ -66,6 +66,7 @@ struct LevelFacts {
     float lateralMin = 0, lateralMax = 0;
     float unitsPerPixel = 0;
     float roadSeconds = 0;   // how long the walk or the run along the whole road takes, at full speed
+    std::string error;   // the level could not be played (its scene failed to load)
 };
 
 // The process-wide set-up every play needs: the game's behaviours registered and the assets chosen.

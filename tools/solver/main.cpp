@@ -143,6 +143,7 @@ int main(int argc, char** argv) {
         if (!cl.describe && !file.empty() && !std::ofstream(file, std::ios::app))
             return failure(file + ": cannot be written");
     const solver::LevelFacts facts = solver::readLevelFacts(cl.level);
+    if (!facts.error.empty()) return failure("level " + std::to_string(cl.level) + ": " + facts.error);
     const char* kind = facts.kind == solver::LevelKind::Crowd ? "crowd" : "meter";
     auto progress = [&](const char* what) {
         return [&, what](const std::string& line) {

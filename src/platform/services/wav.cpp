@@ -29,6 +29,13 @@ struct Format {
     std::uint32_t rate = 0;
 };
 
+// A chunk's four-letter name as it can be shown in one line of a message.
+std::string printable(std::string_view id) {
+    std::string out;
+    for (char c : id) out += c >= ' ' && c <= '~' ? c : '?';
+    return out;
+}
+
 // The step sizes and index moves of IMA ADPCM (the Interactive Multimedia Association's 4-bit code).
 constexpr std::array<std::int16_t, 89> kImaSteps = {
     7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
@@ -72,8 +79,7 @@ Result<Pcm> parseWav(std::string_view bytes) {
     for (std::size_t at = 12; at + 8 <= bytes.size();) {
         const std::string_view id = bytes.substr(at, 4);
         const std::uint32_t size = u32(bytes, at + 4);
-        if (size > bytes.size() - at - 8)
-            return fail("chunk \"" + std::string(id) + "\" runs past the end of the file");
+        if (size > bytes.size() - at - 8) return fail("chunk \"" + printable(id) + "\" runs past the end of the file");
         const std::string_view body = bytes.substr(at + 8, size);
         if (id == "fmt ") {
             if (size < 16) return fail("the format chunk is too short");
