@@ -28,9 +28,12 @@ struct Goals : MeterRig {
     }
 };
 
+// "n/goal", with the goal the game declares.
+std::string counted(int greens) { return std::to_string(greens) + "/" + std::to_string(WinLoseCondition::greensGoal); }
+
 TEST(Greens, CountsGreensTakenByThePlayerAndShowsTheGoal) {
     Goals g;
-    EXPECT_EQ(g.counterLabel->text, "0/35");
+    EXPECT_EQ(g.counterLabel->text, counted(0));
     auto& green = g.triggerWith<Collectible>({0, 1, 4});
     auto& stray = g.triggerWith<Collectible>({15, 1, 0});
     SceneObject& prop = g.world->createObject("Prop");
@@ -39,21 +42,23 @@ TEST(Greens, CountsGreensTakenByThePlayerAndShowsTheGoal) {
     g.runUntil([&] { return !green.object().activeSelf(); }, 3);
     g.frame();
     EXPECT_EQ(WinLoseCondition::greensCollected, 1);
-    EXPECT_EQ(g.counterLabel->text, "1/35");
+    EXPECT_EQ(g.counterLabel->text, counted(1));
     EXPECT_TRUE(stray.object().activeSelf());
 }
 
 TEST(Greens, TheBannerAtTheRoadsEndPraisesTheGoalOrAsksForAnotherTry) {
     struct Case {
         int greens;
-        const char* text;
+        std::string text;
     };
-    const Case cases[] = {{35, "!! SUCH A BADASS !!"}, {34, "Not enough greens:\n34/35\n\nTry again..."}};
+    const int goal = WinLoseCondition::greensGoal;
+    const Case cases[] = {{goal, "!! SUCH A BADASS !!"},
+                          {goal - 1, "Not enough greens:\n" + counted(goal - 1) + "\n\nTry again..."}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.greens);
         Goals g(MeterRig::straightRoad(2, 1));
         for (int i = 0; i < c.greens; ++i) Collectible::OnGreenCollected.invoke();
-        EXPECT_EQ(g.counterLabel->text, std::to_string(c.greens) + "/35");
+        EXPECT_EQ(g.counterLabel->text, counted(c.greens));
         EXPECT_EQ(g.banner->bannerText, "");
         g.runUntil([&] { return g.traverse->atTheLastSplinePoint; }, 3);
         EXPECT_EQ(g.banner->bannerText, c.text);

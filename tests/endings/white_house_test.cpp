@@ -12,7 +12,7 @@
 #include "platform/physics/physics.h"
 #include "shell/core_loop_ui.h"
 #include "shell/level_loader.h"
-#include "support/test_engine.h"
+#include "support/level_play.h"
 
 using namespace platform;
 using endings::WhiteHouse;
@@ -21,20 +21,13 @@ using endings::WhiteHouseDoor;
 namespace {
 
 // The first crowd level, reached through the real loader, with nobody touching the screen.
-struct AtTheWhiteHouse : TestEngine {
+struct AtTheWhiteHouse : LevelPlay {
     // `sceneIndex` is the level's build index in crowd_build.json (1, 2, 3).
-    explicit AtTheWhiteHouse(int sceneIndex = 1) {
-        for (auto [k, v] : {std::pair{"start", 1},
-                            {"CURRENTLEVEL", sceneIndex},
-                            {"NEXTLEVEL", sceneIndex + 1},
-                            {"SCENEX", sceneIndex}})
-            store->setInt(k, v);
-        start(std::filesystem::path(RUNNER_SOURCE_DIR) / "tests/levels/crowd_build.json");
-        shell::LevelLoader::instance->totalLevels = 3;
+    explicit AtTheWhiteHouse(int sceneIndex = 1) : LevelPlay(LevelStart(sceneIndex).build(kCrowdBuild).levels(3)) {
         runUntil([] { return WhiteHouse::instance && movement::PlayerMovement::instance; }, 3);
         frames(5);
     }
-    bool won() {
+    bool runsToAWin() {
         return runUntil([] { return shell::CoreLoopUi::instance->hasWon; }, 10);
     }
 };
@@ -49,7 +42,7 @@ TEST(WhiteHouse, AnEmptyHolderSendsTheLeaderThatTouchedTheEntrance) {
     while (holder.childCount() > 0) holder.child(0).detach();   // every leader away, as in a fight
     WhiteHouse::instance->onTriggerEnter(*leader.getComponent<Collider>());
     EXPECT_EQ(WhiteHouse::instance->lastLeader.get(), &leader);
-    ASSERT_TRUE(level.won());   // it walks through the door, the office opens, the level is won
+    ASSERT_TRUE(level.runsToAWin());   // it walks through the door, the office opens, the level is won
     level.runFor(0.5f);
     EXPECT_EQ(leader.getComponent<Animator>()->currentStateName(), "Sitting");
 }
@@ -66,7 +59,7 @@ TEST(WhiteHouse, TheOfficeAndTheWinComeEvenWithoutALeaderToSeat) {
         }
         WhiteHouseDoor::instance->onCameraEnteringDoor();
         EXPECT_TRUE(WhiteHouseDoor::instance->office->activeSelf());
-        EXPECT_TRUE(level.won());
+        EXPECT_TRUE(level.runsToAWin());
     }
 }
 
@@ -100,7 +93,7 @@ TEST(WhiteHouse, AFightAcrossTheEntranceEndsInOneWin) {
 
     ASSERT_TRUE(level.runUntil([] { return WhiteHouse::instance->playerReachedTheEntrance; }, 2));
     EXPECT_EQ(WhiteHouse::instance->lastLeader.get(), &fighter);
-    ASSERT_TRUE(level.won());
+    ASSERT_TRUE(level.runsToAWin());
     level.runFor(25);   // the loss came about 20 s after the win
     EXPECT_FALSE(shell::CoreLoopUi::instance->deathPanel->activeSelf());
     EXPECT_EQ(fighter.getComponent<Animator>()->currentStateName(), "Sitting");

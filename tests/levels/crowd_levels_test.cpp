@@ -15,7 +15,7 @@
 #include "shell/level_loader.h"
 #include "shell/progress_keys.h"
 #include "support/files.h"
-#include "support/test_engine.h"
+#include "support/level_play.h"
 
 using namespace platform;
 using crowd::TheLeader;
@@ -26,22 +26,10 @@ namespace {
 const std::filesystem::path kLevels = std::filesystem::path(RUNNER_SOURCE_DIR) / "tests/levels";
 
 // A crowd level reached through the loader, driven by one of its input scripts.
-struct CrowdPlay : TestEngine {
+struct CrowdPlay : LevelPlay {
     // `sceneIndex` is the build index of the level in crowd_build.json (1, 2, 3).
-    CrowdPlay(int sceneIndex, const std::string& script) {
-        auto in = makeScriptedInput(readFile(kLevels / script),
-                                    [](std::string_view path) { return ui::EventSystem::widgetCentre(path); });
-        if (!in) throw std::runtime_error(in.error());
-        engine->setInput(std::move(in).value());
-        store->setInt("start", 1);
-        for (auto [k, v] :
-             {std::pair{"CURRENTLEVEL", sceneIndex}, {"NEXTLEVEL", sceneIndex + 1}, {"SCENEX", sceneIndex}})
-            store->setInt(k, v);
-        start(kLevels / "crowd_build.json");
-        shell::LevelLoader::instance->totalLevels = 3;
-    }
-    bool won() const { return shell::CoreLoopUi::instance && shell::CoreLoopUi::instance->WinPanel->activeSelf(); }
-    bool lost() const { return shell::CoreLoopUi::instance && shell::CoreLoopUi::instance->deathPanel->activeSelf(); }
+    CrowdPlay(int sceneIndex, const std::string& script)
+        : LevelPlay(LevelStart(sceneIndex).script(readFile(kLevels / script)).build(kCrowdBuild).levels(3)) {}
     int playerLeaders() const {
         std::vector<TheLeader*> all;
         World::current().findAll(all);

@@ -16,7 +16,7 @@
 #include "platform/ui/widgets.h"
 #include "shell/core_loop_ui.h"
 #include "shell/progress_keys.h"
-#include "support/test_engine.h"
+#include "support/level_play.h"
 
 using namespace platform;
 namespace keys = shell::keys;
@@ -51,17 +51,7 @@ TEST(FirstSeconds, ALooseThumbLosesNoLevelInItsFirstTenSeconds) {
     for (int level = 1; level <= levels; ++level) {
         for (unsigned seed = 1; seed <= 4; ++seed) {
             SCOPED_TRACE("level " + std::to_string(level) + ", thumb " + std::to_string(seed));
-            TestEngine t;
-            t.store->setInt(keys::kStart, 1);
-            t.store->setInt(keys::kCurrentLevel, level);
-            t.store->setInt(keys::kNextLevel, level + 1);
-            t.store->setInt(keys::kSceneIndex, level);
-            auto input = makeScriptedInput(looseThumb(seed * 7 + level),
-                                           [](std::string_view path) { return ui::EventSystem::widgetCentre(path); });
-            ASSERT_TRUE(input) << input.error();
-            t.engine->setInput(std::move(input).value());
-            t.input = nullptr;
-            t.start(assetDir() / "scenes/build.json");
+            LevelPlay t(level, looseThumb(seed * 7 + level), 0, assetDir() / "scenes/build.json");
             bool lost = false;
             for (int frame = 0; frame < kTenSeconds && !lost; ++frame) {
                 t.frame();

@@ -14,7 +14,7 @@
 #include "shell/diamond_reward_system.h"
 #include "shell/level_loader.h"
 #include "shell/progress_keys.h"
-#include "support/test_engine.h"
+#include "support/level_play.h"
 
 using namespace platform;
 namespace keys = shell::keys;
@@ -52,18 +52,11 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o) {
 
 // Plays level `number` of the game's own build from the loader, by `script` re-timed for `rate`.
 Outcome play(int number, const std::string& script, int rate) {
-    TestEngine game;
+    LevelPlay game(LevelStart(number)
+                       .script(retimed(kSource / "tests/levels" / script, rate))
+                       .build(kSource / "assets/scenes/build.json")
+                       .wallet(100));
     game.shownSeconds = 1.0 / rate;
-    auto input = makeScriptedInput(retimed(kSource / "tests/levels" / script, rate),
-                                   [](std::string_view path) { return ui::EventSystem::widgetCentre(path); });
-    if (!input) throw std::runtime_error(input.error());
-    game.engine->setInput(std::move(input.value()));
-    game.store->setMany({{keys::kStart, 1},
-                         {keys::kCurrentLevel, number},
-                         {keys::kNextLevel, number + 1},
-                         {keys::kSceneIndex, number},
-                         {keys::kDiamonds, 100}});
-    game.start(kSource / "assets/scenes/build.json");
     auto ended = [] {
         auto* loop = shell::CoreLoopUi::instance.get();
         return loop && (loop->hasWon || loop->hasLost);

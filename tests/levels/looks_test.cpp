@@ -21,7 +21,7 @@
 #include "shell/core_loop_ui.h"
 #include "shell/level_loader.h"
 #include "support/files.h"
-#include "support/test_engine.h"
+#include "support/level_play.h"
 
 using namespace platform;
 
@@ -29,21 +29,13 @@ namespace {
 
 const std::filesystem::path kLevels = std::filesystem::path(RUNNER_SOURCE_DIR) / "tests/levels";
 
-struct CrowdLevel : TestEngine {
-    CrowdLevel(int sceneIndex, const std::string& script, int diamonds = 0) {
-        if (!script.empty()) {
-            auto in = makeScriptedInput(readFile(kLevels / script),
-                                        [](std::string_view path) { return ui::EventSystem::widgetCentre(path); });
-            if (!in) throw std::runtime_error(in.error());
-            engine->setInput(std::move(in).value());
-        }
-        store->setInt("start", 1);
-        store->setInt("DIAMONDS", diamonds);
-        for (auto [k, v] :
-             {std::pair{"CURRENTLEVEL", sceneIndex}, {"NEXTLEVEL", sceneIndex + 1}, {"SCENEX", sceneIndex}})
-            store->setInt(k, v);
-        start(kLevels / "crowd_build.json");
-        shell::LevelLoader::instance->totalLevels = 3;
+struct CrowdLevel : LevelPlay {
+    CrowdLevel(int sceneIndex, const std::string& script, int diamonds = 0)
+        : LevelPlay(LevelStart(sceneIndex)
+                        .script(script.empty() ? "" : readFile(kLevels / script))
+                        .build(kCrowdBuild)
+                        .wallet(diamonds)
+                        .levels(3)) {
         runUntil([] { return movement::PlayerMovement::instance.get() != nullptr; }, 2);
         frame();
     }

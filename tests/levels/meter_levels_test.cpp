@@ -25,7 +25,7 @@
 #include "shell/level_loader.h"
 #include "shell/progress_keys.h"
 #include "support/files.h"
-#include "support/test_engine.h"
+#include "support/level_play.h"
 
 using namespace platform;
 namespace keys = shell::keys;
@@ -48,25 +48,19 @@ std::filesystem::path meterBuild() {
 }
 
 // A player part-way through the game, whose next level is the build index given.
-struct MeterPlay : TestEngine {
-    int diamondsBefore = 0;
+struct MeterPlay : LevelPlay {
+    static constexpr int kDiamondsBefore = 100;
+    int diamondsBefore = kDiamondsBefore;
     MeterPlay(int buildIndex, int levelNumber, const char* script)
         : MeterPlay(buildIndex, levelNumber, readFile(kSource / "tests/levels" / script), 0) {}
-    MeterPlay(int buildIndex, int levelNumber, const std::string& scriptText, int) {
-        store->setInt(keys::kStart, 1);
-        store->setInt(keys::kCurrentLevel, levelNumber);
-        store->setInt(keys::kNextLevel, levelNumber + 1);
-        store->setInt(keys::kSceneIndex, buildIndex);
-        store->setInt(keys::kDiamonds, 100);
-        diamondsBefore = 100;
-        auto made =
-            makeScriptedInput(scriptText, [](std::string_view path) { return ui::EventSystem::widgetCentre(path); });
-        if (!made) throw std::runtime_error(made.error());
-        engine->setInput(std::move(made.value()));
-        input = nullptr;
-        start(meterBuild());
-        shell::LevelLoader::instance->totalLevels = 3;
-        EXPECT_TRUE(runUntil([&] { return activeBuildIndex() == buildIndex; }, 3));
+    MeterPlay(int buildIndex, int levelNumber, const std::string& scriptText, int)
+        : LevelPlay(LevelStart(buildIndex)
+                        .script(scriptText)
+                        .level(levelNumber)
+                        .build(meterBuild())
+                        .wallet(kDiamondsBefore)
+                        .levels(3)) {
+        EXPECT_TRUE(reachTheLevel(buildIndex));
     }
     meter::PlayerState& state() const { return *meter::PlayerState::instance; }
     shell::CoreLoopUi& loop() const { return *shell::CoreLoopUi::instance; }
@@ -173,10 +167,11 @@ TEST(MeterLevels, LoseAtMeterZeroOrOutOfMoves) {
 TEST(MeterLevels, GreensBannerJudgesTheRoadsEnd) {
     struct Case {
         const char* script;
-        const char* banner;
+        std::string banner;
     };
+    const std::string goal = std::to_string(endings::WinLoseCondition::greensGoal);
     const Case cases[] = {{"level14.win.json", "!! SUCH A BADASS !!"},
-                          {"level14.short.json", "Not enough greens:\n33/35\n\nTry again..."}};
+                          {"level14.short.json", "Not enough greens:\n33/" + goal + "\n\nTry again..."}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         MeterPlay p(3, 14, c.script);
@@ -188,7 +183,8 @@ TEST(MeterLevels, GreensBannerJudgesTheRoadsEnd) {
         auto* banner = World::current().findFirst<endings::WinLoseCondition>();
         ASSERT_NE(banner, nullptr);
         EXPECT_EQ(banner->bannerText, c.banner);
-        EXPECT_EQ(p.text("LevelUi/GreensLabel"), std::to_string(endings::WinLoseCondition::greensCollected) + "/35");
+        EXPECT_EQ(p.text("LevelUi/GreensLabel"),
+                  std::to_string(endings::WinLoseCondition::greensCollected) + "/" + goal);
         // The road's end ends the run as a win, as a last zone would; the moves never ran out.
         p.frames(5);
         EXPECT_TRUE(p.loop().hasWon);

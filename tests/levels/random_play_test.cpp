@@ -18,7 +18,7 @@
 #include "platform/ui/widgets.h"
 #include "shell/leveling_system.h"
 #include "shell/progress_keys.h"
-#include "support/test_engine.h"
+#include "support/level_play.h"
 
 using namespace platform;
 namespace keys = shell::keys;
@@ -67,19 +67,10 @@ TEST(RandomPlay, NoLevelFaultsWhateverTheFingerDoes) {
                     errors.push_back(details.value("message", ""));
             });
             {
-                TestEngine t;
-                shell::LevelingSystem::developmentKeys = true;
-                t.store->setInt(keys::kStart, 1);
-                t.store->setInt(keys::kCurrentLevel, level);
-                t.store->setInt(keys::kNextLevel, level + 1);
-                t.store->setInt(keys::kSceneIndex, level);
-                auto input = makeScriptedInput(restlessFinger(seed * 100 + level, kFrames), [](std::string_view path) {
-                    return ui::EventSystem::widgetCentre(path);
-                });
-                ASSERT_TRUE(input) << input.error();
-                t.engine->setInput(std::move(input).value());
-                t.input = nullptr;
-                t.start(assetDir() / "scenes/build.json");
+                LevelPlay t(LevelStart(level)
+                                .script(restlessFinger(seed * 100 + level, kFrames))
+                                .build(assetDir() / "scenes/build.json")
+                                .before([] { shell::LevelingSystem::developmentKeys = true; }));
                 EXPECT_NO_THROW(t.frames(kFrames));
             }
             trace::setSink(nullptr);

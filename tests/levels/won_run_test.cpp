@@ -15,7 +15,7 @@
 #include "shell/core_loop_ui.h"
 #include "shell/diamond_reward_system.h"
 #include "shell/progress_keys.h"
-#include "support/test_engine.h"
+#include "support/level_play.h"
 
 using namespace platform;
 namespace keys = shell::keys;
@@ -65,23 +65,18 @@ private:
 };
 
 // A player whose next level is build index `level` of the game's own build order, with its win script.
-struct StairPlay : TestEngine {
+struct StairPlay : LevelPlay {
     TakenOverInput* finger = nullptr;
-    explicit StairPlay(int level, const std::string& script = {}) {
-        store->setMany({{keys::kStart, 1},
-                        {keys::kCurrentLevel, level},
-                        {keys::kNextLevel, level + 1},
-                        {keys::kSceneIndex, level},
-                        {keys::kDiamonds, 100}});
-        auto made = makeScriptedInput(script.empty() ? "[]" : script,
-                                      [](std::string_view path) { return ui::EventSystem::widgetCentre(path); });
-        if (!made) throw std::runtime_error(made.error());
-        auto wrapped = std::make_unique<TakenOverInput>(std::move(made.value()));
-        finger = wrapped.get();
-        engine->setInput(std::move(wrapped));
-        input = nullptr;
-        start(kBuild);
-        EXPECT_TRUE(runUntil([&] { return activeBuildIndex() == level; }, 3));
+    explicit StairPlay(int level, const std::string& script = {})
+        : LevelPlay(LevelStart(level)
+                        .script(script.empty() ? "[]" : script)
+                        .build(kBuild)
+                        .wallet(100)
+                        .inputThrough([](std::unique_ptr<InputSource> scripted) -> std::unique_ptr<InputSource> {
+                            return std::make_unique<TakenOverInput>(std::move(scripted));
+                        })) {
+        finger = static_cast<TakenOverInput*>(scriptedInput);
+        EXPECT_TRUE(reachTheLevel(level));
         frame();
     }
     std::vector<endings::TheEndingStair*> steps() const {

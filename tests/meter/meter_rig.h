@@ -17,6 +17,7 @@
 #include "support/test_engine.h"
 
 struct MeterRig : TestEngine {
+    static constexpr float kRunSpeed = 6;   // the traversal's speed, units a second along the road
     platform::World* world = nullptr;
     road::MeshDataHolder* road = nullptr;
     platform::SceneObject* runner = nullptr;   // the traversal object
@@ -80,7 +81,7 @@ struct MeterRig : TestEngine {
 
         traverse = &world->addComponent<movement::TraverseSpline>(*runner);
         traverse->road = road;
-        traverse->traversalSpeed = 6;
+        traverse->traversalSpeed = kRunSpeed;
         traverse->sweepDist = 1;
         side = &world->addComponent<movement::SideMover>(*mover);
         side->swerveInputSystem = swerve;

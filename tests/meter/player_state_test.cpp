@@ -38,7 +38,7 @@ TEST(PlayerState, WaitsAtTheStartInTheLowestBandUntilTheStartControl) {
     m.state->onStartingPlaying();
     m.state->onStartingPlaying();
     EXPECT_EQ(m.animation(), "Walking");
-    EXPECT_EQ(m.traverse->traversalSpeed, 6);
+    EXPECT_EQ(m.traverse->traversalSpeed, MeterRig::kRunSpeed);   // the speed it waited with
     m.runFor(0.5f);
     EXPECT_GT(m.runner->position().z, 2);
 }
