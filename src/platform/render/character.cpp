@@ -319,26 +319,10 @@ Vec3 solveTwoBoneElbow(Vec3 shoulder, Vec3 target, float upper, float lower, Vec
     return shoulder + dir * (upper * cosA) + bendDir * (upper * sinA);
 }
 
-void buildCharacter(const CharacterLook& look, const CharacterPose& p, bool holdsBanner, CharacterParts& out) {
-    out.count = 0;
-    const float w = look.bodyWidth;
-    const float torsoLen = kTorsoLength * look.bodyHeight;
-    const float headR = kHeadRadius * look.headScale;
+namespace {
 
-    // The fall of "Death" turns the body about its feet; lying down it rests on its back's thickness.
-    float tilt = glm::degrees(std::acos(std::clamp(glm::dot(p.root * kUp, kUp), -1.0f, 1.0f)));
-    Mat4 root = rotate(translate({0, 0.16f * std::clamp(tilt / 90, 0.0f, 1.0f), 0}), p.root);
-
-    Mat4 hips = rotate(translate(root, Vec3{0, kHipJointY, 0} + p.hipsOffset), p[Joint::Hips]);
-    Mat4 spine = rotate(translate(hips, {0, kWaistAboveHips, 0}), p[Joint::Spine]);
-    Mat4 neck = rotate(translate(spine, {0, torsoLen, 0}), p[Joint::Neck]);
-    Mat4 head = translate(neck, {0, headR * 0.92f, 0.01f});
-
-    // Body.
-    out.add(PartShape::Box, scale(translate(hips, {0, 0.05f, 0}), {0.40f * w, 0.18f, 0.25f}), look.pants);
-    out.add(PartShape::Box, scale(translate(spine, {0, torsoLen * 0.5f, 0}), {0.46f * w, torsoLen, 0.28f}), look.shirt);
-    out.add(PartShape::Box, scale(translate(spine, {0, 0.01f, 0}), {0.47f * w, 0.05f, 0.29f}), look.accent);
-    // Head, eyes, hair.
+// The head, its eyes, cheeks, glasses and hair, and the hat over them.
+void addFace(CharacterParts& out, const CharacterLook& look, const Mat4& head, float headR) {
     out.add(PartShape::Sphere, scale(head, Vec3(headR * 2)), look.skin);
     const Color eye = rgb(0.08f, 0.08f, 0.12f);
     for (float side : {-1.0f, 1.0f}) {
@@ -371,8 +355,10 @@ void buildCharacter(const CharacterLook& look, const CharacterPose& p, bool hold
             scale(rotate(translate(head, Vec3{0, -0.55f, -0.55f} * headR), rx(-8)), Vec3{1.75f, 1.3f, 0.7f} * headR),
             look.hair);
     addHat({out, look, head, headR});
+}
 
-    // Legs.
+// Both legs from the hips down, each bent at its hip and knee by the pose.
+void addLegs(CharacterParts& out, const CharacterLook& look, const CharacterPose& p, const Mat4& hips, float w) {
     for (int side = 0; side < 2; ++side) {
         float x = (side == 0 ? -kHipJointX : kHipJointX) * w;
         Joint hipJ = side == 0 ? Joint::HipL : Joint::HipR;
@@ -385,6 +371,49 @@ void buildCharacter(const CharacterLook& look, const CharacterPose& p, bool hold
         out.add(PartShape::Box, scale(translate(ankle, {0, -kFootHeight * 0.5f, 0.05f}), {0.16f, kFootHeight, 0.27f}),
                 look.shoes);
     }
+}
+
+// Two poles rising from the hands and the cloth stretched between their tops.
+void addBanner(CharacterParts& out, const CharacterLook& look, const Mat4& spine, const Vec3 (&grip)[2]) {
+    const float poleLength = 0.95f;
+    Vec3 up = normalizedOrZero(Vec3(spine * glm::vec4(0, 1, 0, 0)));
+    Quat upRot = rotationBetween(kUp, up);
+    for (int side = 0; side < 2; ++side)
+        out.add(
+            PartShape::Cylinder,
+            scale(rotate(translate(grip[side] + up * (poleLength * 0.5f - 0.1f)), upRot), {0.05f, poleLength, 0.05f}),
+            rgb(0.55f, 0.38f, 0.22f));
+    Vec3 mid = (grip[0] + grip[1]) * 0.5f + up * (poleLength - 0.35f);
+    float width = glm::length(grip[1] - grip[0]) + 0.2f;
+    out.add(PartShape::Box, scale(rotate(translate(mid), upRot), {width, 0.42f, 0.03f}), look.accent);
+    out.add(PartShape::Box, scale(rotate(translate(mid + up * 0.13f), upRot), {width * 0.8f, 0.07f, 0.04f}),
+            rgb(1, 1, 1));
+}
+
+}   // namespace
+
+void buildCharacter(const CharacterLook& look, const CharacterPose& p, bool holdsBanner, CharacterParts& out) {
+    out.count = 0;
+    const float w = look.bodyWidth;
+    const float torsoLen = kTorsoLength * look.bodyHeight;
+    const float headR = kHeadRadius * look.headScale;
+
+    // The fall of "Death" turns the body about its feet; lying down it rests on its back's thickness.
+    float tilt = glm::degrees(std::acos(std::clamp(glm::dot(p.root * kUp, kUp), -1.0f, 1.0f)));
+    Mat4 root = rotate(translate({0, 0.16f * std::clamp(tilt / 90, 0.0f, 1.0f), 0}), p.root);
+
+    Mat4 hips = rotate(translate(root, Vec3{0, kHipJointY, 0} + p.hipsOffset), p[Joint::Hips]);
+    Mat4 spine = rotate(translate(hips, {0, kWaistAboveHips, 0}), p[Joint::Spine]);
+    Mat4 neck = rotate(translate(spine, {0, torsoLen, 0}), p[Joint::Neck]);
+    Mat4 head = translate(neck, {0, headR * 0.92f, 0.01f});
+
+    // Body.
+    out.add(PartShape::Box, scale(translate(hips, {0, 0.05f, 0}), {0.40f * w, 0.18f, 0.25f}), look.pants);
+    out.add(PartShape::Box, scale(translate(spine, {0, torsoLen * 0.5f, 0}), {0.46f * w, torsoLen, 0.28f}), look.shirt);
+    out.add(PartShape::Box, scale(translate(spine, {0, 0.01f, 0}), {0.47f * w, 0.05f, 0.29f}), look.accent);
+    addFace(out, look, head, headR);
+
+    addLegs(out, look, p, hips, w);
 
     // Arms: the pose's, or reaching for the banner's poles.
     const float bannerHalf = 0.30f;
@@ -413,22 +442,7 @@ void buildCharacter(const CharacterLook& look, const CharacterPose& p, bool hold
         out.add(PartShape::Sphere, scale(translate(lowerFrame, {0, -kLowerArm - 0.02f, 0}), Vec3(0.14f)), look.skin);
     }
 
-    if (holdsBanner) {
-        // Two poles rising from the hands and the cloth stretched between their tops.
-        const float poleLength = 0.95f;
-        Vec3 up = normalizedOrZero(Vec3(spine * glm::vec4(0, 1, 0, 0)));
-        Quat upRot = rotationBetween(kUp, up);
-        for (int side = 0; side < 2; ++side)
-            out.add(PartShape::Cylinder,
-                    scale(rotate(translate(grip[side] + up * (poleLength * 0.5f - 0.1f)), upRot),
-                          {0.05f, poleLength, 0.05f}),
-                    rgb(0.55f, 0.38f, 0.22f));
-        Vec3 mid = (grip[0] + grip[1]) * 0.5f + up * (poleLength - 0.35f);
-        float width = glm::length(grip[1] - grip[0]) + 0.2f;
-        out.add(PartShape::Box, scale(rotate(translate(mid), upRot), {width, 0.42f, 0.03f}), look.accent);
-        out.add(PartShape::Box, scale(rotate(translate(mid + up * 0.13f), upRot), {width * 0.8f, 0.07f, 0.04f}),
-                rgb(1, 1, 1));
-    }
+    if (holdsBanner) addBanner(out, look, spine, grip);
 }
 
 }   // namespace platform::render

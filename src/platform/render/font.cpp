@@ -47,6 +47,54 @@ const Font& Font::ui() {
     return font;
 }
 
+namespace {
+
+// Printable ASCII, Latin-1 and the few signs the game's texts use.
+std::vector<char32_t> bakedCodepoints() {
+    std::vector<char32_t> codepoints;
+    for (char32_t c = 32; c < 127; ++c) codepoints.push_back(c);
+    for (char32_t c = 160; c < 256; ++c) codepoints.push_back(c);
+    for (char32_t c : {U'\u2013', U'\u2014', U'\u2019', U'\u201C', U'\u201D', U'\u2022', U'\u2026', U'\u2605',
+                       U'\u2713', U'\u2715', U'\u2764', U'\uFFFD'})
+        codepoints.push_back(c);
+    return codepoints;
+}
+
+struct BakedGlyph {
+    char32_t cp;
+    int w, h, xoff, yoff;
+    unsigned char* pixels;
+    float advance;
+};
+struct AtlasSpot {
+    int x, y;
+};
+
+// Shelf packing, tallest first, into rows `width` wide; `height` becomes the power of two that holds them.
+std::vector<AtlasSpot> packShelves(const std::vector<BakedGlyph>& baked, int width, int& height) {
+    std::vector<int> order(baked.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return baked[a].h > baked[b].h; });
+    std::vector<AtlasSpot> spots(baked.size());
+    int x = 1, y = 1, shelf = 0;
+    for (int i : order) {
+        if (!baked[i].pixels) continue;
+        if (x + baked[i].w + 1 > width) {
+            x = 1;
+            y += shelf + 1;
+            shelf = 0;
+        }
+        spots[i] = {x, y};
+        x += baked[i].w + 1;
+        shelf = std::max(shelf, baked[i].h);
+    }
+    height = 1;
+    while (height < y + shelf + 1) height *= 2;
+    return spots;
+}
+
+}   // namespace
+
 void Font::bake() {
     std::ifstream in(kFontFile, std::ios::binary);
     std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -63,59 +111,26 @@ void Font::bake() {
     lineHeight_ = (ascent - descent + lineGap) / unitsPerHeight;
     distancePerHeight_ = kValuePerTexel / 255.0f * kBakeHeight;
 
-    std::vector<char32_t> codepoints;
-    for (char32_t c = 32; c < 127; ++c) codepoints.push_back(c);
-    for (char32_t c = 160; c < 256; ++c) codepoints.push_back(c);
-    for (char32_t c : {U'\u2013', U'\u2014', U'\u2019', U'\u201C', U'\u201D', U'\u2022', U'\u2026', U'\u2605',
-                       U'\u2713', U'\u2715', U'\u2764', U'\uFFFD'})
-        codepoints.push_back(c);
-
-    struct Baked {
-        char32_t cp;
-        int w, h, xoff, yoff;
-        unsigned char* pixels;
-        float advance;
-    };
-    std::vector<Baked> baked;
-    for (char32_t cp : codepoints) {
+    std::vector<BakedGlyph> baked;
+    for (char32_t cp : bakedCodepoints()) {
         int glyphIndex = stbtt_FindGlyphIndex(&info, static_cast<int>(cp));
         if (glyphIndex == 0 && cp != U' ') continue;
         int advance = 0, bearing = 0;
         stbtt_GetGlyphHMetrics(&info, glyphIndex, &advance, &bearing);
-        Baked b{cp, 0, 0, 0, 0, nullptr, advance / unitsPerHeight};
+        BakedGlyph b{cp, 0, 0, 0, 0, nullptr, advance / unitsPerHeight};
         b.pixels = stbtt_GetGlyphSDF(&info, scale, glyphIndex, kPadding, kOnEdge, kValuePerTexel, &b.w, &b.h, &b.xoff,
                                      &b.yoff);
         baked.push_back(b);
     }
 
-    // Shelf packing, tallest first.
-    std::vector<int> order(baked.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return baked[a].h > baked[b].h; });
-    struct Spot {
-        int x, y;
-    };
-    std::vector<Spot> spots(baked.size());
-    int x = 1, y = 1, shelf = 0;
-    for (int i : order) {
-        if (!baked[i].pixels) continue;
-        if (x + baked[i].w + 1 > kAtlasWidth) {
-            x = 1;
-            y += shelf + 1;
-            shelf = 0;
-        }
-        spots[i] = {x, y};
-        x += baked[i].w + 1;
-        shelf = std::max(shelf, baked[i].h);
-    }
     int height = 1;
-    while (height < y + shelf + 1) height *= 2;
+    const std::vector<AtlasSpot> spots = packShelves(baked, kAtlasWidth, height);
     atlasWidth_ = kAtlasWidth;
     atlasHeight_ = height;
     atlas_.assign(std::size_t(atlasWidth_) * atlasHeight_, 0);
 
     for (std::size_t i = 0; i < baked.size(); ++i) {
-        const Baked& b = baked[i];
+        const BakedGlyph& b = baked[i];
         Glyph g;
         g.advance = b.advance;
         if (b.pixels) {

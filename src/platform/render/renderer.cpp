@@ -23,7 +23,10 @@
 
 #include "platform/core/log.h"
 #include "platform/core/output_file.h"
+#include "platform/render/builtin_textures.h"
+#include "platform/render/flat_list.h"
 #include "platform/render/font.h"
+#include "platform/render/gl_program.h"
 #include "platform/render/particles.h"
 #include "platform/render/shaders.h"   // generated from shaders/*.glsl at build time
 
@@ -36,68 +39,6 @@ TextureId builtinTextureNamed(std::string_view name) {
 }
 
 namespace {
-
-// ---- shaders ------------------------------------------------------------------------------------
-
-// The sources are in shaders/*.glsl. The flat shader draws shapes by signed distance, so every edge
-// is smooth at any size. Modes: 0 rounded rectangle (soft when rect.w > 0), 1 ellipse, 2 gem,
-// 3 ring, 4 text from the distance-field atlas, 5 texture, 6 soft blob. params: mode, fill (0..1
-// from the left), ring thickness, text outline.
-
-// ---- GL helpers -----------------------------------------------------------------------------------
-
-GLuint compile(GLenum type, const char* source, std::string& error) {
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        error = log;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
-GLuint link(const char* vs, const char* fs, const char* name, std::string& error) {
-    std::string e;
-    GLuint v = compile(GL_VERTEX_SHADER, vs, e);
-    GLuint f = v ? compile(GL_FRAGMENT_SHADER, fs, e) : 0;
-    if (!v || !f) {
-        error = std::string("renderer: the ") + name + " shader does not compile: " + e;
-        if (v) glDeleteShader(v);
-        return 0;
-    }
-    GLuint p = glCreateProgram();
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    glLinkProgram(p);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        error = std::string("renderer: the ") + name + " shader does not link: " + log;
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
-}
-
-void setVec3(GLuint program, const char* name, Vec3 v) {
-    glUniform3f(glGetUniformLocation(program, name), v.x, v.y, v.z);
-}
-void setColor3(GLuint program, const char* name, Color c) {
-    glUniform3f(glGetUniformLocation(program, name), c.r, c.g, c.b);
-}
-void setMat4(GLuint program, const char* name, const Mat4& m) {
-    glUniformMatrix4fv(glGetUniformLocation(program, name), 1, GL_FALSE, glm::value_ptr(m));
-}
 
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
@@ -112,70 +53,10 @@ struct Instance {
 };
 static_assert(sizeof(Instance) == 24 * sizeof(float));
 
-struct FlatVertex {
-    Vec3 position;
-    Vec2 uv;
-    Color color, color2;
-    float mode, fill, ring, outline;
-    float halfX, halfY, radius, softness;
-};
-
-enum class FlatMode { RoundedRect = 0, Ellipse = 1, Gem = 2, Ring = 3, Text = 4, Texture = 5, Blob = 6 };
-
 // Per-batch key: transparent batches sort after opaque ones.
 std::uint64_t batchKey(bool transparent, MeshId mesh, int submesh, TextureId texture) {
     return (std::uint64_t(transparent) << 63) | (std::uint64_t(mesh & 0xFFFFFF) << 32) |
            (std::uint64_t(submesh & 0xFF) << 24) | (texture & 0xFFFFFF);
-}
-
-// Where a list of flat vertices is drawn with one texture.
-struct FlatRun {
-    std::size_t first, count;
-    TextureId texture;
-};
-
-struct FlatList {
-    std::vector<FlatVertex> vertices;
-    std::vector<FlatRun> runs;
-    void clear() {
-        vertices.clear();
-        runs.clear();
-    }
-    // A quad centred at `centre` spanned by unit axes `ax` and `ay` (ay points "down" in local p).
-    void quad(Vec3 centre, Vec3 ax, Vec3 ay, Vec2 half, float pad, const FlatVertex& style, TextureId texture = 0) {
-        if (runs.empty() || runs.back().texture != texture) runs.push_back({vertices.size(), 0, texture});
-        Vec2 e = half + Vec2(pad);
-        const Vec2 corners[6] = {{-e.x, -e.y}, {e.x, -e.y}, {e.x, e.y}, {-e.x, -e.y}, {e.x, e.y}, {-e.x, e.y}};
-        for (Vec2 c : corners) {
-            FlatVertex v = style;
-            v.position = centre + ax * c.x + ay * c.y;
-            v.uv = c;
-            v.halfX = half.x;
-            v.halfY = half.y;
-            vertices.push_back(v);
-        }
-        runs.back().count += 6;
-    }
-    void glyph(Vec3 topLeft, Vec3 ax, Vec3 ay, Vec2 p0, Vec2 p1, Vec2 uv0, Vec2 uv1, const FlatVertex& style) {
-        if (runs.empty() || runs.back().texture != 0) runs.push_back({vertices.size(), 0, 0});
-        const Vec2 corners[6] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
-        for (Vec2 c : corners) {
-            FlatVertex v = style;
-            Vec2 p = p0 + (p1 - p0) * c;
-            v.position = topLeft + ax * p.x + ay * p.y;
-            v.uv = uv0 + (uv1 - uv0) * c;
-            vertices.push_back(v);
-        }
-        runs.back().count += 6;
-    }
-};
-
-FlatVertex flatStyle(FlatMode mode, Color color) {
-    FlatVertex v{};
-    v.mode = static_cast<float>(mode);
-    v.color = color;
-    v.fill = 1;
-    return v;
 }
 
 }   // namespace
@@ -250,9 +131,9 @@ struct Renderer::Impl {
 
     Result<void> init() {
         std::string error;
-        litProgram = link(shaders::kLitVertex, shaders::kLitFragment, "lit", error);
-        if (litProgram) skyProgram = link(shaders::kSkyVertex, shaders::kSkyFragment, "sky", error);
-        if (skyProgram) flatProgram = link(shaders::kFlatVertex, shaders::kFlatFragment, "flat", error);
+        litProgram = linkProgram(shaders::kLitVertex, shaders::kLitFragment, "lit", error);
+        if (litProgram) skyProgram = linkProgram(shaders::kSkyVertex, shaders::kSkyFragment, "sky", error);
+        if (skyProgram) flatProgram = linkProgram(shaders::kFlatVertex, shaders::kFlatFragment, "flat", error);
         if (!flatProgram) return fail(error);
         glGenVertexArrays(1, &skyVao);
         glGenBuffers(1, &instanceBuffer);
@@ -308,34 +189,12 @@ struct Renderer::Impl {
     void makeBuiltinTextures() {
         const std::uint8_t white[4] = {255, 255, 255, 255};
         textures[builtinTexture(BuiltinTexture::White)] = uploadTexture(1, 1, white, true, false);
-        // Road: u across the road, v along it; light edge lines and a dashed centre line on a
-        // slightly speckled surface, mostly white so the material colour sets the tone.
-        const int rw = 128, rh = 256;
-        std::vector<std::uint8_t> road(rw * rh * 4);
-        for (int y = 0; y < rh; ++y)
-            for (int x = 0; x < rw; ++x) {
-                float u = (x + 0.5f) / rw, v = (y + 0.5f) / rh;
-                std::uint32_t hsh = (x * 73856093u) ^ (y * 19349663u);
-                hsh = (hsh ^ (hsh >> 13)) * 0x5bd1e995u;
-                float speck = 0.93f + 0.07f * ((hsh >> 8) & 255) / 255.0f;
-                bool edge = (u > 0.035f && u < 0.065f) || (u > 0.935f && u < 0.965f);
-                bool dash = std::fabs(u - 0.5f) < 0.014f && v < 0.5f;
-                float k = edge || dash ? 1.0f : 0.80f * speck;
-                std::uint8_t* p = &road[(y * rw + x) * 4];
-                p[0] = p[1] = p[2] = static_cast<std::uint8_t>(255 * k);
-                p[3] = 255;
-            }
-        textures[builtinTexture(BuiltinTexture::Road)] = uploadTexture(rw, rh, road.data(), true, true);
-        const int cs = 64;
-        std::vector<std::uint8_t> checker(cs * cs * 4);
-        for (int y = 0; y < cs; ++y)
-            for (int x = 0; x < cs; ++x) {
-                std::uint8_t k = ((x / 32) ^ (y / 32)) & 1 ? 255 : 215;
-                std::uint8_t* p = &checker[(y * cs + x) * 4];
-                p[0] = p[1] = p[2] = k;
-                p[3] = 255;
-            }
-        textures[builtinTexture(BuiltinTexture::Checker)] = uploadTexture(cs, cs, checker.data(), true, true);
+        const std::vector<std::uint8_t> road = roadTexturePixels(kRoadTextureWidth, kRoadTextureHeight);
+        textures[builtinTexture(BuiltinTexture::Road)] =
+            uploadTexture(kRoadTextureWidth, kRoadTextureHeight, road.data(), true, true);
+        const std::vector<std::uint8_t> checker = checkerTexturePixels(kCheckerTextureSize);
+        textures[builtinTexture(BuiltinTexture::Checker)] =
+            uploadTexture(kCheckerTextureSize, kCheckerTextureSize, checker.data(), true, true);
     }
 
     GLuint texture(TextureId id) {

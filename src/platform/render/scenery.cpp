@@ -209,6 +209,82 @@ float distanceToLine(Vec3 p, const std::vector<Vec3>& line) {
 
 }   // namespace
 
+// Where a prop of a row stands and how it is drawn: the place, the road's frame, its size and colour.
+struct PropPlace {
+    Vec3 foot, side;
+    float sign, roadYaw, scale;
+    Color color;
+};
+
+// The pieces (or the person) of one prop; its random draws come from the row's own stream, in order.
+void addPropPieces(PropField& field, PropField::Prop& prop, const PropRow& row, const PropPlace& place,
+                   RandomStream& random) {
+    const Vec3 foot = place.foot, side = place.side;
+    const float sign = place.sign, roadYaw = place.roadYaw, k = place.scale;
+    const Color c = place.color;
+    const float facingRoad = roadYaw + (sign < 0 ? 90.0f : -90.0f);
+    auto piece = [&](BuiltinMesh mesh, Mat4 model, Color color) {
+        field.pieces.push_back({MeshLibrary::builtin(mesh), model, color});
+    };
+    const Color trunk{0.50f, 0.33f, 0.20f, 1};
+    switch (row.kind) {
+        case PropKind::Tree:
+            piece(BuiltinMesh::Cylinder, placed(foot + Vec3{0, 0.6f * k, 0}, 0, Vec3{0.28f, 1.2f, 0.28f} * k), trunk);
+            piece(BuiltinMesh::Sphere, placed(foot + Vec3{0, 1.9f * k, 0}, 0, Vec3{1.9f, 1.7f, 1.9f} * k), c);
+            prop.shadowRadius = 1.0f * k;
+            break;
+        case PropKind::Pine:
+            piece(BuiltinMesh::Cylinder, placed(foot + Vec3{0, 0.4f * k, 0}, 0, Vec3{0.25f, 0.8f, 0.25f} * k), trunk);
+            piece(BuiltinMesh::Diamond,
+                  placed(foot + Vec3{0, 2.0f * k, 0}, random.range(0, 90), Vec3{1.7f, 3.2f, 1.7f} * k), c);
+            prop.shadowRadius = 0.9f * k;
+            break;
+        case PropKind::Bush:
+            piece(BuiltinMesh::Sphere, placed(foot + Vec3{0, 0.35f * k, 0}, 0, Vec3{1.3f, 0.8f, 1.1f} * k), c);
+            prop.shadowRadius = 0.7f * k;
+            break;
+        case PropKind::Rock:
+            piece(BuiltinMesh::Sphere,
+                  placed(foot + Vec3{0, 0.2f * k, 0}, random.range(0, 180), Vec3{1.2f, 0.6f, 0.9f} * k), c);
+            prop.shadowRadius = 0.6f * k;
+            break;
+        case PropKind::Building: {
+            const float h = 3.0f * k + random.range(0, 3.0f);
+            const Vec3 size{4.2f, h, 4.2f};
+            piece(BuiltinMesh::Box, placed(foot + Vec3{0, h * 0.5f, 0}, roadYaw, size), c);
+            piece(BuiltinMesh::Box, placed(foot + Vec3{0, h + 0.15f, 0}, roadYaw, Vec3{4.5f, 0.3f, 4.5f}),
+                  shade(c, 0.7f));
+            // A band of windows facing the road.
+            const Vec3 front = side * (-sign * 2.12f);
+            for (float y = 1.4f; y < h - 0.6f; y += 1.5f)
+                piece(BuiltinMesh::Box, placed(foot + front + Vec3{0, y, 0}, roadYaw, Vec3{0.05f, 0.6f, 3.2f}),
+                      {0.55f, 0.75f, 0.95f, 1});
+            break;
+        }
+        case PropKind::Fence:
+            piece(BuiltinMesh::Box, placed(foot + Vec3{0, 0.4f, 0}, roadYaw, Vec3{0.14f, 0.8f, 0.14f}), c);
+            piece(BuiltinMesh::Box, placed(foot + Vec3{0, 0.6f, 0}, roadYaw, Vec3{0.08f, 0.12f, row.spacing}), c);
+            piece(BuiltinMesh::Box, placed(foot + Vec3{0, 0.3f, 0}, roadYaw, Vec3{0.08f, 0.12f, row.spacing}), c);
+            break;
+        case PropKind::Lamp:
+            piece(BuiltinMesh::Cylinder, placed(foot + Vec3{0, 1.5f, 0}, 0, Vec3{0.12f, 3.0f, 0.12f}),
+                  {0.25f, 0.27f, 0.32f, 1});
+            piece(BuiltinMesh::Sphere, placed(foot + Vec3{0, 3.1f, 0}, 0, Vec3(0.45f)), c);
+            prop.shadowRadius = 0.35f;
+            break;
+        case PropKind::Spectator: {
+            PropField::Person person;
+            person.model = placed(foot, facingRoad, Vec3(0.85f * k));
+            person.look = lookSkin(row.look, random.rangeInt(0, 5));
+            if (!row.colors.empty()) person.look.shirt = person.look.sleeves = c;
+            person.phase = random.range(0, 2);
+            prop.character = static_cast<int>(field.people.size());
+            field.people.push_back(person);
+            break;
+        }
+    }
+}
+
 void layOutScenery(const SceneryFile& file, const std::vector<Vec3>& centre, float clearance, PropField& field) {
     field.clear();
     if (centre.size() < 2) return;
@@ -243,77 +319,10 @@ void layOutScenery(const SceneryFile& file, const std::vector<Vec3>& centre, flo
                 const float k = uniform(row.scaleMin, row.scaleMax);
                 const Color c = row.colors.empty() ? Color{1, 1, 1, 1}
                                                    : row.colors[std::size_t(random.rangeInt(int(row.colors.size())))];
-                const float facingRoad = roadYaw + (sign < 0 ? 90.0f : -90.0f);
                 PropField::Prop prop;
                 prop.foot = foot;
                 prop.firstPiece = static_cast<int>(field.pieces.size());
-                auto piece = [&](BuiltinMesh mesh, Mat4 model, Color color) {
-                    field.pieces.push_back({MeshLibrary::builtin(mesh), model, color});
-                };
-                const Color trunk{0.50f, 0.33f, 0.20f, 1};
-                switch (row.kind) {
-                    case PropKind::Tree:
-                        piece(BuiltinMesh::Cylinder,
-                              placed(foot + Vec3{0, 0.6f * k, 0}, 0, Vec3{0.28f, 1.2f, 0.28f} * k), trunk);
-                        piece(BuiltinMesh::Sphere, placed(foot + Vec3{0, 1.9f * k, 0}, 0, Vec3{1.9f, 1.7f, 1.9f} * k),
-                              c);
-                        prop.shadowRadius = 1.0f * k;
-                        break;
-                    case PropKind::Pine:
-                        piece(BuiltinMesh::Cylinder,
-                              placed(foot + Vec3{0, 0.4f * k, 0}, 0, Vec3{0.25f, 0.8f, 0.25f} * k), trunk);
-                        piece(BuiltinMesh::Diamond,
-                              placed(foot + Vec3{0, 2.0f * k, 0}, uniform(0, 90), Vec3{1.7f, 3.2f, 1.7f} * k), c);
-                        prop.shadowRadius = 0.9f * k;
-                        break;
-                    case PropKind::Bush:
-                        piece(BuiltinMesh::Sphere, placed(foot + Vec3{0, 0.35f * k, 0}, 0, Vec3{1.3f, 0.8f, 1.1f} * k),
-                              c);
-                        prop.shadowRadius = 0.7f * k;
-                        break;
-                    case PropKind::Rock:
-                        piece(BuiltinMesh::Sphere,
-                              placed(foot + Vec3{0, 0.2f * k, 0}, uniform(0, 180), Vec3{1.2f, 0.6f, 0.9f} * k), c);
-                        prop.shadowRadius = 0.6f * k;
-                        break;
-                    case PropKind::Building: {
-                        const float h = 3.0f * k + uniform(0, 3.0f);
-                        const Vec3 size{4.2f, h, 4.2f};
-                        piece(BuiltinMesh::Box, placed(foot + Vec3{0, h * 0.5f, 0}, roadYaw, size), c);
-                        piece(BuiltinMesh::Box, placed(foot + Vec3{0, h + 0.15f, 0}, roadYaw, Vec3{4.5f, 0.3f, 4.5f}),
-                              shade(c, 0.7f));
-                        // A band of windows facing the road.
-                        const Vec3 front = side * (-sign * 2.12f);
-                        for (float y = 1.4f; y < h - 0.6f; y += 1.5f)
-                            piece(BuiltinMesh::Box,
-                                  placed(foot + front + Vec3{0, y, 0}, roadYaw, Vec3{0.05f, 0.6f, 3.2f}),
-                                  {0.55f, 0.75f, 0.95f, 1});
-                        break;
-                    }
-                    case PropKind::Fence:
-                        piece(BuiltinMesh::Box, placed(foot + Vec3{0, 0.4f, 0}, roadYaw, Vec3{0.14f, 0.8f, 0.14f}), c);
-                        piece(BuiltinMesh::Box,
-                              placed(foot + Vec3{0, 0.6f, 0}, roadYaw, Vec3{0.08f, 0.12f, row.spacing}), c);
-                        piece(BuiltinMesh::Box,
-                              placed(foot + Vec3{0, 0.3f, 0}, roadYaw, Vec3{0.08f, 0.12f, row.spacing}), c);
-                        break;
-                    case PropKind::Lamp:
-                        piece(BuiltinMesh::Cylinder, placed(foot + Vec3{0, 1.5f, 0}, 0, Vec3{0.12f, 3.0f, 0.12f}),
-                              {0.25f, 0.27f, 0.32f, 1});
-                        piece(BuiltinMesh::Sphere, placed(foot + Vec3{0, 3.1f, 0}, 0, Vec3(0.45f)), c);
-                        prop.shadowRadius = 0.35f;
-                        break;
-                    case PropKind::Spectator: {
-                        PropField::Person person;
-                        person.model = placed(foot, facingRoad, Vec3(0.85f * k));
-                        person.look = lookSkin(row.look, random.rangeInt(0, 5));
-                        if (!row.colors.empty()) person.look.shirt = person.look.sleeves = c;
-                        person.phase = uniform(0, 2);
-                        prop.character = static_cast<int>(field.people.size());
-                        field.people.push_back(person);
-                        break;
-                    }
-                }
+                addPropPieces(field, prop, row, {foot, side, sign, roadYaw, k, c}, random);
                 prop.pieceCount = static_cast<int>(field.pieces.size()) - prop.firstPiece;
                 field.props.push_back(prop);
             }
