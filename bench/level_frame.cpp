@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/engine.h"
@@ -37,16 +38,11 @@ std::string readFile(const std::filesystem::path& p) {
     return s.str();
 }
 
-void BM_LevelFrame(benchmark::State& state) {
-    HeadlessGpu& gpu = HeadlessGpu::get();
-    if (!gpu.renderer) {
-        state.SkipWithError("no offscreen renderer");
-        return;
-    }
-    const int level = int(state.range(0));
-    const bool scenery = state.range(1) != 0;
+// The level of build index `level`, reached through the loader and driven by its win script, in
+// `engine`; false (the benchmark skipped with the reason) when it cannot be: a level measured
+// standing still is not the level played.
+bool startLevel(benchmark::State& state, int level, std::optional<Engine>& engine) {
     const std::filesystem::path source = RUNNER_SOURCE_DIR;
-    Engine::resetForFreshRun();
     EngineServices services;
     services.store = ProgressStore::inMemory();
     services.store->setInt("start", 1);
@@ -55,16 +51,31 @@ void BM_LevelFrame(benchmark::State& state) {
     std::snprintf(script, sizeof script, "level%02d.win.json", level);
     auto input = makeScriptedInput(readFile(source / "tests/levels" / script),
                                    [](std::string_view path) { return ui::EventSystem::widgetCentre(path); });
-    if (!input) {   // a level measured standing still is not the level played
+    if (!input) {
         state.SkipWithError((std::string(script) + ": " + input.error()).c_str());
-        return;
+        return false;
     }
     services.input = std::move(input).value();
-    Engine engine(std::move(services));
-    if (auto r = engine.start(source / "assets/scenes/build.json", 0); !r) {
+    engine.emplace(std::move(services));
+    if (auto r = engine->start(source / "assets/scenes/build.json", 0); !r) {
         state.SkipWithError(r.error().c_str());
+        return false;
+    }
+    return true;
+}
+
+void BM_LevelFrame(benchmark::State& state) {
+    HeadlessGpu& gpu = HeadlessGpu::get();
+    if (!gpu.renderer) {
+        state.SkipWithError("no offscreen renderer");
         return;
     }
+    const int level = int(state.range(0));
+    const bool scenery = state.range(1) != 0;
+    Engine::resetForFreshRun();
+    std::optional<Engine> started;
+    if (!startLevel(state, level, started)) return;
+    Engine& engine = *started;
     for (int i = 0; i < 400; ++i) engine.frame(1.0f / 60);   // a few seconds into the level
     if (!scenery) {
         std::vector<PropField*> fields;
@@ -103,27 +114,11 @@ void BM_LevelSeconds(benchmark::State& state) {
         return;
     }
     const int level = int(state.range(0));
-    const std::filesystem::path source = RUNNER_SOURCE_DIR;
     for (auto _ : state) {
         Engine::resetForFreshRun();
-        EngineServices services;
-        services.store = ProgressStore::inMemory();
-        services.store->setInt("start", 1);
-        services.store->setInt("SCENEX", level);
-        char script[32];
-        std::snprintf(script, sizeof script, "level%02d.win.json", level);
-        auto input = makeScriptedInput(readFile(source / "tests/levels" / script),
-                                       [](std::string_view path) { return ui::EventSystem::widgetCentre(path); });
-        if (!input) {
-            state.SkipWithError((std::string(script) + ": " + input.error()).c_str());
-            return;
-        }
-        services.input = std::move(input).value();
-        Engine engine(std::move(services));
-        if (auto r = engine.start(source / "assets/scenes/build.json", 0); !r) {
-            state.SkipWithError(r.error().c_str());
-            return;
-        }
+        std::optional<Engine> started;
+        if (!startLevel(state, level, started)) return;
+        Engine& engine = *started;
         Frame frame;
         double drawn = 0;
         bool drawThis = false;
