@@ -64,10 +64,8 @@ public:
     template <class T> static bool registerType(const char* name);
     static const ComponentType* find(std::string_view name);
     static const std::vector<const ComponentType*>& all();
-    template <class T> static std::string_view nameOf() {
-        auto it = names().find(std::type_index(typeid(T)));
-        return it == names().end() ? std::string_view{} : std::string_view(it->second);
-    }
+    template <class T> static std::string_view nameOf() { return nameOf(typeid(T)); }
+    static std::string_view nameOf(const std::type_info& type);   // "" for a type not registered
     static const ComponentType* typeOf(const Component& c);
 
 private:
