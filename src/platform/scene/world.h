@@ -192,7 +192,6 @@ private:
     SlotPool pool_{sizeof(SceneObject), 256};   // before owned_: it outlives the objects
     std::vector<std::unique_ptr<SceneObject, PooledDelete>> owned_;   // indexed by nothing; erased on removal
     ObjectList roots_;
-    std::vector<Component*> components_;   // creation order, all components
     mutable std::deque<TypeIndex> typeIndexes_;   // a deque: indexes never move once built
     mutable PlacementCache placementCache_;   // placementOf's one remembered chain
     // The per-frame and fixed-step passes hold started components only, ordered by their key:
