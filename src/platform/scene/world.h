@@ -134,7 +134,7 @@ private:
     template <class T> const std::vector<Component*>& indexOf() const {
         for (const TypeIndex& index : typeIndexes_)
             if (index.key == &typeKey_<T>) return index.members;
-        return buildIndex(&typeKey_<T>, [](Component& c) { return dynamic_cast<T*>(&c) != nullptr; });
+        return buildIndex(&typeKey_<T>, [](Component& c) { return SceneObject::typeMatches<T>(c); });
     }
     const std::vector<Component*>& buildIndex(const void* key, bool (*matches)(Component&)) const;
     // A world placement: rotation and scale as one matrix, then the translation.
