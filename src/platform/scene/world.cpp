@@ -320,6 +320,7 @@ SceneObject& World::copyUnconstructed(const SceneObject& original, SceneObject* 
         to.place(to.localRotation_, from.localRotation_);
         to.place(to.localScale_, from.localScale_);
         ctx.objectCopies[(std::uint64_t(from.id_.index) << 32) | from.id_.generation] = &to;
+        to.components_.reserve(from.components_.size());
         for (auto& c : from.components_) {
             if (c->removed_) continue;
             const ComponentType* type = Registry::typeOf(*c);
