@@ -46,7 +46,14 @@ Result<void> loadMaterials(const std::filesystem::path& file);
 const Material* findMaterial(std::string_view name);
 const Material* resolveMaterial(const MaterialRef& ref);
 
-// A mesh: a built-in shape or mesh data given by code (the road), drawn with its materials.
+// A component a game defines that puts draws of its own into the frame (props laid out by code, say).
+// Every enabled one is collected after the engine's own kinds, in the order they were made.
+class DrawSource : public Behaviour {
+public:
+    virtual void collect(Frame& frame) const = 0;
+};
+
+// A mesh: a built-in shape or mesh data given by code, drawn with its materials.
 class MeshRenderer : public Behaviour {
 public:
     std::string shape = "box";   // a built-in shape or a mesh in assets/meshes; "" only a mesh set by code

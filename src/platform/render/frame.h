@@ -9,14 +9,9 @@
 #include "platform/core/math.h"
 #include "platform/render/character.h"
 #include "platform/render/mesh.h"
+#include "platform/render/texture_library.h"
 
 namespace platform::render {
-
-// Textures the renderer makes itself; their ids are fixed. Other textures come from Renderer::createTexture.
-enum class BuiltinTexture : std::uint8_t { White, Road, Checker, Count };
-inline TextureId builtinTexture(BuiltinTexture t) { return static_cast<TextureId>(t) + 1; }
-// "road", "checker"; 0 for "" or an unknown name.
-TextureId builtinTextureNamed(std::string_view name);
 
 struct CameraView {
     Vec3 position{0, 0, 0};

@@ -1,5 +1,5 @@
-// src/platform/render/scenery.cpp - scenery files, prop layout along the road, and the prop field's draws.
-#include "platform/render/scenery.h"
+// src/shell/scenery.cpp - scenery files, prop layout along the road, and the prop field's draws.
+#include "shell/scenery.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,10 @@
 #include "platform/core/time.h"
 #include "platform/scene/scene_file.h"
 
-namespace platform::render {
+namespace shell {
+
+using namespace platform;
+using namespace platform::render;
 
 namespace {
 
@@ -368,4 +371,4 @@ void PropField::collect(Frame& frame) const {
     }
 }
 
-}   // namespace platform::render
+}   // namespace shell
