@@ -238,7 +238,7 @@ void addPropPieces(PropField& field, PropField::Prop& prop, const PropRow& row, 
             break;
         case PropKind::Pine:
             piece(BuiltinMesh::Cylinder, placed(foot + Vec3{0, 0.4f * k, 0}, 0, Vec3{0.25f, 0.8f, 0.25f} * k), trunk);
-            piece(BuiltinMesh::Diamond,
+            piece(BuiltinMesh::Gem,
                   placed(foot + Vec3{0, 2.0f * k, 0}, random.range(0, 90), Vec3{1.7f, 3.2f, 1.7f} * k), c);
             prop.shadowRadius = 0.9f * k;
             break;

@@ -310,7 +310,7 @@ void SpriteRenderer::collect(Frame& frame) const {
     d.billboard = billboard;
     d.shape = shape == "ring"      ? SpriteShape::Ring
               : shape == "square"  ? SpriteShape::RoundedSquare
-              : shape == "diamond" ? SpriteShape::Diamond
+              : shape == "rhombus" ? SpriteShape::Rhombus
                                    : SpriteShape::Disc;
     frame.sprites.push_back(d);
 }

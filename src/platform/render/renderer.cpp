@@ -391,7 +391,7 @@ struct Renderer::Impl {
                 s.mode = float(FlatMode::RoundedRect);
                 s.radius = std::min(half.x, half.y) * 0.35f;
                 break;
-            case SpriteShape::Diamond:
+            case SpriteShape::Rhombus:
                 s.mode = float(FlatMode::Gem);
                 break;
             case SpriteShape::Texture:
@@ -419,7 +419,7 @@ struct Renderer::Impl {
                 TextureId tex = 0;
                 if (d.sprite == UiSprite::Circle)
                     mode = FlatMode::Ellipse;
-                else if (d.sprite == UiSprite::Diamond)
+                else if (d.sprite == UiSprite::Rhombus)
                     mode = FlatMode::Gem;
                 else if (d.sprite == UiSprite::Texture) {
                     mode = FlatMode::Texture;
