@@ -176,7 +176,8 @@ TEST(Renderer, DrawCallsDoNotGrowWithCharacters) {
         f.characters.clear();
         for (int i = 0; i < characters; ++i) {
             CharacterDraw c;
-            c.model = glm::translate(Mat4(1.0f), {float(i % 10) - 5, 0, float(i / 10)});
+            // Near and far alike, so that the few already take every detail level the many do.
+            c.model = glm::translate(Mat4(1.0f), {float(i % 10) - 5, 0, float((i * 7) % 30)});
             c.look = lookSkin("leader", i);
             c.state = i % 2 ? "Running" : "Yes";
             c.stateTime = i * 0.1f;

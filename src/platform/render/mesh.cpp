@@ -278,7 +278,13 @@ void computeNormals(MeshData& mesh) {
     }
 }
 
-MeshData makeBuiltinMesh(BuiltinMesh kind) {
+MeshData makeBuiltinMesh(BuiltinMesh kind) { return makeBuiltinMesh(kind, 0); }
+
+MeshData makeBuiltinMesh(BuiltinMesh kind, int detail) {
+    // Segments around and rings from pole to pole of each detail level.
+    static constexpr int kSegments[kMeshDetailLevels] = {14, 8, 5};
+    static constexpr int kRings[kMeshDetailLevels] = {9, 5, 3};
+    detail = std::clamp(detail, 0, kMeshDetailLevels - 1);
     switch (kind) {
         case BuiltinMesh::Box:
             return box();
@@ -288,7 +294,7 @@ MeshData makeBuiltinMesh(BuiltinMesh kind) {
             return quad();
         case BuiltinMesh::Sphere: {
             Builder b;
-            b.sphereBand({0, 0, 0}, 0.5f, 0, kPi, 14, 9);
+            b.sphereBand({0, 0, 0}, 0.5f, 0, kPi, kSegments[detail], kRings[detail]);
             b.m.closed = true;
             return std::move(b.m);
         }
@@ -308,7 +314,7 @@ MeshData makeBuiltinMesh(BuiltinMesh kind) {
         }
         case BuiltinMesh::Cylinder: {
             Builder b;
-            b.cylinder(0.5f, -0.5f, 0.5f, 14, true, true);
+            b.cylinder(0.5f, -0.5f, 0.5f, kSegments[detail], true, true);
             b.m.closed = true;
             return std::move(b.m);
         }

@@ -51,6 +51,10 @@ enum class BuiltinMesh : std::uint8_t { Box, Plane, Sphere, Capsule, Cylinder, Q
 // quad 1 x 1 in x-y facing -z (toward a camera looking along +z); gem: an eight-sided cut stone 1
 // across and 1 high, centred (sparkles, pine crowns, gems).
 MeshData makeBuiltinMesh(BuiltinMesh kind);
+// The same shape with fewer faces, for things a few pixels tall: detail 0 is the full shape, each
+// level up is coarser (the sphere and the cylinder; other shapes are already as plain as they get).
+inline constexpr int kMeshDetailLevels = 3;
+MeshData makeBuiltinMesh(BuiltinMesh kind, int detail);
 // "box", "plane", "sphere", "capsule", "cylinder", "quad", "gem"; Count when unknown.
 BuiltinMesh builtinMeshNamed(std::string_view name);
 

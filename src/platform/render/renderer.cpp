@@ -89,7 +89,11 @@ struct Renderer::Impl {
     float fogEnd = 160;
     bool groundDrawn = false;
     int charactersDrawn = 0;
-    Vec3 cameraRight{1, 0, 0}, cameraUp{0, 1, 0};
+    Vec3 cameraRight{1, 0, 0}, cameraUp{0, 1, 0}, cameraForward{0, 0, 1};
+    float pixelsPerUnit = 1;   // screen pixels a unit spans at a view depth of one unit
+    // The character parts' meshes, box, sphere and cylinder, at each detail level (0: the built-in
+    // shapes themselves; coarser ones are added to the mesh library here and released with us).
+    std::array<std::array<MeshId, kMeshDetailLevels>, 3> partMeshes{};
     RenderStats* stats = nullptr;
 
     explicit Impl(GlContext& c) : context(c) {}
@@ -106,6 +110,9 @@ struct Renderer::Impl {
         glDeleteProgram(litProgram);
         glDeleteProgram(skyProgram);
         glDeleteProgram(flatProgram);
+        for (auto& levels : partMeshes)
+            for (int d = 1; d < kMeshDetailLevels; ++d)
+                if (levels[d] != levels[0]) MeshLibrary::release(levels[d]);
     }
 
     void freeMesh(GpuMesh& m) {
@@ -145,6 +152,7 @@ struct Renderer::Impl {
         GLint maxSamples = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
         samples = std::min(4, static_cast<int>(maxSamples));
+        makePartMeshes();
         const Font& font = Font::ui();
         glGenTextures(1, &atlasTexture);
         glBindTexture(GL_TEXTURE_2D, atlasTexture);
@@ -175,6 +183,16 @@ struct Renderer::Impl {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
         return t;
+    }
+
+    void makePartMeshes() {
+        const BuiltinMesh shapes[] = {BuiltinMesh::Box, BuiltinMesh::Sphere, BuiltinMesh::Cylinder};
+        for (int s = 0; s < 3; ++s) {
+            partMeshes[s].fill(MeshLibrary::builtin(shapes[s]));
+            if (shapes[s] == BuiltinMesh::Box) continue;   // a box has no coarser form
+            for (int d = 1; d < kMeshDetailLevels; ++d)
+                partMeshes[s][d] = MeshLibrary::add(std::make_shared<const MeshData>(makeBuiltinMesh(shapes[s], d)));
+        }
     }
 
     // The library's texture `id`, uploaded when a frame first names it; white for none or an unknown id.
@@ -339,18 +357,27 @@ struct Renderer::Impl {
         return hidden(Vec3(m.model * Vec4(s.centre, 1)), s.radius * scale, m.receivesFog);
     }
 
+    // The detail level to draw a thing of `height` units standing at `centre` with: the full shapes
+    // while it is tall on screen, coarser ones for the crowds far down the road, a few pixels tall,
+    // whose round parts would cost more vertices than the pixels they cover.
+    int detailFor(Vec3 centre, float height) const {
+        const float depth = glm::dot(centre - cameraPosition, cameraForward);
+        const float pixels = depth > 0.01f ? height * pixelsPerUnit / depth : 1e9f;
+        constexpr float kFullDetailPixels = 90, kCoarsestPixels = 28;
+        return pixels >= kFullDetailPixels ? 0 : pixels >= kCoarsestPixels ? 1 : 2;
+    }
+
     void addCharacter(const CharacterDraw& c) {
         if (c.dissolve >= 0.999f || hidden(c)) return;
         ++charactersDrawn;
         buildCharacter(c.look, pose(c.state, c.stateTime), c.holdsBanner, parts);
         const float seed = std::fmod(std::fabs(c.model[3].x * 3.7f + c.model[3].z * 1.3f), 50.0f);
+        const float size = glm::length(Vec3(c.model[0]));
+        const int detail = detailFor(Vec3(c.model * Vec4(0, 0.9f, 0, 1)), 1.8f * size);
         for (int i = 0; i < parts.count; ++i) {
             const CharacterPart& part = parts.parts[i];
-            BuiltinMesh shape = part.shape == PartShape::Box      ? BuiltinMesh::Box
-                                : part.shape == PartShape::Sphere ? BuiltinMesh::Sphere
-                                                                  : BuiltinMesh::Cylinder;
-            addInstance(MeshLibrary::builtin(shape), 0, 0, multiplyAffine(c.model, part.transform), part.color,
-                        c.dissolve, false, true, seed);
+            addInstance(partMeshes[static_cast<int>(part.shape)][detail], 0, 0, multiplyAffine(c.model, part.transform),
+                        part.color, c.dissolve, false, true, seed);
         }
         if (c.blobShadow) {
             Vec3 feet = Vec3(c.model[3]);
@@ -576,6 +603,8 @@ struct Renderer::Impl {
         cameraPosition = cam.position;
         cameraRight = cam.rotation * kRight;
         cameraUp = cam.rotation * kUp;
+        cameraForward = cam.rotation * kForward;
+        pixelsPerUnit = float(h) / (2 * std::tan(glm::radians(fov) / 2));
 
         // Ground, meshes, characters, particles.
         const Environment& env = f.env;
