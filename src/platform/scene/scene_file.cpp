@@ -70,10 +70,11 @@ struct Builder {
     const SceneLoadOptions& options;
     std::string fileName;
     std::vector<std::unique_ptr<Scope>> scopes;
-    std::vector<std::unique_ptr<Json>> prefabDocs;
+    std::vector<std::shared_ptr<const Json>> prefabDocs;   // the fields queued in `pending` point into them
     std::vector<PendingFields> pending;
     std::vector<std::pair<Component*, std::string>> attached;   // every new component, with its place
     std::vector<std::string> prefabStack;
+    PrefabFiles ownPrefabFiles;   // where the caller shares none
 
     [[noreturn]] void fail(const std::string& where, const std::string& what) const {
         throw SceneError(fileName + ": " + (where.empty() ? "" : where + ": ") + what);
@@ -153,7 +154,7 @@ struct Builder {
                             std::to_string(kMaxFileNameBytes - std::strlen(".json")) + " with \".json\")");
         std::filesystem::path dir = options.prefabDir.empty() ? assetDir() / "prefabs" : options.prefabDir;
         std::filesystem::path file = dir / (prefab + ".json");
-        auto doc = readPrefab(file, where, shownPrefab);
+        std::shared_ptr<const Json> doc = prefabFile(file, where, shownPrefab);
         auto inner = std::make_unique<Scope>();
         inner->outer = &scope;
         inner->prefix = desc.contains("id") && desc["id"].is_string() ? desc["id"].get<std::string>() + "/" : "";
@@ -170,16 +171,26 @@ struct Builder {
         return made;
     }
 
+    // A prefab file as read before in this load, or read now.
+    std::shared_ptr<const Json> prefabFile(const std::filesystem::path& file, const std::string& where,
+                                           const std::string& shownPrefab) {
+        auto& read = (options.prefabFiles ? *options.prefabFiles : ownPrefabFiles).read;
+        if (auto it = read.find(file); it != read.end()) return it->second;
+        std::shared_ptr<const Json> doc = readPrefab(file, where, shownPrefab);
+        read.emplace(file, doc);
+        return doc;
+    }
+
     // A prefab file, read and found to hold an "object" and nothing unknown.
-    std::unique_ptr<Json> readPrefab(const std::filesystem::path& file, const std::string& where,
-                                     const std::string& shownPrefab) const {
+    std::shared_ptr<const Json> readPrefab(const std::filesystem::path& file, const std::string& where,
+                                           const std::string& shownPrefab) const {
         std::error_code notThere;
         if (!std::filesystem::is_regular_file(file, notThere))
             fail(where, "prefab '" + shownPrefab + "' not found (" + shownText(file.string(), 300) + ")");
         std::string parseError;
         std::optional<Json> parsed = readJsonFile(file.string(), parseError, {.allowComments = true});
         if (!parsed) fail(where, "prefab '" + shownPrefab + "': " + parseError);
-        auto doc = std::make_unique<Json>(std::move(*parsed));
+        auto doc = std::make_shared<const Json>(std::move(*parsed));
         if (!doc->is_object() || !doc->contains("object"))
             fail(where, "prefab '" + shownPrefab + "' has no \"object\"");
         if (std::string unknown = unknownPrefabKey(*doc); !unknown.empty())
@@ -345,7 +356,7 @@ struct Builder {
 SceneLoadResult loadSceneJson(World& world, const Json& document, const std::string& fileName,
                               const SceneLoadOptions& options) {
     SceneLoadResult result;
-    Builder b{world, options, fileName, {}, {}, {}, {}, {}};
+    Builder b{world, options, fileName, {}, {}, {}, {}, {}, {}};
     try {
         if (!document.is_object() || !document.contains("objects") || !document["objects"].is_array())
             throw SceneError(fileName + ": expected {\"objects\": [...]}");
@@ -408,11 +419,13 @@ std::string checkSceneFile(const std::filesystem::path& file, const AssetResolve
     return checkSceneJson(*parsed, shownText(file.string(), 300), assets);
 }
 
-std::string checkSceneJson(const Json& doc, const std::string& fileName, const AssetResolver* assets) {
+std::string checkSceneJson(const Json& doc, const std::string& fileName, const AssetResolver* assets,
+                           PrefabFiles* prefabFiles) {
     World scratch;
     SceneLoadOptions options;
     options.construct = false;
     options.assets = assets;
+    options.prefabFiles = prefabFiles;
     if (doc.is_object() && doc.contains("object") && !doc.contains("objects")) {   // a prefab file
         if (std::string unknown = unknownPrefabKey(doc); !unknown.empty())
             return fileName + ": unknown key '" + shownText(unknown) + "' (a prefab file holds \"object\")";

@@ -18,6 +18,8 @@
 // that type, or are added when the root has none.
 #pragma once
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,11 +28,19 @@
 
 namespace platform {
 
+// Prefab files as read, by path: a level instances the same few prefabs many times, and a load
+// checks the scene before it builds it. One of these shared by the loads of one scene reads each
+// prefab once; a file that could not be read is never kept, so it is refused every time.
+struct PrefabFiles {
+    std::map<std::filesystem::path, std::shared_ptr<const Json>> read;
+};
+
 struct SceneLoadOptions {
     SceneObject* parent = nullptr;   // roots go under this object, or the scene root
     bool construct = true;   // false: build only, run no lifecycle call (validation)
     const AssetResolver* assets = nullptr;   // sound clips, sprites, materials by name
     std::filesystem::path prefabDir;   // default: <asset dir>/prefabs
+    PrefabFiles* prefabFiles = nullptr;   // prefabs read by an earlier load of the same scene, or null
 };
 
 struct SceneLoadResult {
@@ -46,7 +56,8 @@ SceneLoadResult loadSceneJson(World& world, const Json& document, const std::str
 
 // Parses and builds the file in a scratch world, running nothing: "" when it is sound, else the error.
 std::string checkSceneFile(const std::filesystem::path& file, const AssetResolver* assets = nullptr);
-std::string checkSceneJson(const Json& document, const std::string& fileName, const AssetResolver* assets = nullptr);
+std::string checkSceneJson(const Json& document, const std::string& fileName, const AssetResolver* assets = nullptr,
+                           PrefabFiles* prefabFiles = nullptr);
 
 std::filesystem::path assetDir();   // RUNNER_ASSET_DIR, or $RUNNER_ASSETS when set
 

@@ -87,11 +87,13 @@ Result<void> SceneManager::loadNow(World& world, int buildIndex, const AssetReso
     std::optional<Json> document = readJsonFile(file.string(), error, {.allowComments = true});
     if (!document) return fail(error);
     const std::string shownName = shownText(file.string(), 300);
-    if (error = checkSceneJson(*document, shownName, assets); !error.empty()) return fail(error);
+    PrefabFiles prefabs;   // read by the check, built from again
+    if (error = checkSceneJson(*document, shownName, assets, &prefabs); !error.empty()) return fail(error);
     world.removeAllButKept();
     active_ = buildIndex;
     SceneLoadOptions options;
     options.assets = assets;
+    options.prefabFiles = &prefabs;
     SceneLoadResult loaded = loadSceneJson(world, *document, shownName, options);
     if (!loaded.ok()) {
         // It passed the check but could not come to life: what its calls made goes with it.
