@@ -109,30 +109,25 @@ TEST(SceneFile, PrefabInstancesOverrideFieldsAndExposeScopedIds) {
     EXPECT_EQ(w.world.findByPath("watcher")->getComponent<Holder>()->target.get(), &r.roots[1]->child(0));
 }
 
-// A scene is built from the prefabs its check read: a prefab edited in between cannot make the
-// build differ from what was checked. A later load reads the file again, and a prefab that could
-// not be read is refused every time.
-TEST(SceneFile, LoadsSharingPrefabFilesBuildWhatTheFirstRead) {
+// A load reads each prefab once for all its instances; the next load reads the file again, and a
+// prefab that could not be read is refused every time.
+TEST(SceneFile, EachLoadReadsItsPrefabsAfresh) {
     const auto dir = writePrefab("crate", R"({"object": {"name": "Crate"}})");
     Json doc = Json::parse(R"({"objects": [{"prefab": "crate"}, {"prefab": "crate"}]})");
-    auto names = [&](PrefabFiles* shared) {
+    auto names = [&] {
         TestWorld w;
         SceneLoadOptions options;
         options.prefabDir = dir;
-        options.prefabFiles = shared;
         SceneLoadResult r = loadSceneJson(w.world, doc, "scene.json", options);
         std::string all = r.error;
         for (SceneObject* root : r.roots) all += root->name() + " ";
         return all;
     };
-    PrefabFiles shared;
-    EXPECT_EQ(names(&shared), "Crate Crate ");
+    EXPECT_EQ(names(), "Crate Crate ");
     writePrefab("crate", R"({"object": {"name": "Box"}})");
-    EXPECT_EQ(names(&shared), "Crate Crate ");
-    EXPECT_EQ(names(nullptr), "Box Box ");
+    EXPECT_EQ(names(), "Box Box ");
     writePrefab("crate", R"({"object": {"name": )");
-    PrefabFiles broken;
-    for (int load = 0; load < 2; ++load) EXPECT_NE(names(&broken).find("prefab 'crate': "), std::string::npos) << load;
+    for (int load = 0; load < 2; ++load) EXPECT_NE(names().find("prefab 'crate': "), std::string::npos) << load;
 }
 
 // A prefab's inner objects take changes by path, so a level need not copy a prefab to change a child.

@@ -70,11 +70,12 @@ struct Builder {
     const SceneLoadOptions& options;
     std::string fileName;
     std::vector<std::unique_ptr<Scope>> scopes;
-    std::vector<std::shared_ptr<const Json>> prefabDocs;   // the fields queued in `pending` point into them
     std::vector<PendingFields> pending;
     std::vector<std::pair<Component*, std::string>> attached;   // every new component, with its place
     std::vector<std::string> prefabStack;
-    PrefabFiles ownPrefabFiles;   // where the caller shares none
+    // Prefab files as read in this load, by path: a level instances the same few prefabs many
+    // times. The fields queued in `pending` point into them.
+    std::map<std::filesystem::path, std::shared_ptr<const Json>> prefabFiles;
 
     [[noreturn]] void fail(const std::string& where, const std::string& what) const {
         throw SceneError(fileName + ": " + (where.empty() ? "" : where + ": ") + what);
@@ -166,7 +167,6 @@ struct Builder {
         SceneObject& made = build((*doc)["object"], parent, innerRef, parentPath, index, depth + 1);
         fileName = savedFile;
         prefabStack.pop_back();
-        prefabDocs.push_back(std::move(doc));
         if (desc.contains("name")) made.setName(name);
         return made;
     }
@@ -174,10 +174,9 @@ struct Builder {
     // A prefab file as read before in this load, or read now.
     std::shared_ptr<const Json> prefabFile(const std::filesystem::path& file, const std::string& where,
                                            const std::string& shownPrefab) {
-        auto& read = (options.prefabFiles ? *options.prefabFiles : ownPrefabFiles).read;
-        if (auto it = read.find(file); it != read.end()) return it->second;
+        if (auto it = prefabFiles.find(file); it != prefabFiles.end()) return it->second;
         std::shared_ptr<const Json> doc = readPrefab(file, where, shownPrefab);
-        read.emplace(file, doc);
+        prefabFiles.emplace(file, doc);
         return doc;
     }
 
@@ -356,7 +355,7 @@ struct Builder {
 SceneLoadResult loadSceneJson(World& world, const Json& document, const std::string& fileName,
                               const SceneLoadOptions& options) {
     SceneLoadResult result;
-    Builder b{world, options, fileName, {}, {}, {}, {}, {}, {}};
+    Builder b{world, options, fileName, {}, {}, {}, {}, {}};
     try {
         if (!document.is_object() || !document.contains("objects") || !document["objects"].is_array())
             throw SceneError(fileName + ": expected {\"objects\": [...]}");
@@ -381,6 +380,7 @@ SceneLoadResult loadSceneJson(World& world, const Json& document, const std::str
         return result;
     }
     if (!options.construct) return result;
+    if (options.beforeConstruct) options.beforeConstruct();
     std::optional<SceneCreationError> failed;
     {
         World::SceneCreation creating(world);
@@ -419,13 +419,11 @@ std::string checkSceneFile(const std::filesystem::path& file, const AssetResolve
     return checkSceneJson(*parsed, shownText(file.string(), 300), assets);
 }
 
-std::string checkSceneJson(const Json& doc, const std::string& fileName, const AssetResolver* assets,
-                           PrefabFiles* prefabFiles) {
+std::string checkSceneJson(const Json& doc, const std::string& fileName, const AssetResolver* assets) {
     World scratch;
     SceneLoadOptions options;
     options.construct = false;
     options.assets = assets;
-    options.prefabFiles = prefabFiles;
     if (doc.is_object() && doc.contains("object") && !doc.contains("objects")) {   // a prefab file
         if (std::string unknown = unknownPrefabKey(doc); !unknown.empty())
             return fileName + ": unknown key '" + shownText(unknown) + "' (a prefab file holds \"object\")";

@@ -18,8 +18,7 @@
 // that type, or are added when the root has none.
 #pragma once
 #include <filesystem>
-#include <map>
-#include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,19 +27,14 @@
 
 namespace platform {
 
-// Prefab files as read, by path: a level instances the same few prefabs many times, and a load
-// checks the scene before it builds it. One of these shared by the loads of one scene reads each
-// prefab once; a file that could not be read is never kept, so it is refused every time.
-struct PrefabFiles {
-    std::map<std::filesystem::path, std::shared_ptr<const Json>> read;
-};
-
 struct SceneLoadOptions {
     SceneObject* parent = nullptr;   // roots go under this object, or the scene root
     bool construct = true;   // false: build only, run no lifecycle call (validation)
     const AssetResolver* assets = nullptr;   // sound clips, sprites, materials by name
     std::filesystem::path prefabDir;   // default: <asset dir>/prefabs
-    PrefabFiles* prefabFiles = nullptr;   // prefabs read by an earlier load of the same scene, or null
+    // Called once every object of the file is built and found sound, before any of them runs a
+    // call: a scene load removes the scene it replaces here, so a file refused leaves it playing.
+    std::function<void()> beforeConstruct;
 };
 
 struct SceneLoadResult {
@@ -56,8 +50,7 @@ SceneLoadResult loadSceneJson(World& world, const Json& document, const std::str
 
 // Parses and builds the file in a scratch world, running nothing: "" when it is sound, else the error.
 std::string checkSceneFile(const std::filesystem::path& file, const AssetResolver* assets = nullptr);
-std::string checkSceneJson(const Json& document, const std::string& fileName, const AssetResolver* assets = nullptr,
-                           PrefabFiles* prefabFiles = nullptr);
+std::string checkSceneJson(const Json& document, const std::string& fileName, const AssetResolver* assets = nullptr);
 
 std::filesystem::path assetDir();   // RUNNER_ASSET_DIR, or $RUNNER_ASSETS when set
 
