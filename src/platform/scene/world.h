@@ -15,7 +15,7 @@
 namespace platform {
 
 // A call that brings a scene file to life (awake, onEnable, or the first start) met something it
-// cannot run with: a reference that names nothing, a road that cannot be drawn. Raised only while
+// cannot run with: a reference that names nothing, mesh data that cannot be drawn. Raised only while
 // a World::SceneCreation lives; the loader ends that load with it, naming file and place.
 struct SceneCreationError : std::runtime_error {
     SceneCreationError(const std::string& what, Ref<Component> component, const char* call)
