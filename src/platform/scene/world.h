@@ -97,7 +97,8 @@ public:
     void runUpdates();
     void resumeSequences();
     void removeDueObjects();
-    // Scene replacement: every root not kept alive is disabled and removed now.
+    // Scene replacement: every root not kept alive is disabled and removed now (but a scene built
+    // and not yet constructed, which is the one taking their place).
     void removeAllButKept();
 
     // Lookups.
