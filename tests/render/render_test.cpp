@@ -85,7 +85,7 @@ Frame streetFrame() {
     road.mesh = MeshLibrary::builtin(BuiltinMesh::Plane);
     road.model = glm::scale(glm::translate(Mat4(1.0f), {0, 0.01f, 40}), Vec3{5, 1, 100});
     road.color = {0.55f, 0.57f, 0.62f, 1};
-    road.texture = builtinTexture(BuiltinTexture::Road);
+    road.texture = TextureLibrary::builtin(BuiltinTexture::Checker);
     f.meshes.push_back(road);
     CharacterDraw c;
     c.model = glm::translate(Mat4(1.0f), {0, 0, -2}) * glm::mat4_cast(glm::angleAxis(glm::radians(180.0f), kUp));
@@ -176,7 +176,8 @@ TEST(Renderer, DrawCallsDoNotGrowWithCharacters) {
         f.characters.clear();
         for (int i = 0; i < characters; ++i) {
             CharacterDraw c;
-            c.model = glm::translate(Mat4(1.0f), {float(i % 10) - 5, 0, float(i / 10)});
+            // Near and far alike, so that the few already take every detail level the many do.
+            c.model = glm::translate(Mat4(1.0f), {float(i % 10) - 5, 0, float((i * 7) % 30)});
             c.look = lookSkin("leader", i);
             c.state = i % 2 ? "Running" : "Yes";
             c.stateTime = i * 0.1f;

@@ -23,7 +23,6 @@
 
 #include "platform/core/log.h"
 #include "platform/core/output_file.h"
-#include "platform/render/builtin_textures.h"
 #include "platform/render/flat_list.h"
 #include "platform/render/font.h"
 #include "platform/render/gl_program.h"
@@ -31,12 +30,6 @@
 #include "platform/render/shaders.h"   // generated from shaders/*.glsl at build time
 
 namespace platform::render {
-
-TextureId builtinTextureNamed(std::string_view name) {
-    if (name == "road") return builtinTexture(BuiltinTexture::Road);
-    if (name == "checker") return builtinTexture(BuiltinTexture::Checker);
-    return 0;
-}
 
 namespace {
 
@@ -75,7 +68,6 @@ struct Renderer::Impl {
     std::unordered_map<MeshId, GpuMesh> meshes;
     std::uint64_t meshLibraryVersion = 0;
     std::unordered_map<TextureId, GLuint> textures;
-    TextureId nextTexture = static_cast<TextureId>(BuiltinTexture::Count) + 1;
 
     // Reused each frame. A batch is only ever emptied, never erased, so a list found in the map
     // stays where it is: `foundBatches` remembers lately used ones, and most of a crowd's parts skip
@@ -97,7 +89,11 @@ struct Renderer::Impl {
     float fogEnd = 160;
     bool groundDrawn = false;
     int charactersDrawn = 0;
-    Vec3 cameraRight{1, 0, 0}, cameraUp{0, 1, 0};
+    Vec3 cameraRight{1, 0, 0}, cameraUp{0, 1, 0}, cameraForward{0, 0, 1};
+    float pixelsPerUnit = 1;   // screen pixels a unit spans at a view depth of one unit
+    // The character parts' meshes, box, sphere and cylinder, at each detail level (0: the built-in
+    // shapes themselves; coarser ones are added to the mesh library here and released with us).
+    std::array<std::array<MeshId, kMeshDetailLevels>, 3> partMeshes{};
     RenderStats* stats = nullptr;
 
     explicit Impl(GlContext& c) : context(c) {}
@@ -114,6 +110,9 @@ struct Renderer::Impl {
         glDeleteProgram(litProgram);
         glDeleteProgram(skyProgram);
         glDeleteProgram(flatProgram);
+        for (auto& levels : partMeshes)
+            for (int d = 1; d < kMeshDetailLevels; ++d)
+                if (levels[d] != levels[0]) MeshLibrary::release(levels[d]);
     }
 
     void freeMesh(GpuMesh& m) {
@@ -153,7 +152,7 @@ struct Renderer::Impl {
         GLint maxSamples = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
         samples = std::min(4, static_cast<int>(maxSamples));
-        makeBuiltinTextures();
+        makePartMeshes();
         const Font& font = Font::ui();
         glGenTextures(1, &atlasTexture);
         glBindTexture(GL_TEXTURE_2D, atlasTexture);
@@ -186,20 +185,25 @@ struct Renderer::Impl {
         return t;
     }
 
-    void makeBuiltinTextures() {
-        const std::uint8_t white[4] = {255, 255, 255, 255};
-        textures[builtinTexture(BuiltinTexture::White)] = uploadTexture(1, 1, white, true, false);
-        const std::vector<std::uint8_t> road = roadTexturePixels(kRoadTextureWidth, kRoadTextureHeight);
-        textures[builtinTexture(BuiltinTexture::Road)] =
-            uploadTexture(kRoadTextureWidth, kRoadTextureHeight, road.data(), true, true);
-        const std::vector<std::uint8_t> checker = checkerTexturePixels(kCheckerTextureSize);
-        textures[builtinTexture(BuiltinTexture::Checker)] =
-            uploadTexture(kCheckerTextureSize, kCheckerTextureSize, checker.data(), true, true);
+    void makePartMeshes() {
+        const BuiltinMesh shapes[] = {BuiltinMesh::Box, BuiltinMesh::Sphere, BuiltinMesh::Cylinder};
+        for (int s = 0; s < 3; ++s) {
+            partMeshes[s].fill(MeshLibrary::builtin(shapes[s]));
+            if (shapes[s] == BuiltinMesh::Box) continue;   // a box has no coarser form
+            for (int d = 1; d < kMeshDetailLevels; ++d)
+                partMeshes[s][d] = MeshLibrary::add(std::make_shared<const MeshData>(makeBuiltinMesh(shapes[s], d)));
+        }
     }
 
+    // The library's texture `id`, uploaded when a frame first names it; white for none or an unknown id.
     GLuint texture(TextureId id) {
-        auto it = textures.find(id ? id : builtinTexture(BuiltinTexture::White));
-        return it != textures.end() ? it->second : textures[builtinTexture(BuiltinTexture::White)];
+        if (auto it = textures.find(id); it != textures.end()) return it->second;
+        const TexturePixels* pixels = TextureLibrary::find(id);
+        if (!pixels) return texture(TextureLibrary::builtin(BuiltinTexture::White));
+        const GLuint t =
+            uploadTexture(pixels->width, pixels->height, pixels->rgba.data(), pixels->repeat, pixels->mipmaps);
+        textures[id] = t;
+        return t;
     }
 
     // Uploads meshes first seen and frees those the library released.
@@ -353,18 +357,27 @@ struct Renderer::Impl {
         return hidden(Vec3(m.model * Vec4(s.centre, 1)), s.radius * scale, m.receivesFog);
     }
 
+    // The detail level to draw a thing of `height` units standing at `centre` with: the full shapes
+    // while it is tall on screen, coarser ones for the crowds far down the road, a few pixels tall,
+    // whose round parts would cost more vertices than the pixels they cover.
+    int detailFor(Vec3 centre, float height) const {
+        const float depth = glm::dot(centre - cameraPosition, cameraForward);
+        const float pixels = depth > 0.01f ? height * pixelsPerUnit / depth : 1e9f;
+        constexpr float kFullDetailPixels = 90, kCoarsestPixels = 28;
+        return pixels >= kFullDetailPixels ? 0 : pixels >= kCoarsestPixels ? 1 : 2;
+    }
+
     void addCharacter(const CharacterDraw& c) {
         if (c.dissolve >= 0.999f || hidden(c)) return;
         ++charactersDrawn;
         buildCharacter(c.look, pose(c.state, c.stateTime), c.holdsBanner, parts);
         const float seed = std::fmod(std::fabs(c.model[3].x * 3.7f + c.model[3].z * 1.3f), 50.0f);
+        const float size = glm::length(Vec3(c.model[0]));
+        const int detail = detailFor(Vec3(c.model * Vec4(0, 0.9f, 0, 1)), 1.8f * size);
         for (int i = 0; i < parts.count; ++i) {
             const CharacterPart& part = parts.parts[i];
-            BuiltinMesh shape = part.shape == PartShape::Box      ? BuiltinMesh::Box
-                                : part.shape == PartShape::Sphere ? BuiltinMesh::Sphere
-                                                                  : BuiltinMesh::Cylinder;
-            addInstance(MeshLibrary::builtin(shape), 0, 0, multiplyAffine(c.model, part.transform), part.color,
-                        c.dissolve, false, true, seed);
+            addInstance(partMeshes[static_cast<int>(part.shape)][detail], 0, 0, multiplyAffine(c.model, part.transform),
+                        part.color, c.dissolve, false, true, seed);
         }
         if (c.blobShadow) {
             Vec3 feet = Vec3(c.model[3]);
@@ -405,7 +418,7 @@ struct Renderer::Impl {
                 s.mode = float(FlatMode::RoundedRect);
                 s.radius = std::min(half.x, half.y) * 0.35f;
                 break;
-            case SpriteShape::Diamond:
+            case SpriteShape::Rhombus:
                 s.mode = float(FlatMode::Gem);
                 break;
             case SpriteShape::Texture:
@@ -433,7 +446,7 @@ struct Renderer::Impl {
                 TextureId tex = 0;
                 if (d.sprite == UiSprite::Circle)
                     mode = FlatMode::Ellipse;
-                else if (d.sprite == UiSprite::Diamond)
+                else if (d.sprite == UiSprite::Rhombus)
                     mode = FlatMode::Gem;
                 else if (d.sprite == UiSprite::Texture) {
                     mode = FlatMode::Texture;
@@ -590,6 +603,8 @@ struct Renderer::Impl {
         cameraPosition = cam.position;
         cameraRight = cam.rotation * kRight;
         cameraUp = cam.rotation * kUp;
+        cameraForward = cam.rotation * kForward;
+        pixelsPerUnit = float(h) / (2 * std::tan(glm::radians(fov) / 2));
 
         // Ground, meshes, characters, particles.
         const Environment& env = f.env;
@@ -766,8 +781,10 @@ Result<void> Renderer::savePng(const std::filesystem::path& file) const {
 
 TextureId Renderer::createTexture(int width, int height, const std::uint8_t* rgba, bool repeat) {
     if (width <= 0 || height <= 0 || !rgba) return 0;
-    TextureId id = impl_->nextTexture++;
-    impl_->textures[id] = impl_->uploadTexture(width, height, rgba, repeat, true);
+    auto pixels = std::make_shared<TexturePixels>();
+    *pixels = {width, height, std::vector<std::uint8_t>(rgba, rgba + std::size_t(width) * height * 4), repeat, true};
+    const TextureId id = TextureLibrary::add("", std::move(pixels));
+    impl_->texture(id);
     return id;
 }
 
