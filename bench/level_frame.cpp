@@ -91,7 +91,7 @@ void BM_LevelFrame(benchmark::State& state) {
     }
     state.counters["drawCalls"] = gpu.renderer->stats().drawCalls;
     state.counters["instances"] = gpu.renderer->stats().instances;
-    state.counters["characters"] = gpu.renderer->stats().characters;
+    state.counters["characters"] = gpu.renderer->stats().rigs;
     state.counters["rendererBuildMs"] = benchmark::Counter(build, benchmark::Counter::kAvgIterations);
     Engine::resetClassWideState();
 }

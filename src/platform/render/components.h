@@ -137,6 +137,20 @@ public:
     void collect(Frame& frame) const;
 
 private:
+    // The rig this character was last drawn with, and what it was resolved from: a character
+    // looks its look up again only when one of these changed, not every frame.
+    struct ResolvedRig {
+        std::uint64_t looksVersion = ~0ull;
+        std::string look;
+        std::vector<std::string> overlays;
+        int skin = 0;
+        bool soldierCap = false, holdsBanner = false;
+        const std::string* state = nullptr;   // interned: the same name is the same pointer
+        RigModelId model = 0;
+        RigClipId clip = 0;
+    };
+    const ResolvedRig& resolveRig(bool holdsBanner, const std::string& state) const;
+    mutable ResolvedRig rig_;
     static inline std::uint64_t lookWrites_ = 0;
     float dissolveValue_ = 0;   // the dissolve while no material was asked for
     float* dissolve_ = &dissolveValue_;   // then own_'s entry: a map's entries stay put

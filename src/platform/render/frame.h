@@ -9,6 +9,7 @@
 #include "platform/core/math.h"
 #include "platform/render/character.h"
 #include "platform/render/mesh.h"
+#include "platform/render/rig.h"
 #include "platform/render/texture_library.h"
 
 namespace platform::render {
@@ -128,6 +129,7 @@ struct Frame {
     Environment env;
     std::vector<MeshDraw> meshes;
     std::vector<CharacterDraw> characters;
+    std::vector<RigDraw> rigs;
     std::vector<BlobShadowDraw> shadows;
     std::vector<SpriteDraw> sprites;
     std::vector<ParticleDraw> particles;
@@ -138,6 +140,7 @@ struct Frame {
     void clear() {
         meshes.clear();
         characters.clear();
+        rigs.clear();
         shadows.clear();
         sprites.clear();
         particles.clear();

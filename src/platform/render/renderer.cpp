@@ -19,14 +19,14 @@
 #include <GLES3/gl3.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
-#include <stb_image_write.h>
 
 #include "platform/core/log.h"
-#include "platform/core/output_file.h"
+#include "platform/render/character_rig.h"
 #include "platform/render/flat_list.h"
 #include "platform/render/font.h"
 #include "platform/render/gl_program.h"
 #include "platform/render/particles.h"
+#include "platform/render/rig_pass.h"
 #include "platform/render/shaders.h"   // generated from shaders/*.glsl at build time
 
 namespace platform::render {
@@ -80,7 +80,6 @@ struct Renderer::Impl {
     std::array<FoundBatch, 16> foundBatches;
     std::size_t instanceCount = 0;
     std::vector<Particle> particles;
-    CharacterParts parts;
     FlatList shadows, world, ui;
     std::vector<Font::PlacedGlyph> glyphs;
     Mat4 viewProj{1.0f};
@@ -88,12 +87,10 @@ struct Renderer::Impl {
     Vec4 frustum[6];   // this frame's view planes (see build)
     float fogEnd = 160;
     bool groundDrawn = false;
-    int charactersDrawn = 0;
     Vec3 cameraRight{1, 0, 0}, cameraUp{0, 1, 0}, cameraForward{0, 0, 1};
     float pixelsPerUnit = 1;   // screen pixels a unit spans at a view depth of one unit
-    // The character parts' meshes, box, sphere and cylinder, at each detail level (0: the built-in
-    // shapes themselves; coarser ones are added to the mesh library here and released with us).
-    std::array<std::array<MeshId, kMeshDetailLevels>, 3> partMeshes{};
+    RigPass rigs;
+    int rigsDrawn = 0;
     RenderStats* stats = nullptr;
 
     explicit Impl(GlContext& c) : context(c) {}
@@ -110,9 +107,6 @@ struct Renderer::Impl {
         glDeleteProgram(litProgram);
         glDeleteProgram(skyProgram);
         glDeleteProgram(flatProgram);
-        for (auto& levels : partMeshes)
-            for (int d = 1; d < kMeshDetailLevels; ++d)
-                if (levels[d] != levels[0]) MeshLibrary::release(levels[d]);
     }
 
     void freeMesh(GpuMesh& m) {
@@ -133,7 +127,7 @@ struct Renderer::Impl {
         litProgram = linkProgram(shaders::kLitVertex, shaders::kLitFragment, "lit", error);
         if (litProgram) skyProgram = linkProgram(shaders::kSkyVertex, shaders::kSkyFragment, "sky", error);
         if (skyProgram) flatProgram = linkProgram(shaders::kFlatVertex, shaders::kFlatFragment, "flat", error);
-        if (!flatProgram) return fail(error);
+        if (!flatProgram || !rigs.init(error)) return fail(error);
         glGenVertexArrays(1, &skyVao);
         glGenBuffers(1, &instanceBuffer);
         glGenVertexArrays(1, &flatVao);
@@ -152,7 +146,6 @@ struct Renderer::Impl {
         GLint maxSamples = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
         samples = std::min(4, static_cast<int>(maxSamples));
-        makePartMeshes();
         const Font& font = Font::ui();
         glGenTextures(1, &atlasTexture);
         glBindTexture(GL_TEXTURE_2D, atlasTexture);
@@ -183,16 +176,6 @@ struct Renderer::Impl {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
         return t;
-    }
-
-    void makePartMeshes() {
-        const BuiltinMesh shapes[] = {BuiltinMesh::Box, BuiltinMesh::Sphere, BuiltinMesh::Cylinder};
-        for (int s = 0; s < 3; ++s) {
-            partMeshes[s].fill(MeshLibrary::builtin(shapes[s]));
-            if (shapes[s] == BuiltinMesh::Box) continue;   // a box has no coarser form
-            for (int d = 1; d < kMeshDetailLevels; ++d)
-                partMeshes[s][d] = MeshLibrary::add(std::make_shared<const MeshData>(makeBuiltinMesh(shapes[s], d)));
-        }
     }
 
     // The library's texture `id`, uploaded when a frame first names it; white for none or an unknown id.
@@ -306,14 +289,9 @@ struct Renderer::Impl {
         shadows.quad(at + Vec3{0, 0.02f, 0}, kRight, kForward, Vec2(radius), 0, s);
     }
 
-    // A character that changes no pixel: outside the view, or so far that the fog covers it whole
-    // while it stands below the eye in front of ground just as fogged (the crowds far down the road at
-    // a level's start). It is not posed at all then.
-    bool hidden(const CharacterDraw& c) const {
-        const float size = glm::length(Vec3(c.model[0]));
-        return hidden(Vec3(c.model * Vec4(0, 1, 0, 1)), 2 * size, true);   // a banner held high included
-    }
-    // The same for any sphere of the world; `fogged`: what lies in it takes the fog.
+    // A sphere of the world that changes no pixel: outside the view, or so far that the fog covers
+    // it whole while it stands below the eye in front of ground just as fogged (the crowds far down
+    // the road at a level's start); `fogged`: what lies in it takes the fog.
     bool hidden(Vec3 centre, float radius, bool fogged) const {
         for (const Vec4& plane : frustum)
             if (glm::dot(Vec3(plane), centre) + plane.w < -radius * glm::length(Vec3(plane))) return true;
@@ -367,23 +345,21 @@ struct Renderer::Impl {
         return pixels >= kFullDetailPixels ? 0 : pixels >= kCoarsestPixels ? 1 : 2;
     }
 
-    void addCharacter(const CharacterDraw& c) {
-        if (c.dissolve >= 0.999f || hidden(c)) return;
-        ++charactersDrawn;
-        buildCharacter(c.look, pose(c.state, c.stateTime), c.holdsBanner, parts);
-        const float seed = std::fmod(std::fabs(c.model[3].x * 3.7f + c.model[3].z * 1.3f), 50.0f);
-        const float size = glm::length(Vec3(c.model[0]));
-        const int detail = detailFor(Vec3(c.model * Vec4(0, 0.9f, 0, 1)), 1.8f * size);
-        for (int i = 0; i < parts.count; ++i) {
-            const CharacterPart& part = parts.parts[i];
-            addInstance(partMeshes[static_cast<int>(part.shape)][detail], 0, 0, multiplyAffine(c.model, part.transform),
-                        part.color, c.dissolve, false, true, seed);
-        }
-        if (c.blobShadow) {
-            Vec3 feet = Vec3(c.model[3]);
-            float size = glm::length(Vec3(c.model[0]));
-            addShadow(feet, 0.48f * size, 0.40f * (1 - c.dissolve));
-        }
+    // Characters described by look and state name are drawn as their rigs (the scenery's people).
+    void addCharacter(const CharacterDraw& c) { addRig(characterRig(c)); }
+
+    void addRig(const RigDraw& r) {
+        if (r.dissolve >= 0.999f) return;
+        const RigPass::Model* m = rigs.model(r.rig);
+        if (!m) return;
+        const float size =
+            std::max({glm::length(Vec3(r.model[0])), glm::length(Vec3(r.model[1])), glm::length(Vec3(r.model[2]))});
+        const Vec3 centre = Vec3(r.model * Vec4(m->boundsCentre, 1));
+        if (hidden(centre, m->boundsRadius * size, true)) return;
+        const int detail = detailFor(centre, m->height * size);
+        if (!rigs.add(r.rig, *m, detail, r.clip, r.time, r.model, r.dissolve)) return;
+        ++rigsDrawn;
+        if (r.blobShadow) addShadow(Vec3(r.model[3]), m->shadowRadius * size, 0.40f * (1 - r.dissolve));
     }
 
     void addWorldText(const WorldTextDraw& t) {
@@ -599,7 +575,6 @@ struct Renderer::Impl {
         }
         fogEnd = std::max(f.env.fogStart + 0.01f, f.env.fogEnd);
         groundDrawn = f.env.ground.a > 0;
-        charactersDrawn = 0;
         cameraPosition = cam.position;
         cameraRight = cam.rotation * kRight;
         cameraUp = cam.rotation * kUp;
@@ -618,6 +593,9 @@ struct Renderer::Impl {
             if (!hidden(m))
                 addInstance(m.mesh, m.submesh, m.texture, m.model, m.color, m.dissolve, m.unlit, m.receivesFog,
                             float(m.mesh % 17));
+        rigs.clear();
+        rigsDrawn = 0;
+        for (const RigDraw& r : f.rigs) addRig(r);
         for (const CharacterDraw& c : f.characters) addCharacter(c);
         particles.clear();
         for (const ParticleDraw& p : f.particles) emitParticles(p, particles);
@@ -630,8 +608,8 @@ struct Renderer::Impl {
 
         instanceCount = 0;
         for (auto& [key, list] : batches) instanceCount += list.size();
-        stats->instances = static_cast<int>(instanceCount);
-        stats->characters = charactersDrawn;
+        stats->instances = static_cast<int>(instanceCount) + rigs.instanceCount();
+        stats->rigs = rigsDrawn;
     }
 
     // The batches go to the instance buffer in key order, each where drawBatches looks for it: no
@@ -646,6 +624,20 @@ struct Renderer::Impl {
                                 list.data());
             offset += list.size();
         }
+    }
+
+    // The view and the light of the lit shaders (meshes, and rigs over the same fragment shader).
+    void setLighting(GLuint program, const Frame& f) {
+        const Environment& env = f.env;
+        glUseProgram(program);
+        setMat4(program, "uViewProj", viewProj);
+        setVec3(program, "uLightDir", normalizedOrZero(env.lightDirection));
+        setColor3(program, "uLightColor", env.lightColor);
+        setColor3(program, "uAmbient", env.ambient);
+        setColor3(program, "uFogColor", env.fog);
+        setVec3(program, "uCamPos", f.camera.position);
+        glUniform2f(glGetUniformLocation(program, "uFog"), env.fogStart, std::max(env.fogStart + 0.01f, env.fogEnd));
+        glUniform1i(glGetUniformLocation(program, "uTex"), 0);
     }
 
     void draw(const Frame& f, int w, int h) {
@@ -685,16 +677,12 @@ struct Renderer::Impl {
         glFrontFace(GL_CW);   // the mirror in the view turns our counter-clockwise faces around
         glCullFace(GL_BACK);
         uploadInstances();
-        glUseProgram(litProgram);
-        setMat4(litProgram, "uViewProj", viewProj);
-        setVec3(litProgram, "uLightDir", normalizedOrZero(env.lightDirection));
-        setColor3(litProgram, "uLightColor", env.lightColor);
-        setColor3(litProgram, "uAmbient", env.ambient);
-        setColor3(litProgram, "uFogColor", env.fog);
-        setVec3(litProgram, "uCamPos", cam.position);
-        glUniform2f(glGetUniformLocation(litProgram, "uFog"), env.fogStart, std::max(env.fogStart + 0.01f, env.fogEnd));
-        glUniform1i(glGetUniformLocation(litProgram, "uTex"), 0);
+        setLighting(litProgram, f);
         drawBatches(false);
+        setLighting(rigs.program(), f);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture(0));   // the rigs' colours are their vertices'
+        stats->drawCalls += rigs.draw();
 
         // Shadows on what is drawn so far, then see-through things and world sprites and text.
         glEnable(GL_BLEND);
@@ -786,23 +774,6 @@ TextureId Renderer::createTexture(int width, int height, const std::uint8_t* rgb
     const TextureId id = TextureLibrary::add("", std::move(pixels));
     impl_->texture(id);
     return id;
-}
-
-Result<void> writePng(const std::filesystem::path& file, int width, int height, const std::vector<std::uint8_t>& rgba) {
-    if (width <= 0 || height <= 0 || rgba.size() < std::size_t(width) * height * 4)
-        return fail("screenshot " + file.string() + ": no picture to write");
-    // Encoded in memory and written here, so a full disk is an error, not an empty file.
-    std::string png;
-    const auto collect = [](void* context, void* data, int size) {
-        static_cast<std::string*>(context)->append(static_cast<const char*>(data), std::size_t(size));
-    };
-    if (!stbi_write_png_to_func(collect, &png, width, height, 4, rgba.data(), width * 4))
-        return fail("screenshot " + file.string() + ": the picture cannot be encoded");
-    Result<OutputFile> out = OutputFile::open(file, OutputFile::Mode::Replace);
-    Result<void> written = out ? out.value().write(png) : Result<void>(Failure{out.error()});
-    if (written && out) written = out.value().close();
-    if (!written) return fail("screenshot " + written.error());
-    return {};
 }
 
 }   // namespace platform::render

@@ -262,7 +262,7 @@ struct Builder {
                             break;
                         }
                 if (!target) {
-                    target = &world.attachByFactory(o, ct->create(), ct->name);
+                    target = &world.attachByFactory(o, ct->create());
                     attached.emplace_back(target, fileName + ": " + cwhere);
                 }
                 if (c.contains("enabled")) {

@@ -42,11 +42,11 @@ public:
     template <class T, class... Args> T& addComponent(SceneObject& object, Args&&... args) {
         auto owned = makeComponent<T>(std::forward<Args>(args)...);
         T& c = *owned;
-        attach(object, std::move(owned), registeredName<T>());
+        attach(object, std::move(owned));
         return c;
     }
     // For loaders: a component created by type name through the registry.
-    Component& attachByFactory(SceneObject& object, std::unique_ptr<Component> c, std::string_view typeName);
+    Component& attachByFactory(SceneObject& object, std::unique_ptr<Component> c);
 
     // Building objects without running any call yet (scene files, clones); finishConstruction then
     // activates the roots built, in order, running awake/onEnable depth-first.
@@ -120,9 +120,6 @@ public:
 
     void startSequence(Behaviour& owner, Sequence sequence);
 
-    // Name the registry gave a type (for typeName()); "" for unregistered types.
-    template <class T> static std::string_view registeredName();
-
 private:
     friend class SceneObject;
     friend class Component;
@@ -178,7 +175,7 @@ private:
         unsigned epoch;
     };
 
-    void attach(SceneObject& object, std::unique_ptr<Component> c, std::string_view typeName);
+    void attach(SceneObject& object, std::unique_ptr<Component> c);
     void refreshActivity(SceneObject& object, bool parentActive);   // runs the calls of a change
     void componentBecameActive(Component& c);
     void componentBecameInactive(Component& c, bool byDeactivation);
@@ -229,5 +226,3 @@ private:
 }   // namespace platform
 
 #include "platform/scene/fields.h"
-
-template <class T> std::string_view platform::World::registeredName() { return Registry::nameOf<T>(); }
