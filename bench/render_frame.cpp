@@ -11,6 +11,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/anim/animator.h"
+#include "platform/render/character_rig.h"
 #include "platform/render/components.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/world.h"
@@ -29,17 +30,17 @@ Frame crowdFrame(int characters) {
     road.mesh = MeshLibrary::builtin(BuiltinMesh::Plane);
     road.model = glm::scale(glm::translate(Mat4(1.0f), {0, 0.01f, 60}), Vec3{8, 1, 140});
     road.color = {0.56f, 0.58f, 0.66f, 1};
-    road.texture = builtinTexture(BuiltinTexture::Road);
+    road.texture = TextureLibrary::builtin(BuiltinTexture::Checker);
     f.meshes.push_back(road);
+    // Six skins, every 25th with the banner, four states: the models and clips are made once,
+    // before the timing, as a scene's characters make theirs when their look first shows.
     const char* states[] = {"Running", "Yes", "No", "Walking"};
     for (int i = 0; i < characters; ++i) {
-        CharacterDraw c;
+        RigDraw& c = f.rigs.emplace_back();
         c.model = glm::translate(Mat4(1.0f), {float(i % 20) * 0.4f - 4, 0, float(i / 20) * 0.6f});
-        c.look = lookSkin("leader", i);
-        c.state = states[i % 4];
-        c.stateTime = i * 0.13f;
-        c.holdsBanner = i % 25 == 0;
-        f.characters.push_back(c);
+        c.rig = characterModel(lookSkin("leader", i), i % 25 == 0);
+        c.clip = characterClip(c.rig, states[i % 4]);
+        c.time = i * 0.13f;
     }
     return f;
 }
@@ -61,7 +62,7 @@ void BM_DrawCrowd(benchmark::State& state) {
     state.counters["buildMs"] = benchmark::Counter(build, benchmark::Counter::kAvgIterations);
     state.counters["drawCalls"] = gpu.renderer->stats().drawCalls;
     state.counters["instances"] = gpu.renderer->stats().instances;
-    state.counters["characters"] = gpu.renderer->stats().characters;
+    state.counters["characters"] = gpu.renderer->stats().rigs;
     state.counters["rendererCpuMs"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_DrawCrowd)->Arg(100)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
@@ -77,9 +78,9 @@ void BM_CollectCrowd(benchmark::State& state) {
     Frame f;
     for (auto _ : state) {
         collectFrame(world, f);
-        benchmark::DoNotOptimize(f.characters.data());
+        benchmark::DoNotOptimize(f.rigs.data());
     }
-    state.counters["characters"] = double(f.characters.size());
+    state.counters["characters"] = double(f.rigs.size());
 }
 BENCHMARK(BM_CollectCrowd)->Arg(100)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 

@@ -1,12 +1,15 @@
 // src/app/session.cpp - the headless and the window game: the services each one uses, then its loop.
 #include "app/session.h"
 
+#include <link.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "app/frame_drawer.h"
 #include "app/quit.h"
@@ -27,6 +30,92 @@ namespace app {
 namespace {
 
 using namespace platform;
+
+// Taken as the program's own start runs, once the system has loaded it.
+const auto gProgramStart = std::chrono::steady_clock::now();
+
+// --startup-report: one line when the first frame is drawn (the window) and one when the first
+// frame of a level has run, with the time since the program started and what the world holds.
+// --frame-rate-report: at the end of a window game, one line per level played, the frames shown a
+// second in each 5 s of wall time from its first frame, so a level's first seconds can be set
+// beside the rest on the machine that draws them.
+class FrameRateReport {
+public:
+    explicit FrameRateReport(bool wanted) : wanted_(wanted) {}
+    void afterShown(Engine& engine) {
+        if (!wanted_) return;
+        const int level = engine.scenes().activeBuildIndex();
+        const auto now = std::chrono::steady_clock::now();
+        if (spans_.empty() || spans_.back().level != level) spans_.push_back({level, now, {}});
+        Span& s = spans_.back();
+        const auto bucket = static_cast<std::size_t>(std::chrono::duration<double>(now - s.start).count() / kSeconds);
+        if (s.shown.size() <= bucket) s.shown.resize(bucket + 1, 0);
+        ++s.shown[bucket];
+    }
+    ~FrameRateReport() {
+        for (const Span& s : spans_) {
+            if (s.level < 1 || s.shown.size() < 2) continue;   // the start screen; a level left at once
+            std::printf("frame rate: build index %d, frames a second per %g s:", s.level, kSeconds);
+            for (std::size_t i = 0; i + 1 < s.shown.size(); ++i) std::printf(" %.1f", s.shown[i] / kSeconds);
+            std::printf("\n");   // the last, partial span is left out
+        }
+        std::fflush(stdout);
+    }
+    FrameRateReport(const FrameRateReport&) = delete;
+    FrameRateReport& operator=(const FrameRateReport&) = delete;
+
+private:
+    static constexpr double kSeconds = 5;
+    struct Span {
+        int level;
+        std::chrono::steady_clock::time_point start;
+        std::vector<int> shown;   // frames shown in each kSeconds from the start
+    };
+    bool wanted_;
+    std::vector<Span> spans_;
+};
+
+class StartupReport {
+public:
+    explicit StartupReport(bool wanted) : wanted_(wanted) {}
+    // Called before each shown frame: a level active then has its first frame in it.
+    void beforeFrame(Engine& engine) { sceneBefore_ = engine.scenes().activeBuildIndex(); }
+    void afterFrame(Engine& engine) {
+        if (!wanted_ || levelSaid_ || sceneBefore_ < 1) return;
+        levelSaid_ = true;
+        say("first level frame", engine);
+    }
+    void afterDrawn(Engine& engine) {
+        if (!wanted_ || drawnSaid_) return;
+        drawnSaid_ = true;
+        say("first drawn frame", engine);
+    }
+
+private:
+    void say(const char* what, Engine& engine) const {
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - gProgramStart).count();
+        std::printf("startup: %s %.2f ms after the program started (shown frame %ld, build index %d, %zu objects, "
+                    "%d shared libraries)\n",
+                    what, ms, engine.shownFrames(), sceneBefore_, engine.world().objectCount(), sharedLibraries());
+        std::fflush(stdout);
+    }
+    // The shared libraries in the process now, the system's loader and the kernel's page included.
+    static int sharedLibraries() {
+        int count = 0;
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, std::size_t, void* counted) {
+                if (info->dlpi_name && *info->dlpi_name) ++*static_cast<int*>(counted);
+                return 0;
+            },
+            &count);
+        return count;
+    }
+    bool wanted_;
+    int sceneBefore_ = 0;
+    bool levelSaid_ = false;
+    bool drawnSaid_ = false;
+};
 
 int failed(const std::string& message) {
     std::fprintf(stderr, "runner: %s\n", message.c_str());
@@ -187,9 +276,12 @@ int runHeadless(const Options& o) {
     // as the window and the page do: the same script re-timed for another rate plays the same game.
     const long frames = o.frames >= 0 ? o.frames : std::max(600L, lastShot);
     catchQuitSignals();
+    StartupReport startup(o.startupReport);
     for (long i = 0; i < frames && !quitAsked(); ++i) {
+        startup.beforeFrame(engine);
         const int stepped = engine.advance(o.dt);
         if (!engine.fatalError().empty()) return 1;   // the engine's log has said what and where
+        startup.afterFrame(engine);
         if (stepped == 0 && drawer && shots.due(engine.shownFrames())) {   // a frame between game frames
             drawer->draw();
             shots.save(*drawer, engine.shownFrames());
@@ -248,6 +340,8 @@ int runWindow(const Options& o) {
 
     auto last = Clock::now();
     catchQuitSignals();
+    StartupReport startup(o.startupReport);
+    FrameRateReport frameRate(o.frameRateReport);
     while ((o.frames < 0 || engine.shownFrames() < o.frames) && !quitAsked()) {   // --frames N: quit after N frames
         const auto frameStart = Clock::now();
         if (!window.pollEvents([&](const void* e) { events.handleEvent(e); })) break;
@@ -264,6 +358,7 @@ int runWindow(const Options& o) {
         }
         // The game plays its 1/60 s frames from the time that passed (a long stall, a dragged
         // window, plays a few of them, not a leap) and the window shows the last one.
+        startup.beforeFrame(engine);
         const int stepped = engine.advance(std::chrono::duration<double>(frameStart - last).count());
         last = frameStart;
         if (!engine.fatalError().empty()) return 1;   // the engine's log has said what and where
@@ -272,6 +367,9 @@ int runWindow(const Options& o) {
             shots.save(*drawer.value(), engine.shownFrames());
         }
         window.swap();
+        startup.afterDrawn(engine);
+        if (stepped > 0) startup.afterFrame(engine);
+        frameRate.afterShown(engine);
         // Pace to the target frame rate where vsync did not already.
         const auto budget = std::chrono::duration<double>(1.0 / std::max(1, Time::targetFrameRate));
         const auto spent = Clock::now() - frameStart;

@@ -10,6 +10,7 @@
 
 #include "platform/anim/animator.h"
 #include "platform/core/time.h"
+#include "platform/render/character_rig.h"
 #include "platform/render/components.h"
 #include "platform/render/renderer.h"
 #include "support/test_world.h"
@@ -85,7 +86,7 @@ Frame streetFrame() {
     road.mesh = MeshLibrary::builtin(BuiltinMesh::Plane);
     road.model = glm::scale(glm::translate(Mat4(1.0f), {0, 0.01f, 40}), Vec3{5, 1, 100});
     road.color = {0.55f, 0.57f, 0.62f, 1};
-    road.texture = builtinTexture(BuiltinTexture::Road);
+    road.texture = TextureLibrary::builtin(BuiltinTexture::Checker);
     f.meshes.push_back(road);
     CharacterDraw c;
     c.model = glm::translate(Mat4(1.0f), {0, 0, -2}) * glm::mat4_cast(glm::angleAxis(glm::radians(180.0f), kUp));
@@ -176,11 +177,11 @@ TEST(Renderer, DrawCallsDoNotGrowWithCharacters) {
         f.characters.clear();
         for (int i = 0; i < characters; ++i) {
             CharacterDraw c;
-            c.model = glm::translate(Mat4(1.0f), {float(i % 10) - 5, 0, float(i / 10)});
-            c.look = lookSkin("leader", i);
+            // Near and far alike, so that the few already take every detail level the many do.
+            c.model = glm::translate(Mat4(1.0f), {float(i % 10) - 5, 0, float((i * 7) % 30)});
+            c.look = lookSkin("leader", 0);
             c.state = i % 2 ? "Running" : "Yes";
             c.stateTime = i * 0.1f;
-            c.holdsBanner = i % 7 == 0;
             f.characters.push_back(c);
         }
         draw(f);
@@ -190,6 +191,148 @@ TEST(Renderer, DrawCallsDoNotGrowWithCharacters) {
     EXPECT_GT(few, 0);
     EXPECT_EQ(few, many);
     EXPECT_LT(many, 15);
+}
+
+// A character drawn as its rig shows the pixels it showed as separate parts posed on the CPU, each
+// part an instance of a built-in shape: the same look, pose and place, at a baked frame's time.
+TEST(Rig, ACharacterDrawsAsItsPartsDid) {
+    for (const bool banner : {false, true}) {
+        SCOPED_TRACE(banner ? "with the banner" : "without");
+        Frame parts = streetFrame();
+        parts.characters.clear();
+        const CharacterLook look = lookSkin("leader", 3);
+        const Mat4 place = glm::translate(Mat4(1.0f), {0.3f, 0, 1}) *
+                           glm::mat4_cast(glm::angleAxis(glm::radians(150.0f), kUp)) *
+                           glm::scale(Mat4(1.0f), Vec3(1.3f));
+        CharacterParts posed;
+        buildCharacter(look, pose("Running", 0), banner, posed);
+        for (int i = 0; i < posed.count; ++i) {
+            MeshDraw m;
+            const BuiltinMesh shapes[] = {BuiltinMesh::Box, BuiltinMesh::Sphere, BuiltinMesh::Cylinder};
+            m.mesh = MeshLibrary::builtin(shapes[static_cast<int>(posed.parts[i].shape)]);
+            m.model = place * posed.parts[i].transform;
+            m.color = posed.parts[i].color;
+            parts.meshes.push_back(m);
+        }
+        parts.shadows.push_back({Vec3(place[3]), 0.48f * 1.3f, 0.40f});
+        Frame rigged = streetFrame();
+        rigged.characters.clear();
+        RigDraw& r = rigged.rigs.emplace_back();
+        r.model = place;
+        r.rig = characterModel(look, banner);
+        r.clip = characterClip(r.rig, "Running");
+        Frame street = streetFrame();
+        street.characters.clear();
+        const Picture empty = draw(street), a = draw(parts), b = draw(rigged);
+        ASSERT_EQ(Gpu::get().renderer->stats().rigs, 1);
+        ASSERT_EQ(a.rgba.size(), b.rgba.size());
+        auto apart = [](const Picture& p, const Picture& q, std::size_t i) {
+            int most = 0;
+            for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(int(p.rgba[i + c]) - int(q.rgba[i + c])));
+            return most > 40;
+        };
+        int differ = 0, figure = 0;
+        for (std::size_t i = 0; i < a.rgba.size(); i += 4) {
+            differ += apart(a, b, i);
+            figure += apart(a, empty, i);
+        }
+        EXPECT_GT(figure, 400) << "the character is not in the picture";
+        EXPECT_LT(differ, figure / 50) << "the rig does not draw what its parts drew";
+    }
+}
+
+// A model of one bone, posed by a clip that carries it from left to right: between two frames it
+// stands between their places, and past the end of a clip that holds it stays at the last.
+TEST(Rig, AClipsFramesBlend) {
+    auto model = std::make_shared<RigModelData>();
+    const MeshData box = makeBuiltinMesh(BuiltinMesh::Box);
+    RigMesh& mesh = model->details.emplace_back();
+    mesh.positions = box.positions;
+    mesh.normals = box.normals;
+    mesh.indices = box.indices;
+    mesh.colors.assign(box.positions.size(), Color{0.95f, 0.1f, 0.1f, 1});
+    mesh.bones.assign(box.positions.size(), 0);
+    model->boneCount = 1;
+    auto clip = std::make_shared<RigClipData>();
+    clip->boneCount = 1;
+    clip->frameCount = 2;
+    clip->framesPerSecond = 1;
+    clip->loops = false;
+    for (float x : {-1.5f, 1.5f})
+        clip->matrices.push_back(glm::scale(glm::translate(Mat4(1.0f), {x, 0.5f, 0}), Vec3(0.8f)));
+    const RigModelId rig = RigLibrary::addModel(model);
+    const RigClipId moving = RigLibrary::addClip(clip);
+    ASSERT_NE(rig, 0u);
+    ASSERT_NE(moving, 0u);
+    auto centreAt = [&](float time) {
+        Frame f = streetFrame();
+        f.characters.clear();
+        RigDraw& r = f.rigs.emplace_back();
+        r.rig = rig;
+        r.clip = moving;
+        r.time = time;
+        r.blobShadow = false;
+        const Picture p = draw(f);
+        double sum = 0;
+        int n = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                if (reddish(p.at(x, y))) sum += x, ++n;
+        return n > 50 ? sum / n : -1.0;
+    };
+    const double left = centreAt(0), middle = centreAt(0.5f), right = centreAt(1), after = centreAt(7);
+    ASSERT_GT(left, 0);
+    // The camera looks along +z, so +x is to the right of the picture.
+    EXPECT_LT(left, kWidth / 2 - 20);
+    EXPECT_NEAR(middle, kWidth / 2, 4);
+    EXPECT_GT(right, kWidth / 2 + 20);
+    EXPECT_NEAR(after, right, 1) << "a clip that does not loop holds its last frame";
+
+    // A clip with fewer bones than the model draws nothing rather than reading past its frames.
+    auto thin = std::make_shared<RigModelData>(*model);
+    thin->boneCount = 2;
+    const RigModelId twoBones = RigLibrary::addModel(thin);
+    Frame f = streetFrame();
+    f.characters.clear();
+    f.rigs.push_back({Mat4(1.0f), twoBones, moving, 0, 0, false});
+    draw(f);
+    EXPECT_EQ(Gpu::get().renderer->stats().rigs, 0);
+}
+
+TEST(Rig, SamplingAndBadDataAreHandled) {
+    struct Case {
+        bool loops;
+        float time;
+        int frame0, frame1;
+        float blend;
+    };
+    // Four frames at 10 a second.
+    const Case kCases[] = {
+        {true, 0.0f, 0, 1, 0},   {true, 0.25f, 2, 3, 0.5f}, {true, 0.35f, 3, 0, 0.5f},      {true, 0.45f, 0, 1, 0.5f},
+        {false, 0.35f, 3, 3, 0}, {false, -2, 0, 1, 0},      {true, std::nanf(""), 0, 0, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "loops " << c.loops << " at " << c.time);
+        const ClipSample s = sampleClip(4, 10, c.loops, c.time);
+        EXPECT_EQ(s.frame0, c.frame0);
+        EXPECT_EQ(s.frame1, c.frame1);
+        EXPECT_NEAR(s.blend, c.blend, 1e-4f);
+    }
+    RigClipData clip;
+    clip.boneCount = 2;
+    clip.frameCount = 3;
+    clip.matrices.resize(5);
+    EXPECT_NE(validateRigClip(clip).find("5 matrices for 3 frames of 2 bones"), std::string::npos);
+    EXPECT_EQ(RigLibrary::addClip(std::make_shared<RigClipData>(clip)), 0u);
+    RigModelData model;
+    model.boneCount = 1;
+    RigMesh& mesh = model.details.emplace_back();
+    mesh.positions = mesh.normals = {Vec3(0), Vec3(1, 0, 0), Vec3(0, 1, 0)};
+    mesh.colors.resize(3);
+    mesh.bones = {0, 0, 1};
+    mesh.indices = {0, 1, 2};
+    EXPECT_NE(validateRigModel(model).find("vertex 2 follows no bone"), std::string::npos);
+    EXPECT_EQ(RigLibrary::addModel(std::make_shared<RigModelData>(model)), 0u);
 }
 
 TEST(Renderer, BadMeshDataIsRefusedNotDrawn) {
@@ -279,9 +422,10 @@ TEST(CollectFrame, WalksLiveActiveRenderersAndTheMainCamera) {
     ASSERT_EQ(f.meshes.size(), 1u);
     EXPECT_EQ(f.meshes[0].model[3], Vec4(0, 0.5f, 3, 1));
     EXPECT_EQ(f.meshes[0].color, (Color{0.2f, 0.4f, 0.9f, 1}));
-    ASSERT_EQ(f.characters.size(), 1u);
-    EXPECT_EQ(f.characters[0].state, "Running");
-    EXPECT_EQ(f.characters[0].look.shirt, lookSkin("leader", 2).shirt);
+    ASSERT_EQ(f.rigs.size(), 1u);
+    EXPECT_EQ(characterClipState(f.rigs[0].clip), "Running");
+    ASSERT_NE(characterModelSource(f.rigs[0].rig), nullptr);
+    EXPECT_EQ(characterModelSource(f.rigs[0].rig)->look.shirt, lookSkin("leader", 2).shirt);
     EXPECT_TRUE(f.particles.empty()) << "an inactive effect plays";
     ASSERT_EQ(f.texts.size(), 1u);
     EXPECT_TRUE(uiCalled);
@@ -332,20 +476,41 @@ TEST(Materials, EachRendererDissolvesItsOwnCopy) {
     EXPECT_EQ(c.material(0).color, (Color{1, 1, 1, 1}));
 }
 
+// A character resolves its rig when its look, banner or state changes, and only then: each change
+// shows in the next frame.
 TEST(CharacterRenderer, DissolvesAndHoldsTheBannerPerItsObject) {
     TestWorld w;
     SceneObject& leader = w.world.createObject("Leader");
-    w.world.addComponent<Animator>(leader);
+    Animator& animator = w.world.addComponent<Animator>(leader);
     auto& ik = w.world.addComponent<IkReach>(leader);
     auto& skin = w.world.addComponent<CharacterRenderer>(w.world.createObject("Skin", &leader));
     skin.material().setFloat("_DissolveValue", 0.25f);
     Frame f;
+    auto source = [&] { return characterModelSource(f.rigs.at(0).rig); };
     collectFrame(w.world, f);
-    ASSERT_EQ(f.characters.size(), 1u);
-    EXPECT_TRUE(f.characters[0].holdsBanner);
-    EXPECT_FLOAT_EQ(f.characters[0].dissolve, 0.25f);
-    EXPECT_EQ(f.characters[0].state, "Idle") << "nothing playing poses as idle";
+    ASSERT_EQ(f.rigs.size(), 1u);
+    ASSERT_NE(source(), nullptr);
+    EXPECT_TRUE(source()->holdsBanner);
+    EXPECT_FLOAT_EQ(f.rigs[0].dissolve, 0.25f);
+    EXPECT_EQ(characterClipState(f.rigs[0].clip), "Idle") << "nothing playing poses as idle";
+    const RigDraw before = f.rigs[0];
+    collectFrame(w.world, f);
+    EXPECT_EQ(f.rigs[0].rig, before.rig) << "the same look is the same model";
+    EXPECT_EQ(f.rigs[0].clip, before.clip);
+
     ik.setEnabled(false);
     collectFrame(w.world, f);
-    EXPECT_FALSE(f.characters[0].holdsBanner);
+    EXPECT_FALSE(source()->holdsBanner);
+    skin.setSkin(3);
+    collectFrame(w.world, f);
+    EXPECT_EQ(source()->look.hat, lookSkin("leader", 3).hat);
+    skin.skin = 4;   // written as a field, as a scene or a leader does
+    collectFrame(w.world, f);
+    EXPECT_EQ(source()->look.hat, lookSkin("leader", 4).hat);
+    skin.setSoldierCap(true);
+    collectFrame(w.world, f);
+    EXPECT_EQ(source()->look.hat, HatKind::SoldierCap);
+    animator.play("Death");
+    collectFrame(w.world, f);
+    EXPECT_EQ(characterClipState(f.rigs[0].clip), "Death");
 }

@@ -9,9 +9,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/anim/animator.h"
+#include "platform/core/interned.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
-#include "platform/render/scenery.h"
+#include "platform/render/character_rig.h"
 #include "platform/scene/scene_file.h"
 
 namespace platform::render {
@@ -236,7 +237,7 @@ void MeshRenderer::collect(Frame& frame) const {
         d.submesh = i;
         d.model = model;
         d.color = m.color;
-        d.texture = builtinTextureNamed(m.texture);
+        d.texture = TextureLibrary::named(m.texture);
         d.dissolve = m.getFloat(kDissolveProperty);
         d.unlit = m.unlit;
         d.receivesFog = receivesFog;
@@ -272,20 +273,40 @@ CharacterLook CharacterRenderer::resolvedLook() const {
     return l;
 }
 
+const CharacterRenderer::ResolvedRig& CharacterRenderer::resolveRig(bool holdsBanner, const std::string& state) const {
+    ResolvedRig& r = rig_;
+    const bool sameLook = r.looksVersion == looksVersion() && r.skin == skin && r.soldierCap == soldierCap &&
+                          r.holdsBanner == holdsBanner && r.look == look && r.overlays == overlays;
+    if (!sameLook) {
+        r.looksVersion = looksVersion();
+        r.skin = skin;
+        r.soldierCap = soldierCap;
+        r.holdsBanner = holdsBanner;
+        r.look = look;
+        r.overlays = overlays;
+        r.model = characterModel(resolvedLook(), holdsBanner);
+        r.state = nullptr;
+    }
+    if (r.state != &state) {
+        r.state = &state;
+        r.clip = characterClip(r.model, state);
+    }
+    return r;
+}
+
 void CharacterRenderer::collect(Frame& frame) const {
-    CharacterDraw d;
+    const Animator* animator = object().getComponentInParent<Animator>();
+    const IkReach* ik = object().getComponentInParent<IkReach>();
+    const bool playing = animator && !animator->currentStateName().empty();
+    static const std::string& idle = interned("Idle");
+    const ResolvedRig& r = resolveRig(ik && ik->reaching(), playing ? animator->currentStateName() : idle);
+    RigDraw& d = frame.rigs.emplace_back();
     d.model = object().localToWorld();
-    d.look = resolvedLook();
+    d.rig = r.model;
+    d.clip = r.clip;
+    d.time = animator ? animator->stateTime() : static_cast<float>(Time::time);
     d.dissolve = *dissolve_;
     d.blobShadow = blobShadow;
-    if (const Animator* a = object().getComponentInParent<Animator>()) {
-        d.state = a->currentStateName().empty() ? "Idle" : a->currentStateName();
-        d.stateTime = a->stateTime();
-    } else {
-        d.state = "Idle";
-        d.stateTime = static_cast<float>(Time::time);
-    }
-    if (const IkReach* ik = object().getComponentInParent<IkReach>()) d.holdsBanner = ik->reaching();
     if (trailColor.a > 0) {
         ParticleDraw trail;
         trail.effect = ParticleEffect::Trail;
@@ -296,7 +317,6 @@ void CharacterRenderer::collect(Frame& frame) const {
         trail.seed = object().id().index * 2654435761u + 7;
         frame.particles.push_back(trail);
     }
-    frame.characters.push_back(std::move(d));
 }
 
 // ---- sprites, particles, text ---------------------------------------------------------------------
@@ -311,7 +331,7 @@ void SpriteRenderer::collect(Frame& frame) const {
     d.billboard = billboard;
     d.shape = shape == "ring"      ? SpriteShape::Ring
               : shape == "square"  ? SpriteShape::RoundedSquare
-              : shape == "diamond" ? SpriteShape::Diamond
+              : shape == "rhombus" ? SpriteShape::Rhombus
                                    : SpriteShape::Disc;
     frame.sprites.push_back(d);
 }
@@ -427,9 +447,9 @@ void collectFrame(const World& world, Frame& frame, const UiCollector& ui) {
     std::vector<WorldText*> texts;
     world.findAll(texts);
     for (const WorldText* t : texts) t->collect(frame);
-    std::vector<PropField*> props;
-    world.findAll(props);
-    for (const PropField* p : props) p->collect(frame);
+    std::vector<DrawSource*> sources;
+    world.findAll(sources);
+    for (const DrawSource* s : sources) s->collect(frame);
     if (ui) ui(frame);
 }
 

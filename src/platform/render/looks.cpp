@@ -174,6 +174,11 @@ std::optional<LookLibrary>& loaded() {
     return lib;
 }
 
+std::uint64_t& version() {
+    static std::uint64_t v = 0;
+    return v;
+}
+
 const LookLibrary& library() {
     std::optional<LookLibrary>& lib = loaded();
     if (!lib) {
@@ -188,6 +193,7 @@ const LookLibrary& library() {
 
 Result<void> loadLooks(const std::filesystem::path& file) {
     loaded().emplace();   // no looks unless the file is good
+    ++version();
     std::ifstream in(file, std::ios::binary);
     if (!in) return fail("looks " + file.string() + ": cannot be read");
     Json j = Json::parse(in, nullptr, false);
@@ -199,6 +205,8 @@ Result<void> loadLooks(const std::filesystem::path& file) {
     }
     return {};
 }
+
+std::uint64_t looksVersion() { return version(); }
 
 CharacterLook lookSkin(std::string_view name, int index) {
     const Look* look = library().find(name);

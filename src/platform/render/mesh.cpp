@@ -130,7 +130,7 @@ MeshData quad() {
     return std::move(b.m);
 }
 
-MeshData diamond() {
+MeshData gem() {
     Builder b;
     const int n = 8;
     const float tableY = 0.5f, girdleY = 0.18f, tipY = -0.5f;
@@ -278,7 +278,13 @@ void computeNormals(MeshData& mesh) {
     }
 }
 
-MeshData makeBuiltinMesh(BuiltinMesh kind) {
+MeshData makeBuiltinMesh(BuiltinMesh kind) { return makeBuiltinMesh(kind, 0); }
+
+MeshData makeBuiltinMesh(BuiltinMesh kind, int detail) {
+    // Segments around and rings from pole to pole of each detail level.
+    static constexpr int kSegments[kMeshDetailLevels] = {14, 8, 5};
+    static constexpr int kRings[kMeshDetailLevels] = {9, 5, 3};
+    detail = std::clamp(detail, 0, kMeshDetailLevels - 1);
     switch (kind) {
         case BuiltinMesh::Box:
             return box();
@@ -288,7 +294,7 @@ MeshData makeBuiltinMesh(BuiltinMesh kind) {
             return quad();
         case BuiltinMesh::Sphere: {
             Builder b;
-            b.sphereBand({0, 0, 0}, 0.5f, 0, kPi, 14, 9);
+            b.sphereBand({0, 0, 0}, 0.5f, 0, kPi, kSegments[detail], kRings[detail]);
             b.m.closed = true;
             return std::move(b.m);
         }
@@ -308,12 +314,12 @@ MeshData makeBuiltinMesh(BuiltinMesh kind) {
         }
         case BuiltinMesh::Cylinder: {
             Builder b;
-            b.cylinder(0.5f, -0.5f, 0.5f, 14, true, true);
+            b.cylinder(0.5f, -0.5f, 0.5f, kSegments[detail], true, true);
             b.m.closed = true;
             return std::move(b.m);
         }
-        case BuiltinMesh::Diamond:
-            return diamond();
+        case BuiltinMesh::Gem:
+            return gem();
         case BuiltinMesh::Count:
             break;
     }
@@ -321,7 +327,7 @@ MeshData makeBuiltinMesh(BuiltinMesh kind) {
 }
 
 BuiltinMesh builtinMeshNamed(std::string_view name) {
-    static constexpr std::string_view names[] = {"box", "plane", "sphere", "capsule", "cylinder", "quad", "diamond"};
+    static constexpr std::string_view names[] = {"box", "plane", "sphere", "capsule", "cylinder", "quad", "gem"};
     for (int i = 0; i < static_cast<int>(BuiltinMesh::Count); ++i)
         if (names[i] == name) return static_cast<BuiltinMesh>(i);
     return BuiltinMesh::Count;

@@ -19,24 +19,17 @@
 #include <GLES3/gl3.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
-#include <stb_image_write.h>
 
 #include "platform/core/log.h"
-#include "platform/core/output_file.h"
-#include "platform/render/builtin_textures.h"
+#include "platform/render/character_rig.h"
 #include "platform/render/flat_list.h"
 #include "platform/render/font.h"
 #include "platform/render/gl_program.h"
 #include "platform/render/particles.h"
+#include "platform/render/rig_pass.h"
 #include "platform/render/shaders.h"   // generated from shaders/*.glsl at build time
 
 namespace platform::render {
-
-TextureId builtinTextureNamed(std::string_view name) {
-    if (name == "road") return builtinTexture(BuiltinTexture::Road);
-    if (name == "checker") return builtinTexture(BuiltinTexture::Checker);
-    return 0;
-}
 
 namespace {
 
@@ -75,7 +68,6 @@ struct Renderer::Impl {
     std::unordered_map<MeshId, GpuMesh> meshes;
     std::uint64_t meshLibraryVersion = 0;
     std::unordered_map<TextureId, GLuint> textures;
-    TextureId nextTexture = static_cast<TextureId>(BuiltinTexture::Count) + 1;
 
     // Reused each frame. A batch is only ever emptied, never erased, so a list found in the map
     // stays where it is: `foundBatches` remembers lately used ones, and most of a crowd's parts skip
@@ -88,7 +80,6 @@ struct Renderer::Impl {
     std::array<FoundBatch, 16> foundBatches;
     std::size_t instanceCount = 0;
     std::vector<Particle> particles;
-    CharacterParts parts;
     FlatList shadows, world, ui;
     std::vector<Font::PlacedGlyph> glyphs;
     Mat4 viewProj{1.0f};
@@ -96,8 +87,10 @@ struct Renderer::Impl {
     Vec4 frustum[6];   // this frame's view planes (see build)
     float fogEnd = 160;
     bool groundDrawn = false;
-    int charactersDrawn = 0;
-    Vec3 cameraRight{1, 0, 0}, cameraUp{0, 1, 0};
+    Vec3 cameraRight{1, 0, 0}, cameraUp{0, 1, 0}, cameraForward{0, 0, 1};
+    float pixelsPerUnit = 1;   // screen pixels a unit spans at a view depth of one unit
+    RigPass rigs;
+    int rigsDrawn = 0;
     RenderStats* stats = nullptr;
 
     explicit Impl(GlContext& c) : context(c) {}
@@ -134,7 +127,7 @@ struct Renderer::Impl {
         litProgram = linkProgram(shaders::kLitVertex, shaders::kLitFragment, "lit", error);
         if (litProgram) skyProgram = linkProgram(shaders::kSkyVertex, shaders::kSkyFragment, "sky", error);
         if (skyProgram) flatProgram = linkProgram(shaders::kFlatVertex, shaders::kFlatFragment, "flat", error);
-        if (!flatProgram) return fail(error);
+        if (!flatProgram || !rigs.init(error)) return fail(error);
         glGenVertexArrays(1, &skyVao);
         glGenBuffers(1, &instanceBuffer);
         glGenVertexArrays(1, &flatVao);
@@ -153,7 +146,6 @@ struct Renderer::Impl {
         GLint maxSamples = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
         samples = std::min(4, static_cast<int>(maxSamples));
-        makeBuiltinTextures();
         const Font& font = Font::ui();
         glGenTextures(1, &atlasTexture);
         glBindTexture(GL_TEXTURE_2D, atlasTexture);
@@ -186,20 +178,15 @@ struct Renderer::Impl {
         return t;
     }
 
-    void makeBuiltinTextures() {
-        const std::uint8_t white[4] = {255, 255, 255, 255};
-        textures[builtinTexture(BuiltinTexture::White)] = uploadTexture(1, 1, white, true, false);
-        const std::vector<std::uint8_t> road = roadTexturePixels(kRoadTextureWidth, kRoadTextureHeight);
-        textures[builtinTexture(BuiltinTexture::Road)] =
-            uploadTexture(kRoadTextureWidth, kRoadTextureHeight, road.data(), true, true);
-        const std::vector<std::uint8_t> checker = checkerTexturePixels(kCheckerTextureSize);
-        textures[builtinTexture(BuiltinTexture::Checker)] =
-            uploadTexture(kCheckerTextureSize, kCheckerTextureSize, checker.data(), true, true);
-    }
-
+    // The library's texture `id`, uploaded when a frame first names it; white for none or an unknown id.
     GLuint texture(TextureId id) {
-        auto it = textures.find(id ? id : builtinTexture(BuiltinTexture::White));
-        return it != textures.end() ? it->second : textures[builtinTexture(BuiltinTexture::White)];
+        if (auto it = textures.find(id); it != textures.end()) return it->second;
+        const TexturePixels* pixels = TextureLibrary::find(id);
+        if (!pixels) return texture(TextureLibrary::builtin(BuiltinTexture::White));
+        const GLuint t =
+            uploadTexture(pixels->width, pixels->height, pixels->rgba.data(), pixels->repeat, pixels->mipmaps);
+        textures[id] = t;
+        return t;
     }
 
     // Uploads meshes first seen and frees those the library released.
@@ -302,14 +289,9 @@ struct Renderer::Impl {
         shadows.quad(at + Vec3{0, 0.02f, 0}, kRight, kForward, Vec2(radius), 0, s);
     }
 
-    // A character that changes no pixel: outside the view, or so far that the fog covers it whole
-    // while it stands below the eye in front of ground just as fogged (the crowds far down the road at
-    // a level's start). It is not posed at all then.
-    bool hidden(const CharacterDraw& c) const {
-        const float size = glm::length(Vec3(c.model[0]));
-        return hidden(Vec3(c.model * Vec4(0, 1, 0, 1)), 2 * size, true);   // a banner held high included
-    }
-    // The same for any sphere of the world; `fogged`: what lies in it takes the fog.
+    // A sphere of the world that changes no pixel: outside the view, or so far that the fog covers
+    // it whole while it stands below the eye in front of ground just as fogged (the crowds far down
+    // the road at a level's start); `fogged`: what lies in it takes the fog.
     bool hidden(Vec3 centre, float radius, bool fogged) const {
         for (const Vec4& plane : frustum)
             if (glm::dot(Vec3(plane), centre) + plane.w < -radius * glm::length(Vec3(plane))) return true;
@@ -353,24 +335,31 @@ struct Renderer::Impl {
         return hidden(Vec3(m.model * Vec4(s.centre, 1)), s.radius * scale, m.receivesFog);
     }
 
-    void addCharacter(const CharacterDraw& c) {
-        if (c.dissolve >= 0.999f || hidden(c)) return;
-        ++charactersDrawn;
-        buildCharacter(c.look, pose(c.state, c.stateTime), c.holdsBanner, parts);
-        const float seed = std::fmod(std::fabs(c.model[3].x * 3.7f + c.model[3].z * 1.3f), 50.0f);
-        for (int i = 0; i < parts.count; ++i) {
-            const CharacterPart& part = parts.parts[i];
-            BuiltinMesh shape = part.shape == PartShape::Box      ? BuiltinMesh::Box
-                                : part.shape == PartShape::Sphere ? BuiltinMesh::Sphere
-                                                                  : BuiltinMesh::Cylinder;
-            addInstance(MeshLibrary::builtin(shape), 0, 0, multiplyAffine(c.model, part.transform), part.color,
-                        c.dissolve, false, true, seed);
-        }
-        if (c.blobShadow) {
-            Vec3 feet = Vec3(c.model[3]);
-            float size = glm::length(Vec3(c.model[0]));
-            addShadow(feet, 0.48f * size, 0.40f * (1 - c.dissolve));
-        }
+    // The detail level to draw a thing of `height` units standing at `centre` with: the full shapes
+    // while it is tall on screen, coarser ones for the crowds far down the road, a few pixels tall,
+    // whose round parts would cost more vertices than the pixels they cover.
+    int detailFor(Vec3 centre, float height) const {
+        const float depth = glm::dot(centre - cameraPosition, cameraForward);
+        const float pixels = depth > 0.01f ? height * pixelsPerUnit / depth : 1e9f;
+        constexpr float kFullDetailPixels = 90, kCoarsestPixels = 28;
+        return pixels >= kFullDetailPixels ? 0 : pixels >= kCoarsestPixels ? 1 : 2;
+    }
+
+    // Characters described by look and state name are drawn as their rigs (the scenery's people).
+    void addCharacter(const CharacterDraw& c) { addRig(characterRig(c)); }
+
+    void addRig(const RigDraw& r) {
+        if (r.dissolve >= 0.999f) return;
+        const RigPass::Model* m = rigs.model(r.rig);
+        if (!m) return;
+        const float size =
+            std::max({glm::length(Vec3(r.model[0])), glm::length(Vec3(r.model[1])), glm::length(Vec3(r.model[2]))});
+        const Vec3 centre = Vec3(r.model * Vec4(m->boundsCentre, 1));
+        if (hidden(centre, m->boundsRadius * size, true)) return;
+        const int detail = detailFor(centre, m->height * size);
+        if (!rigs.add(r.rig, *m, detail, r.clip, r.time, r.model, r.dissolve)) return;
+        ++rigsDrawn;
+        if (r.blobShadow) addShadow(Vec3(r.model[3]), m->shadowRadius * size, 0.40f * (1 - r.dissolve));
     }
 
     void addWorldText(const WorldTextDraw& t) {
@@ -405,7 +394,7 @@ struct Renderer::Impl {
                 s.mode = float(FlatMode::RoundedRect);
                 s.radius = std::min(half.x, half.y) * 0.35f;
                 break;
-            case SpriteShape::Diamond:
+            case SpriteShape::Rhombus:
                 s.mode = float(FlatMode::Gem);
                 break;
             case SpriteShape::Texture:
@@ -433,7 +422,7 @@ struct Renderer::Impl {
                 TextureId tex = 0;
                 if (d.sprite == UiSprite::Circle)
                     mode = FlatMode::Ellipse;
-                else if (d.sprite == UiSprite::Diamond)
+                else if (d.sprite == UiSprite::Rhombus)
                     mode = FlatMode::Gem;
                 else if (d.sprite == UiSprite::Texture) {
                     mode = FlatMode::Texture;
@@ -586,10 +575,11 @@ struct Renderer::Impl {
         }
         fogEnd = std::max(f.env.fogStart + 0.01f, f.env.fogEnd);
         groundDrawn = f.env.ground.a > 0;
-        charactersDrawn = 0;
         cameraPosition = cam.position;
         cameraRight = cam.rotation * kRight;
         cameraUp = cam.rotation * kUp;
+        cameraForward = cam.rotation * kForward;
+        pixelsPerUnit = float(h) / (2 * std::tan(glm::radians(fov) / 2));
 
         // Ground, meshes, characters, particles.
         const Environment& env = f.env;
@@ -603,6 +593,9 @@ struct Renderer::Impl {
             if (!hidden(m))
                 addInstance(m.mesh, m.submesh, m.texture, m.model, m.color, m.dissolve, m.unlit, m.receivesFog,
                             float(m.mesh % 17));
+        rigs.clear();
+        rigsDrawn = 0;
+        for (const RigDraw& r : f.rigs) addRig(r);
         for (const CharacterDraw& c : f.characters) addCharacter(c);
         particles.clear();
         for (const ParticleDraw& p : f.particles) emitParticles(p, particles);
@@ -615,8 +608,8 @@ struct Renderer::Impl {
 
         instanceCount = 0;
         for (auto& [key, list] : batches) instanceCount += list.size();
-        stats->instances = static_cast<int>(instanceCount);
-        stats->characters = charactersDrawn;
+        stats->instances = static_cast<int>(instanceCount) + rigs.instanceCount();
+        stats->rigs = rigsDrawn;
     }
 
     // The batches go to the instance buffer in key order, each where drawBatches looks for it: no
@@ -631,6 +624,20 @@ struct Renderer::Impl {
                                 list.data());
             offset += list.size();
         }
+    }
+
+    // The view and the light of the lit shaders (meshes, and rigs over the same fragment shader).
+    void setLighting(GLuint program, const Frame& f) {
+        const Environment& env = f.env;
+        glUseProgram(program);
+        setMat4(program, "uViewProj", viewProj);
+        setVec3(program, "uLightDir", normalizedOrZero(env.lightDirection));
+        setColor3(program, "uLightColor", env.lightColor);
+        setColor3(program, "uAmbient", env.ambient);
+        setColor3(program, "uFogColor", env.fog);
+        setVec3(program, "uCamPos", f.camera.position);
+        glUniform2f(glGetUniformLocation(program, "uFog"), env.fogStart, std::max(env.fogStart + 0.01f, env.fogEnd));
+        glUniform1i(glGetUniformLocation(program, "uTex"), 0);
     }
 
     void draw(const Frame& f, int w, int h) {
@@ -670,16 +677,12 @@ struct Renderer::Impl {
         glFrontFace(GL_CW);   // the mirror in the view turns our counter-clockwise faces around
         glCullFace(GL_BACK);
         uploadInstances();
-        glUseProgram(litProgram);
-        setMat4(litProgram, "uViewProj", viewProj);
-        setVec3(litProgram, "uLightDir", normalizedOrZero(env.lightDirection));
-        setColor3(litProgram, "uLightColor", env.lightColor);
-        setColor3(litProgram, "uAmbient", env.ambient);
-        setColor3(litProgram, "uFogColor", env.fog);
-        setVec3(litProgram, "uCamPos", cam.position);
-        glUniform2f(glGetUniformLocation(litProgram, "uFog"), env.fogStart, std::max(env.fogStart + 0.01f, env.fogEnd));
-        glUniform1i(glGetUniformLocation(litProgram, "uTex"), 0);
+        setLighting(litProgram, f);
         drawBatches(false);
+        setLighting(rigs.program(), f);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture(0));   // the rigs' colours are their vertices'
+        stats->drawCalls += rigs.draw();
 
         // Shadows on what is drawn so far, then see-through things and world sprites and text.
         glEnable(GL_BLEND);
@@ -766,26 +769,11 @@ Result<void> Renderer::savePng(const std::filesystem::path& file) const {
 
 TextureId Renderer::createTexture(int width, int height, const std::uint8_t* rgba, bool repeat) {
     if (width <= 0 || height <= 0 || !rgba) return 0;
-    TextureId id = impl_->nextTexture++;
-    impl_->textures[id] = impl_->uploadTexture(width, height, rgba, repeat, true);
+    auto pixels = std::make_shared<TexturePixels>();
+    *pixels = {width, height, std::vector<std::uint8_t>(rgba, rgba + std::size_t(width) * height * 4), repeat, true};
+    const TextureId id = TextureLibrary::add("", std::move(pixels));
+    impl_->texture(id);
     return id;
-}
-
-Result<void> writePng(const std::filesystem::path& file, int width, int height, const std::vector<std::uint8_t>& rgba) {
-    if (width <= 0 || height <= 0 || rgba.size() < std::size_t(width) * height * 4)
-        return fail("screenshot " + file.string() + ": no picture to write");
-    // Encoded in memory and written here, so a full disk is an error, not an empty file.
-    std::string png;
-    const auto collect = [](void* context, void* data, int size) {
-        static_cast<std::string*>(context)->append(static_cast<const char*>(data), std::size_t(size));
-    };
-    if (!stbi_write_png_to_func(collect, &png, width, height, 4, rgba.data(), width * 4))
-        return fail("screenshot " + file.string() + ": the picture cannot be encoded");
-    Result<OutputFile> out = OutputFile::open(file, OutputFile::Mode::Replace);
-    Result<void> written = out ? out.value().write(png) : Result<void>(Failure{out.error()});
-    if (written && out) written = out.value().close();
-    if (!written) return fail("screenshot " + written.error());
-    return {};
 }
 
 }   // namespace platform::render

@@ -1,5 +1,5 @@
 // src/platform/render/renderer.h - draws a Frame with OpenGL ES 3.0: instanced lit meshes and
-// characters, sky and fog, blob shadows, sprites, particles, world text and the screen UI.
+// rigged models, sky and fog, blob shadows, sprites, particles, world text and the screen UI.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -14,8 +14,8 @@ namespace platform::render {
 
 struct RenderStats {
     int drawCalls = 0;
-    int instances = 0;   // mesh instances, character parts and particles included
-    int characters = 0;
+    int instances = 0;   // mesh instances, rigs and particles included
+    int rigs = 0;   // rigged models drawn (one instance each)
     double buildMilliseconds = 0;   // posing characters, emitting particles, laying out text, batching
     double cpuMilliseconds = 0;   // the whole draw call, GL submission included (a software GL
                                   // driver rasterises inside it too)

@@ -80,7 +80,7 @@ struct Action {
 };
 
 // The visitor that reads a type's fields from a scene file (registry.h). A type whose fields need
-// more than one key each (the stored road) recognises it in its field list.
+// more than one key each (a stored curve, say) recognises it in its field list.
 struct FieldLoader;
 
 struct ComponentType;

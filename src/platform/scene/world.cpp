@@ -409,8 +409,9 @@ void World::removeNow(SceneObject& object) {
 
 void World::removeAllButKept() {
     const std::vector<SceneObject*> roots(roots_.begin(), roots_.end());
+    // A scene built and not yet brought to life is the one replacing these.
     for (SceneObject* r : roots)
-        if (!r->keepAlive_ && !r->removed_) removeNow(*r);
+        if (!r->keepAlive_ && !r->removed_ && r->constructed_) removeNow(*r);
     // Removals pending for objects that are now gone are dropped with them.
     std::erase_if(doomed_, [](const Doomed& d) { return !detail::Slots::alive(d.id); });
     compactLists();

@@ -15,7 +15,7 @@
 namespace platform {
 
 // A call that brings a scene file to life (awake, onEnable, or the first start) met something it
-// cannot run with: a reference that names nothing, a road that cannot be drawn. Raised only while
+// cannot run with: a reference that names nothing, mesh data that cannot be drawn. Raised only while
 // a World::SceneCreation lives; the loader ends that load with it, naming file and place.
 struct SceneCreationError : std::runtime_error {
     SceneCreationError(const std::string& what, Ref<Component> component, const char* call)
@@ -97,7 +97,8 @@ public:
     void runUpdates();
     void resumeSequences();
     void removeDueObjects();
-    // Scene replacement: every root not kept alive is disabled and removed now.
+    // Scene replacement: every root not kept alive is disabled and removed now (but a scene built
+    // and not yet constructed, which is the one taking their place).
     void removeAllButKept();
 
     // Lookups.

@@ -1,5 +1,5 @@
-// src/platform/render/scenery.cpp - scenery files, prop layout along the road, and the prop field's draws.
-#include "platform/render/scenery.h"
+// src/shell/scenery.cpp - scenery files, prop layout along the road, and the prop field's draws.
+#include "shell/scenery.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,10 @@
 #include "platform/core/time.h"
 #include "platform/scene/scene_file.h"
 
-namespace platform::render {
+namespace shell {
+
+using namespace platform;
+using namespace platform::render;
 
 namespace {
 
@@ -235,7 +238,7 @@ void addPropPieces(PropField& field, PropField::Prop& prop, const PropRow& row, 
             break;
         case PropKind::Pine:
             piece(BuiltinMesh::Cylinder, placed(foot + Vec3{0, 0.4f * k, 0}, 0, Vec3{0.25f, 0.8f, 0.25f} * k), trunk);
-            piece(BuiltinMesh::Diamond,
+            piece(BuiltinMesh::Gem,
                   placed(foot + Vec3{0, 2.0f * k, 0}, random.range(0, 90), Vec3{1.7f, 3.2f, 1.7f} * k), c);
             prop.shadowRadius = 0.9f * k;
             break;
@@ -333,12 +336,25 @@ void layOutScenery(const SceneryFile& file, const std::vector<Vec3>& centre, flo
 // ---- drawing ------------------------------------------------------------------------------------------
 
 void PropField::clear() {
+    pending_.reset();
     pieces.clear();
     props.clear();
     people.clear();
 }
 
+void PropField::layOutWhenDrawn(SceneryFile file, std::vector<Vec3> centre, float clearance) {
+    clear();
+    pending_ = Layout{std::move(file), std::move(centre), clearance};
+}
+
 void PropField::collect(Frame& frame) const {
+    if (pending_) {
+        // The pieces are what the layout makes of its own seeded stream, whenever it runs: laid out
+        // here they are the ones an eager layout would have made. The field itself is never const.
+        Layout layout = std::move(*pending_);
+        pending_.reset();
+        layOutScenery(layout.file, layout.centre, layout.clearance, const_cast<PropField&>(*this));
+    }
     const Vec3 eye = frame.camera.position;
     const Vec3 look = frame.camera.rotation * Vec3{0, 0, 1};
     const float reach2 = drawDistance * drawDistance;
@@ -368,4 +384,4 @@ void PropField::collect(Frame& frame) const {
     }
 }
 
-}   // namespace platform::render
+}   // namespace shell

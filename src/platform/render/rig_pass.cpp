@@ -1,0 +1,239 @@
+// src/platform/render/rig_pass.cpp - rigged models on the GPU.
+//
+// Every clip's bone matrices sit in one float texture, three texels a bone (the rows of its affine
+// matrix), each clip from the start of a row; the vertex shader fetches a vertex's bone in the two
+// frames nearest the clip time and blends them. So an instance is its world matrix and four
+// numbers, and a model at a detail level is one instanced draw however many stand in the frame.
+#include "platform/render/rig_pass.h"
+
+#include <algorithm>
+
+#include "platform/core/log.h"
+#include "platform/render/gl_program.h"
+#include "platform/render/shaders.h"   // generated from shaders/*.glsl at build time
+
+namespace platform::render {
+namespace {
+
+constexpr int kBoneTextureWidth = 1023;   // as in rig_vertex.glsl
+constexpr int kVertexFloats = 11;   // position, normal, colour, bone
+
+}   // namespace
+
+RigPass::~RigPass() {
+    for (Model& m : models_) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+    }
+    glDeleteBuffers(1, &instanceBuffer_);
+    glDeleteTextures(1, &boneTexture_);
+    glDeleteProgram(program_);
+}
+
+bool RigPass::init(std::string& error) {
+    program_ = linkProgram(shaders::kRigVertex, shaders::kLitFragment, "rig", error);
+    if (!program_) return false;
+    glGenBuffers(1, &instanceBuffer_);
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    maxRows_ = std::clamp(int(maxSize), 1, 4096);
+    growBoneTexture(16);
+    return true;
+}
+
+void RigPass::growBoneTexture(int rows) {
+    rows = std::min(rows, maxRows_);
+    if (boneTexture_ && rows <= boneRows_) return;
+    boneRows_ = rows;
+    boneTexels_.resize(std::size_t(boneRows_) * kBoneTextureWidth * 4, 0.0f);
+    if (!boneTexture_) glGenTextures(1, &boneTexture_);
+    glBindTexture(GL_TEXTURE_2D, boneTexture_);
+    // Float texels are fetched, never filtered.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kBoneTextureWidth, boneRows_, 0, GL_RGBA, GL_FLOAT, boneTexels_.data());
+}
+
+void RigPass::forgetReleased() {
+    releases_ = RigLibrary::releases();
+    for (std::size_t id = 0; id < models_.size(); ++id) {
+        Model& m = models_[id];
+        if (!m.vao || RigLibrary::model(RigModelId(id))) continue;
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+        m = Model{};
+        m.missing = true;
+    }
+    // The texture is laid out anew from the clips still drawn.
+    clips_.clear();
+    usedRows_ = 0;
+}
+
+void RigPass::clear() {
+    if (RigLibrary::releases() != releases_) forgetReleased();
+    for (std::uint32_t b : usedBatches_) batches_[b].clear();
+    usedBatches_.clear();
+    instanceCount_ = 0;
+}
+
+const RigPass::Model* RigPass::model(RigModelId id) {
+    if (id < models_.size() && (models_[id].usable || models_[id].missing))
+        return models_[id].usable ? &models_[id] : nullptr;
+    if (id >= models_.size()) models_.resize(id + 1);
+    Model& m = models_[id];
+    const RigModelData* data = RigLibrary::model(id);
+    if (!data) {
+        m.missing = true;   // remembered: not looked up again each frame
+        return nullptr;
+    }
+    std::vector<float> vertices;
+    std::vector<std::uint32_t> indices;
+    int uploaded = -1;   // the detail whose mesh the last level drew
+    for (int d = 0; d < kRigDetailLevels; ++d) {
+        // A level the model leaves out (or leaves empty) draws the finer one before it.
+        int from = std::min<int>(d, int(data->details.size()) - 1);
+        while (from > 0 && data->details[from].positions.empty()) --from;
+        if (from == uploaded) {
+            m.first[d] = m.first[d - 1];
+            m.count[d] = m.count[d - 1];
+            continue;
+        }
+        uploaded = from;
+        const RigMesh& mesh = data->details[from];
+        const auto base = std::uint32_t(vertices.size() / kVertexFloats);
+        for (std::size_t i = 0; i < mesh.positions.size(); ++i) {
+            const Vec3 p = mesh.positions[i], n = mesh.normals[i];
+            const Color c = mesh.colors[i];
+            vertices.insert(vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z, c.r, c.g, c.b, c.a, float(mesh.bones[i])});
+        }
+        m.first[d] = std::uint32_t(indices.size());
+        m.count[d] = std::uint32_t(mesh.indices.size());
+        for (std::uint32_t i : mesh.indices) indices.push_back(base + i);
+    }
+    glGenVertexArrays(1, &m.vao);
+    glGenBuffers(1, &m.vbo);
+    glGenBuffers(1, &m.ibo);
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(float)), vertices.data(), GL_STATIC_DRAW);
+    const int sizes[] = {3, 3, 4, 1};
+    std::size_t offset = 0;
+    for (int i = 0; i < 4; ++i) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribPointer(i, sizes[i], GL_FLOAT, GL_FALSE, kVertexFloats * sizeof(float),
+                              reinterpret_cast<void*>(offset));
+        offset += sizes[i] * sizeof(float);
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(std::uint32_t)), indices.data(),
+                 GL_STATIC_DRAW);
+    for (int i = 4; i < 9; ++i) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribDivisor(i, 1);
+    }
+    glBindVertexArray(0);
+    m.boneCount = data->boneCount;
+    m.boundsCentre = data->boundsCentre;
+    m.boundsRadius = data->boundsRadius;
+    m.height = data->height;
+    m.shadowRadius = data->shadowRadius;
+    m.usable = true;
+    return &m;
+}
+
+const RigPass::Clip* RigPass::clip(RigClipId id) {
+    if (id < clips_.size() && (clips_[id].firstTexel >= 0 || clips_[id].bad))
+        return clips_[id].bad ? nullptr : &clips_[id];
+    if (id >= clips_.size()) clips_.resize(id + 1);
+    Clip& c = clips_[id];
+    const RigClipData* data = RigLibrary::clip(id);
+    if (!data) {
+        c.bad = true;
+        return nullptr;
+    }
+    const int texels = data->boneCount * 3 * data->frameCount;
+    const int rows = (texels + kBoneTextureWidth - 1) / kBoneTextureWidth;
+    if (usedRows_ + rows > boneRows_) growBoneTexture(std::max(boneRows_ * 2, usedRows_ + rows));
+    if (usedRows_ + rows > boneRows_) {
+        if (!warnedFull_) log::error("renderer: the rigs' clips fill the bone texture; later clips are not drawn");
+        warnedFull_ = true;
+        c.bad = true;
+        return nullptr;
+    }
+    float* out = boneTexels_.data() + std::size_t(usedRows_) * kBoneTextureWidth * 4;
+    for (const Mat4& m : data->matrices)
+        for (int r = 0; r < 3; ++r)
+            for (int col = 0; col < 4; ++col) *out++ = m[col][r];
+    glBindTexture(GL_TEXTURE_2D, boneTexture_);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, usedRows_, kBoneTextureWidth, rows, GL_RGBA, GL_FLOAT,
+                    boneTexels_.data() + std::size_t(usedRows_) * kBoneTextureWidth * 4);
+    c.firstTexel = usedRows_ * kBoneTextureWidth;
+    c.boneCount = data->boneCount;
+    c.frameCount = data->frameCount;
+    c.framesPerSecond = data->framesPerSecond;
+    c.loops = data->loops;
+    usedRows_ += rows;
+    return &c;
+}
+
+bool RigPass::add(RigModelId id, const Model& model, int detail, RigClipId clipId, float time, const Mat4& world,
+                  float dissolve) {
+    const Clip* c = clip(clipId);
+    if (!c || c->boneCount < model.boneCount) return false;
+    const ClipSample s = sampleClip(c->frameCount, c->framesPerSecond, c->loops, time);
+    const std::uint32_t b = id * kRigDetailLevels + std::uint32_t(detail);
+    if (b >= batches_.size()) batches_.resize(b + 1);
+    std::vector<Instance>& batch = batches_[b];
+    if (batch.empty()) usedBatches_.push_back(b);
+    const float stride = float(c->boneCount * 3);
+    batch.push_back({world, Vec4(float(c->firstTexel) + s.frame0 * stride, float(c->firstTexel) + s.frame1 * stride,
+                                 s.blend, std::max(0.0f, dissolve))});
+    ++instanceCount_;
+    return true;
+}
+
+int RigPass::draw() {
+    if (instanceCount_ == 0) return 0;
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCount_ * sizeof(Instance)), nullptr, GL_STREAM_DRAW);
+    std::size_t offset = 0;
+    for (std::uint32_t b : usedBatches_) {
+        const std::vector<Instance>& list = batches_[b];
+        glBufferSubData(GL_ARRAY_BUFFER, GLintptr(offset * sizeof(Instance)),
+                        GLsizeiptr(list.size() * sizeof(Instance)), list.data());
+        offset += list.size();
+    }
+    glUseProgram(program_);
+    glUniform1i(glGetUniformLocation(program_, "uBones"), 2);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, boneTexture_);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_CULL_FACE);   // every part of a rig is a closed shape
+    int calls = 0;
+    offset = 0;
+    for (std::uint32_t b : usedBatches_) {
+        const Model& m = models_[b / kRigDetailLevels];
+        const int detail = int(b % kRigDetailLevels);
+        const std::size_t n = batches_[b].size();
+        glBindVertexArray(m.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+        const std::size_t base = offset * sizeof(Instance);
+        for (int c = 0; c < 4; ++c)
+            glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                  reinterpret_cast<void*>(base + c * 16));
+        glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + 64));
+        glDrawElementsInstanced(GL_TRIANGLES, GLsizei(m.count[detail]), GL_UNSIGNED_INT,
+                                reinterpret_cast<void*>(std::size_t(m.first[detail]) * sizeof(std::uint32_t)),
+                                GLsizei(n));
+        ++calls;
+        offset += n;
+    }
+    glBindVertexArray(0);
+    return calls;
+}
+
+}   // namespace platform::render
