@@ -9,6 +9,7 @@ and their ratios, with the date, the machine and its load at the start and the e
     bench/compare.py                         # 3 rounds, N = 1000 5000
     bench/compare.py --rounds 5 --n 1000 5000 20000 100000
     bench/compare.py --no-startup --no-body-per-leader
+    bench/compare.py --n --rounds 5          # the start-up figures only
 
 Our side is the build in ./build (or --build DIR), built as Release. The engine's body-per-leader
 layouts are slow at large N: above 20,000 they run --big-frames measured frames instead of 2,000.
@@ -75,7 +76,7 @@ def engine_crowd(layout, n, frames):
 def frames_to_first_level(build):
     """The frames from start to the first level frame, as bench_startup counts them."""
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
-        subprocess.run([os.path.join(build, "bench", "bench_startup"), "--benchmark_filter=FirstLevelFrame",
+        subprocess.run([os.path.join(build, "bench", "bench_startup"), "--benchmark_filter=^BM_StartUpToFirstLevelFrame$",
                         "--benchmark_out=" + out.name, "--benchmark_out_format=json"], capture_output=True, check=True)
         return int(json.load(open(out.name))["benchmarks"][0]["frames"])
 
@@ -99,7 +100,8 @@ def ours_startup(build, runs):
 
 def ours_window_startup(build, runs):
     """Process start to exit of the window game quitting after its first drawn frame (--frames 1),
-    on a display of its own (Xvfb), median of runs; None where there is no Xvfb."""
+    on a display of its own (Xvfb), median of runs, and the median time the game itself reports
+    from its start to that frame (--startup-report); None where there is no Xvfb."""
     if not shutil.which("Xvfb"):
         return None
     display = ":%d" % (90 + os.getpid() % 100)
@@ -108,9 +110,9 @@ def ours_window_startup(build, runs):
     try:
         time.sleep(0.5)
         env = dict(os.environ, DISPLAY=display)
-        times = []
+        times, drawn = [], []
         with tempfile.TemporaryDirectory() as data:
-            cmd = [os.path.join(build, "runner"), "--data-dir", data, "--frames", "1"]
+            cmd = [os.path.join(build, "runner"), "--data-dir", data, "--frames", "1", "--startup-report"]
             subprocess.run(cmd, capture_output=True, env=env)   # warm the page cache
             for _ in range(runs):
                 a = time.perf_counter()
@@ -118,7 +120,10 @@ def ours_window_startup(build, runs):
                 times.append((time.perf_counter() - a) * 1e3)
                 if r.returncode != 0:
                     sys.exit("runner (window) failed:\n" + r.stderr)
-        return statistics.median(times)
+                m = re.search(r"first drawn frame ([0-9.]+) ms", r.stdout)
+                if m:
+                    drawn.append(float(m[1]))
+        return statistics.median(times), (statistics.median(drawn) if drawn else None)
     finally:
         xvfb.terminate()
         xvfb.wait()
@@ -144,7 +149,7 @@ def engine_startup(runs):
 
 p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
 p.add_argument("--rounds", type=int, default=3)
-p.add_argument("--n", type=int, nargs="+", default=[1000, 5000])
+p.add_argument("--n", type=int, nargs="*", default=[1000, 5000], help="crowd sizes (none: start-up only)")
 p.add_argument("--build", default=os.path.join(ROOT, "build"))
 p.add_argument("--peer", default=os.path.normpath(os.path.join(ROOT, "..", "shared", "peer")))
 p.add_argument("--big-frames", type=int, default=200, help="the engine's measured frames above 20,000 leaders")
@@ -189,9 +194,11 @@ for round_ in range(1, args.rounds + 1):
     if not args.no_startup:
         s = ours_startup(args.build, args.startup_runs)
         keep(("ours_startup", 0), s, "ours start-up to the first level frame, headless: median %.1f ms" % s)
-        s = ours_window_startup(args.build, args.startup_runs)
-        if s is not None:
-            keep(("ours_window", 0), s, "ours window game to its first drawn frame (Xvfb): median %.1f ms" % s)
+        w = ours_window_startup(args.build, args.startup_runs)
+        if w is not None:
+            keep(("ours_window", 0), w[0], "ours window game to its first drawn frame and out (Xvfb): median %.1f ms"
+                 " (%s ms of it from the game's start to the frame drawn)" %
+                 (w[0], "%.1f" % w[1] if w[1] is not None else "?"))
         s = engine_startup(args.startup_runs)
         keep(("engine_startup", 0), s, "engine empty scene start-to-exit: median %.1f ms" % s)
 

@@ -20,10 +20,10 @@
 #include "platform/engine.h"
 #include "platform/render/components.h"
 #include "platform/render/renderer.h"
-#include "platform/render/scenery.h"
 #include "platform/services/input.h"
 #include "platform/ui/widgets.h"
 #include "shell/core_loop_ui.h"
+#include "shell/scenery.h"
 #include "support/headless_gpu.h"
 
 using namespace platform;
@@ -78,9 +78,9 @@ void BM_LevelFrame(benchmark::State& state) {
     Engine& engine = *started;
     for (int i = 0; i < 400; ++i) engine.frame(1.0f / 60);   // a few seconds into the level
     if (!scenery) {
-        std::vector<PropField*> fields;
+        std::vector<shell::PropField*> fields;
         engine.world().findAll(fields);
-        for (PropField* f : fields) f->clear();
+        for (shell::PropField* f : fields) f->clear();
     }
     Frame frame;
     double build = 0;

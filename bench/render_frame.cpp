@@ -30,7 +30,7 @@ Frame crowdFrame(int characters) {
     road.mesh = MeshLibrary::builtin(BuiltinMesh::Plane);
     road.model = glm::scale(glm::translate(Mat4(1.0f), {0, 0.01f, 60}), Vec3{8, 1, 140});
     road.color = {0.56f, 0.58f, 0.66f, 1};
-    road.texture = builtinTexture(BuiltinTexture::Road);
+    road.texture = TextureLibrary::builtin(BuiltinTexture::Checker);
     f.meshes.push_back(road);
     // Six skins, every 25th with the banner, four states: the models and clips are made once,
     // before the timing, as a scene's characters make theirs when their look first shows.

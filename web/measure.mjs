@@ -1,43 +1,24 @@
-// web/measure.mjs - the page's figures in one run: its download (raw and as served, gzipped), the
+// web/measure.mjs - the page's figures in one run: its download (raw, gzipped, brotli, as served), the
 // time to its first frame on a cold visit (a fresh profile) and on a warm one (the service worker's
 // copy), and the frame time while the third crowd level (build index 5) is played by touch with
 // its winning script. A measurement, not a test: these machines are shared, so it reports medians.
 //   web/build.sh && node web/measure.mjs
-import { readdirSync, readFileSync, statSync } from 'node:fs';
-import { join, relative } from 'node:path';
-import { gzipSync } from 'node:zlib';
+import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 
 import {
   launchBrowser, openGame, outDir, phone, playScriptByTouch, release, rootDir, runFrames, sceneIndex, servePage,
-  waitForGame, waitForSavedProgress,
+  waitForGame, waitForSavedProgress, webDir,
 } from './tests/page_helpers.mjs';
 
 const visits = Number(process.env.VISITS || 3);
 const level = Number(process.env.LEVEL_INDEX || 5);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const mib = (bytes) => (bytes < 1048576 ? `${(bytes / 1024).toFixed(1)} KiB` : `${(bytes / 1048576).toFixed(2)} MiB`);
 
-// The download: every file of the served folder, gzipped as serve.py sends it.
-const files = [];
-const walk = (dir) => {
-  for (const name of readdirSync(dir)) {
-    const path = join(dir, name);
-    if (statSync(path).isDirectory()) walk(path);
-    else files.push(path);
-  }
-};
-walk(outDir);
-let raw = 0;
-let gzipped = 0;
+// The download: every file of the served folder as serve.py sends it to a browser (web/size).
 console.log('download:');
-for (const path of files.sort()) {
-  const bytes = readFileSync(path);
-  const served = /\.(html|js|wasm|data|webmanifest)$/.test(path) ? gzipSync(bytes, { level: 6 }).length : bytes.length;
-  raw += bytes.length;
-  gzipped += served;
-  console.log(`  ${relative(outDir, path).padEnd(28)} ${mib(bytes.length).padStart(10)} raw ${mib(served).padStart(10)} served`);
-}
-console.log(`  in all: ${mib(raw)} raw, ${mib(gzipped)} gzipped as served`);
+console.log(execFileSync('python3', [join(webDir, 'size'), outDir], { encoding: 'utf8' }).replace(/^/gm, '  ').trimEnd());
 
 const server = await servePage();
 const browser = await launchBrowser();

@@ -8,10 +8,10 @@
 namespace app {
 
 const char* const kUsage =
-    "usage: runner [--data-dir DIR] [--width W --height H] [--dev-keys]\n"
+    "usage: runner [--data-dir DIR] [--width W --height H] [--dev-keys] [--frames N] [--startup-report]\n"
     "       runner --headless [--data-dir DIR] [--frames N] [--input SCRIPT.json] [--seed S] [--dt SECONDS]\n"
     "              [--trace FILE.jsonl] [--screenshot FRAME:FILE.png ...] [--level BUILD_INDEX] [--scene BUILD_INDEX]\n"
-    "              [--audio-out FILE.wav]\n"
+    "              [--audio-out FILE.wav] [--startup-report]\n"
     "       runner --list-behaviours\n"
     "       runner --schema\n"
     "       runner --check SCENE_OR_PREFAB.json\n"
@@ -47,6 +47,8 @@ std::string parseOptions(int argc, char** argv, Options& o) {
             o.headless = true;
         else if (a == "--dev-keys")
             o.devKeys = true;
+        else if (a == "--startup-report")
+            o.startupReport = true;
         else if (a == "--list-behaviours")
             o.listBehaviours = true;
         else if (a == "--schema")

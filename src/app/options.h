@@ -26,6 +26,7 @@ struct Options {
     int firstScene = 0;   // --scene N: start at another build index (development)
     int level = 0;   // --level N: the loader loads build index N this run
     bool devKeys = false;   // --dev-keys: the key N skips a level in the window game
+    bool startupReport = false;   // --startup-report: a line at the first drawn frame and the first level frame
     bool listBehaviours = false;
     bool schema = false;   // --schema: print the JSON Schema of scene and prefab files
     std::optional<std::filesystem::path> checkFile;

@@ -1,6 +1,8 @@
 // src/app/session.cpp - the headless and the window game: the services each one uses, then its loop.
 #include "app/session.h"
 
+#include <link.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +29,53 @@ namespace app {
 namespace {
 
 using namespace platform;
+
+// Taken as the program's own start runs, once the system has loaded it.
+const auto gProgramStart = std::chrono::steady_clock::now();
+
+// --startup-report: one line when the first frame is drawn (the window) and one when the first
+// frame of a level has run, with the time since the program started and what the world holds.
+class StartupReport {
+public:
+    explicit StartupReport(bool wanted) : wanted_(wanted) {}
+    // Called before each shown frame: a level active then has its first frame in it.
+    void beforeFrame(Engine& engine) { sceneBefore_ = engine.scenes().activeBuildIndex(); }
+    void afterFrame(Engine& engine) {
+        if (!wanted_ || levelSaid_ || sceneBefore_ < 1) return;
+        levelSaid_ = true;
+        say("first level frame", engine);
+    }
+    void afterDrawn(Engine& engine) {
+        if (!wanted_ || drawnSaid_) return;
+        drawnSaid_ = true;
+        say("first drawn frame", engine);
+    }
+
+private:
+    void say(const char* what, Engine& engine) const {
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - gProgramStart).count();
+        std::printf("startup: %s %.2f ms after the program started (shown frame %ld, build index %d, %zu objects, "
+                    "%d shared libraries)\n",
+                    what, ms, engine.shownFrames(), sceneBefore_, engine.world().objectCount(), sharedLibraries());
+        std::fflush(stdout);
+    }
+    // The shared libraries in the process now, the system's loader and the kernel's page included.
+    static int sharedLibraries() {
+        int count = 0;
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, std::size_t, void* counted) {
+                if (info->dlpi_name && *info->dlpi_name) ++*static_cast<int*>(counted);
+                return 0;
+            },
+            &count);
+        return count;
+    }
+    bool wanted_;
+    int sceneBefore_ = 0;
+    bool levelSaid_ = false;
+    bool drawnSaid_ = false;
+};
 
 int failed(const std::string& message) {
     std::fprintf(stderr, "runner: %s\n", message.c_str());
@@ -187,9 +236,12 @@ int runHeadless(const Options& o) {
     // as the window and the page do: the same script re-timed for another rate plays the same game.
     const long frames = o.frames >= 0 ? o.frames : std::max(600L, lastShot);
     catchQuitSignals();
+    StartupReport startup(o.startupReport);
     for (long i = 0; i < frames && !quitAsked(); ++i) {
+        startup.beforeFrame(engine);
         const int stepped = engine.advance(o.dt);
         if (!engine.fatalError().empty()) return 1;   // the engine's log has said what and where
+        startup.afterFrame(engine);
         if (stepped == 0 && drawer && shots.due(engine.shownFrames())) {   // a frame between game frames
             drawer->draw();
             shots.save(*drawer, engine.shownFrames());
@@ -248,6 +300,7 @@ int runWindow(const Options& o) {
 
     auto last = Clock::now();
     catchQuitSignals();
+    StartupReport startup(o.startupReport);
     while ((o.frames < 0 || engine.shownFrames() < o.frames) && !quitAsked()) {   // --frames N: quit after N frames
         const auto frameStart = Clock::now();
         if (!window.pollEvents([&](const void* e) { events.handleEvent(e); })) break;
@@ -264,6 +317,7 @@ int runWindow(const Options& o) {
         }
         // The game plays its 1/60 s frames from the time that passed (a long stall, a dragged
         // window, plays a few of them, not a leap) and the window shows the last one.
+        startup.beforeFrame(engine);
         const int stepped = engine.advance(std::chrono::duration<double>(frameStart - last).count());
         last = frameStart;
         if (!engine.fatalError().empty()) return 1;   // the engine's log has said what and where
@@ -272,6 +326,8 @@ int runWindow(const Options& o) {
             shots.save(*drawer.value(), engine.shownFrames());
         }
         window.swap();
+        startup.afterDrawn(engine);
+        if (stepped > 0) startup.afterFrame(engine);
         // Pace to the target frame rate where vsync did not already.
         const auto budget = std::chrono::duration<double>(1.0 / std::max(1, Time::targetFrameRate));
         const auto spent = Clock::now() - frameStart;

@@ -4,7 +4,6 @@
 #include "platform/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/render/components.h"
-#include "platform/render/scenery.h"
 #include "platform/scene/registry.h"
 #include "platform/services/sound_source.h"
 #include "platform/tween/tween.h"
@@ -28,7 +27,6 @@ void registerEngineComponents() {
     Registry::registerType<render::WorldText>("WorldText");
     Registry::registerType<render::Camera>("Camera");
     Registry::registerType<render::SceneEnvironment>("SceneEnvironment");
-    Registry::registerType<render::PropField>("PropField");
     Registry::registerType<Animator>("Animator");
     Registry::registerType<IkReach>("IkReach");
     Registry::registerType<camera::CameraConfiner>("CameraConfiner");

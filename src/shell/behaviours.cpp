@@ -12,6 +12,7 @@
 #include "shell/level_loader.h"
 #include "shell/level_look.h"
 #include "shell/leveling_system.h"
+#include "shell/scenery.h"
 #include "shell/shop.h"
 
 namespace shell {
@@ -19,6 +20,7 @@ namespace shell {
 void registerBehaviours() {
     using platform::Registry;
     Registry::registerType<AudioManager>("AudioManager");
+    Registry::registerType<PropField>("PropField");
     Registry::registerType<PlayAudioClip>("PlayAudioClip");
     Registry::registerType<AudioEventPlay>("AudioEventPlay");
     Registry::registerType<MusicCue>("MusicCue");

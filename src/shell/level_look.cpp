@@ -2,16 +2,16 @@
 #include "shell/level_look.h"
 
 #include "platform/core/log.h"
-#include "platform/render/scenery.h"
 #include "platform/scene/world.h"
 #include "platform/ui/widgets.h"
+#include "shell/scenery.h"
 
 namespace shell {
 
 using namespace platform;
 
 void LevelLook::awake() {
-    auto file = render::loadScenery(scenery);
+    auto file = loadScenery(scenery);
     if (!file) {
         // The level still plays, in the scene's own colours.
         log::error(file.error());
@@ -20,7 +20,7 @@ void LevelLook::awake() {
     World& world = World::current();
     auto* env = world.findFirst<render::SceneEnvironment>();
     if (!env) env = &world.addComponent<render::SceneEnvironment>(object());
-    render::applyPalette(file.value(), env->env);
+    applyPalette(file.value(), env->env);
 
     for (const auto& [name, colours] : file.value().tints) {
         SceneObject* target = world.findByPath(name);
@@ -47,8 +47,8 @@ void LevelLook::awake() {
         for (const road::SplinePoint& p : road->splinePoints) centre.push_back(p.position);
     else
         centre = file.value().path;
-    auto& field = world.addComponent<render::PropField>(object());
-    render::layOutScenery(file.value(), centre, clearance, field);
+    auto& field = world.addComponent<PropField>(object());
+    layOutScenery(file.value(), centre, clearance, field);
 }
 
 }   // namespace shell

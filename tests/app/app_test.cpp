@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -357,6 +358,38 @@ TEST(WindowGame, DrawsTheGameIntoItsWindow) {
     EXPECT_NEAR(road[0], road[2], 40);   // the grey road under the leader
     EXPECT_GT(road[0], 60);
     stbi_image_free(pixels);
+}
+
+// --startup-report: one line when the first frame is drawn (the window only) and one when the first
+// level has run its first frame, each naming the scene that frame played and what the world held.
+TEST(CommandLine, TheStartupReportNamesTheFirstDrawnAndTheFirstLevelFrame) {
+    auto dir = scratchDir("startup");
+    auto lines = [](const std::string& out) {
+        std::vector<std::string> said;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);)
+            if (line.starts_with("startup: ")) said.push_back(line);
+        return said;
+    };
+    const std::string level =
+        "first level frame [0-9.]+ ms after the program started \\(shown frame [0-9]+, build index "
+        "1, [0-9]+ objects, [0-9]+ shared libraries\\)";
+    Outcome headless = runner("--headless --data-dir " + dir.string() + " --frames 20 --startup-report", dir);
+    ASSERT_EQ(headless.exitCode, 0) << headless.err;
+    auto said = lines(headless.out);
+    ASSERT_EQ(said.size(), 1u) << headless.out;
+    EXPECT_TRUE(std::regex_match(said[0], std::regex("startup: " + level))) << said[0];
+    EXPECT_NE(said[0].find("(shown frame 7,"), std::string::npos) << said[0];   // 0.1 s of loader, then the level
+
+    Outcome window = runner("--data-dir " + dir.string() + " --frames 20 --startup-report", dir);
+    ASSERT_EQ(window.exitCode, 0) << window.err;
+    said = lines(window.out);
+    ASSERT_EQ(said.size(), 2u) << window.out;
+    EXPECT_TRUE(std::regex_match(said[0], std::regex("startup: first drawn frame [0-9.]+ ms after the program started "
+                                                     "\\(shown frame 1, build index 0, [0-9]+ objects, [0-9]+ "
+                                                     "shared libraries\\)")))
+        << said[0];
+    EXPECT_TRUE(std::regex_match(said[1], std::regex("startup: " + level))) << said[1];
 }
 
 namespace {

@@ -13,8 +13,8 @@
 using platform::Registry;
 
 TEST(Registration, TheEnginesOwnTypesAreListed) {
-    for (const char* name : {"Rigidbody", "BoxCollider", "MeshRenderer", "Camera", "PropField", "Animator",
-                             "FollowCamera", "SceneTween", "Canvas", "Text", "Slider", "Button", "SoundSource"})
+    for (const char* name : {"Rigidbody", "BoxCollider", "MeshRenderer", "Camera", "Animator", "FollowCamera",
+                             "SceneTween", "Canvas", "Text", "Slider", "Button", "SoundSource"})
         EXPECT_NE(Registry::find(name), nullptr) << name;
 }
 

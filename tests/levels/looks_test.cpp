@@ -16,10 +16,10 @@
 #include "endings/white_house.h"
 #include "movement/player_movement.h"
 #include "platform/core/random.h"
-#include "platform/render/scenery.h"
 #include "platform/ui/widgets.h"
 #include "shell/core_loop_ui.h"
 #include "shell/level_loader.h"
+#include "shell/scenery.h"
 #include "support/files.h"
 #include "support/level_play.h"
 
@@ -145,18 +145,18 @@ TEST(Scenery, EveryLevelsFileLoadsAndKeepsItsPropsOffTheRoad) {
     for (int n = 1; n <= levels; ++n) {
         char name[16];
         std::snprintf(name, sizeof name, "level%02d", n);
-        auto file = render::loadScenery(name);
+        auto file = shell::loadScenery(name);
         ASSERT_TRUE(file) << file.error();
         // The crowd levels' straight road, or a bent stand-in for a meter road.
         std::vector<Vec3> centre = file.value().path;
         if (centre.empty())
             for (int i = 0; i <= 60; ++i) centre.push_back({12 * std::sin(i * 0.1f), 0, i * 3.0f});
         World world;
-        auto& field = world.addComponent<render::PropField>(world.createObject("looks"));
+        auto& field = world.addComponent<shell::PropField>(world.createObject("looks"));
         Random::seed(7);
         const auto before = Random::rangeInt(1000000);
         Random::seed(7);
-        render::layOutScenery(file.value(), centre, 4.6f, field);
+        shell::layOutScenery(file.value(), centre, 4.6f, field);
         EXPECT_EQ(Random::rangeInt(1000000), before) << name << ": the layout must not use the game's random numbers";
         EXPECT_GT(field.props.size(), 40u) << name;
         for (const auto& p : field.props) {
@@ -186,12 +186,12 @@ TEST(Scenery, RefusesABadFileWithOneLineNamingWhereAndWhat) {
         {"[1, 2", "x.json: not valid JSON"},
     };
     for (const Case& c : cases) {
-        auto r = render::parseScenery(c.text, "x.json");
+        auto r = shell::parseScenery(c.text, "x.json");
         ASSERT_FALSE(r) << c.text;
         EXPECT_EQ(r.error().rfind(c.says, 0), 0u) << r.error();
         EXPECT_EQ(r.error().find('\n'), std::string::npos);
     }
     // A name, never a path out of the scenery folder.
-    for (const char* name : {"../scenes/level01", "/etc/passwd", ""}) EXPECT_FALSE(render::loadScenery(name)) << name;
-    EXPECT_NE(render::loadScenery("nosuchlevel").error().find("nosuchlevel.json: cannot be read"), std::string::npos);
+    for (const char* name : {"../scenes/level01", "/etc/passwd", ""}) EXPECT_FALSE(shell::loadScenery(name)) << name;
+    EXPECT_NE(shell::loadScenery("nosuchlevel").error().find("nosuchlevel.json: cannot be read"), std::string::npos);
 }

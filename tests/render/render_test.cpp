@@ -86,7 +86,7 @@ Frame streetFrame() {
     road.mesh = MeshLibrary::builtin(BuiltinMesh::Plane);
     road.model = glm::scale(glm::translate(Mat4(1.0f), {0, 0.01f, 40}), Vec3{5, 1, 100});
     road.color = {0.55f, 0.57f, 0.62f, 1};
-    road.texture = builtinTexture(BuiltinTexture::Road);
+    road.texture = TextureLibrary::builtin(BuiltinTexture::Checker);
     f.meshes.push_back(road);
     CharacterDraw c;
     c.model = glm::translate(Mat4(1.0f), {0, 0, -2}) * glm::mat4_cast(glm::angleAxis(glm::radians(180.0f), kUp));

@@ -109,6 +109,27 @@ TEST(SceneFile, PrefabInstancesOverrideFieldsAndExposeScopedIds) {
     EXPECT_EQ(w.world.findByPath("watcher")->getComponent<Holder>()->target.get(), &r.roots[1]->child(0));
 }
 
+// A load reads each prefab once for all its instances; the next load reads the file again, and a
+// prefab that could not be read is refused every time.
+TEST(SceneFile, EachLoadReadsItsPrefabsAfresh) {
+    const auto dir = writePrefab("crate", R"({"object": {"name": "Crate"}})");
+    Json doc = Json::parse(R"({"objects": [{"prefab": "crate"}, {"prefab": "crate"}]})");
+    auto names = [&] {
+        TestWorld w;
+        SceneLoadOptions options;
+        options.prefabDir = dir;
+        SceneLoadResult r = loadSceneJson(w.world, doc, "scene.json", options);
+        std::string all = r.error;
+        for (SceneObject* root : r.roots) all += root->name() + " ";
+        return all;
+    };
+    EXPECT_EQ(names(), "Crate Crate ");
+    writePrefab("crate", R"({"object": {"name": "Box"}})");
+    EXPECT_EQ(names(), "Box Box ");
+    writePrefab("crate", R"({"object": {"name": )");
+    for (int load = 0; load < 2; ++load) EXPECT_NE(names().find("prefab 'crate': "), std::string::npos) << load;
+}
+
 // A prefab's inner objects take changes by path, so a level need not copy a prefab to change a child.
 TEST(SceneFile, PrefabInstancesOverrideAnyChildByPath) {
     TestWorld w;

@@ -114,6 +114,28 @@ TEST(FailedLoad, AReferenceToNothingMetWhileASceneIsCreatedEndsItsLoad) {
     }
 }
 
+// A file refused part-way through (its first objects built, a later one broken) is built beside the
+// running scene, which plays on untouched: none of its objects disabled, none of the new file's left.
+TEST(FailedLoad, ARefusedFileLeavesTheRunningSceneAsItWas) {
+    CountedWhileEnabled::enabled = 0;
+    TestEngine t;
+    const auto build = writeBrokenBuild("awake");
+    std::ofstream(build.parent_path() / "broken.json", std::ios::trunc)
+        << R"({"objects": [{"name": "Fine", "components": [{"type": "CountedWhileEnabled"}]},
+                           {"name": "Bad", "components": [{"type": "NoSuchBehaviour"}]}]})";
+    t.start(build);
+    t.frame();
+    ASSERT_EQ(CountedWhileEnabled::enabled, 1);
+    t.engine->scenes().loadScene(1);
+    t.engine->frame(t.dt);
+    EXPECT_NE(t.engine->fatalError().find("broken.json: object 'Bad', component 'NoSuchBehaviour'"), std::string::npos)
+        << t.engine->fatalError();
+    EXPECT_EQ(t.engine->scenes().activeBuildIndex(), 0);
+    ASSERT_EQ(t.engine->world().roots().size(), 1u);
+    EXPECT_EQ(t.engine->world().roots()[0]->name(), "zero");
+    EXPECT_EQ(CountedWhileEnabled::enabled, 1);
+}
+
 // Outside a load the same use is a program fault, stopped at once.
 TEST(FailedLoadDeathTest, AReferenceToNothingOutsideALoadStaysFatal) {
     TestEngine t;

@@ -65,7 +65,7 @@ void Animator::parseSwitches() {
 
 void Animator::awake() {
     parseSwitches();
-    if (state_->empty() && !initialState.empty()) play(initialState);
+    if (state_->empty() && !initialState.get().empty()) play(initialState);
 }
 
 void Animator::onEnable() {

@@ -22,8 +22,8 @@ public:
     // `error` set when it is malformed or names a state that has no clip.
     static bool parseSwitch(std::string_view text, BoolSwitch& out, std::string& error);
 
-    std::string initialState;   // "" plays nothing until a state is entered
-    std::vector<std::string> switches;   // "Walking:Idle:Walking" = parameter:whenFalse:whenTrue
+    Shared<std::string> initialState;   // "" plays nothing until a state is entered
+    Shared<std::vector<std::string>> switches;   // "Walking:Idle:Walking" = parameter:whenFalse:whenTrue
     float speed = 1;   // clip seconds per game second
     template <class V> void fields(V& v) {
         v("initialState", initialState);

@@ -1,8 +1,8 @@
-// src/platform/core/json_format.h - the one layout of our JSON files (scenes, prefabs, road output):
+// src/platform/core/json_format.h - the one layout of our JSON files (scenes, prefabs, tool output):
 // two-space indent, one key or item a line, but a list of plain values (a vector, a rotation, a
 // colour) kept on one line, wrapped only when long. Numbers print in the shortest form that reads
 // back as the same double, and keys keep their order, so formatting never changes a value and
-// formatting a formatted file changes nothing. `runner --format` and roadtool both write it.
+// formatting a formatted file changes nothing. `runner --format` and the tools write it.
 #pragma once
 #include <filesystem>
 #include <string>

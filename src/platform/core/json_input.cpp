@@ -35,11 +35,28 @@ std::size_t utf8Length(std::string_view s, std::size_t at) {
     return length;
 }
 
+bool isPlainAscii(unsigned char c) { return c >= 0x20 && c < 0x7f; }
+
 std::string escaped(std::string_view text, std::size_t limit) {
     std::string out;
     out.reserve(std::min(text.size(), limit) + 8);
     static const char hex[] = "0123456789abcdef";
     for (std::size_t i = 0; i < text.size();) {
+        // Printable ASCII is shown as it is: copied a run at a time, since every name and path in
+        // a scene passes through here on its way into a place description.
+        std::size_t run = i;
+        while (run < text.size() && isPlainAscii(static_cast<unsigned char>(text[run]))) ++run;
+        if (run > i) {
+            const std::size_t room = limit - out.size();
+            if (run - i > room) {
+                out.append(text.substr(i, room));
+                out += "...";
+                return out;
+            }
+            out.append(text.substr(i, run - i));
+            i = run;
+            if (i == text.size()) break;
+        }
         const unsigned char c = static_cast<unsigned char>(text[i]);
         std::string piece;
         std::size_t used = 1;

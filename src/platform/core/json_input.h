@@ -1,5 +1,5 @@
 // src/platform/core/json_input.h - reading JSON that comes from outside the program (scenes, prefabs,
-// the build list, road descriptions, input scripts) and echoing parts of it in error lines.
+// the build list, tool inputs, input scripts) and echoing parts of it in error lines.
 //
 // Nesting limit: a document may nest objects and lists at most kMaxJsonNesting deep. Our deepest
 // files nest 13; a deeper one is refused with one error before anything walks it, so no reader,

@@ -8,7 +8,7 @@
 
 namespace platform {
 
-// The error side of a Result: `return fail("scene.json: object \"Road\": ...");`.
+// The error side of a Result: `return fail("scene.json: object \"Floor\": ...");`.
 struct Failure {
     std::string message;
 };

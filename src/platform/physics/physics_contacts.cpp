@@ -8,7 +8,7 @@
 // colliders' own fields are checked, and the members' objects are not read at all. Shapes without
 // a body are made in the world, again only when a placement on their chain or their own fields
 // changed (physics_data.cpp). Proxies meet through a sort-and-sweep along the axis they spread
-// most along (a level laid along a road sweeps along the road); inside a pair the smaller side is
+// most along (a level laid out along a path sweeps along the path); inside a pair the smaller side is
 // taken into the larger body's frame and a large body answers through its grid over its two
 // widest axes, so a trigger meets only the few members near it. Pairs within the gap
 // kContactDistance form this step's contact set; pairs not in the previous step's set begin.
@@ -179,7 +179,7 @@ void PhysicsWorld::Impl::testProxies(const Proxy& p, const Proxy& q) {
 }
 
 // The axis along which the proxies' centres spread most: sweeping along it meets the fewest
-// pairs. A level laid out along its road sweeps along the road.
+// pairs. A level laid out along a path sweeps along the path.
 int PhysicsWorld::Impl::widestSpread() const {
     if (proxies.size() < 2) return sweepAxis;
     Vec3 sum(0), squares(0);

@@ -13,7 +13,6 @@
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/render/character_rig.h"
-#include "platform/render/scenery.h"
 #include "platform/scene/scene_file.h"
 
 namespace platform::render {
@@ -238,7 +237,7 @@ void MeshRenderer::collect(Frame& frame) const {
         d.submesh = i;
         d.model = model;
         d.color = m.color;
-        d.texture = builtinTextureNamed(m.texture);
+        d.texture = TextureLibrary::named(m.texture);
         d.dissolve = m.getFloat(kDissolveProperty);
         d.unlit = m.unlit;
         d.receivesFog = receivesFog;
@@ -332,7 +331,7 @@ void SpriteRenderer::collect(Frame& frame) const {
     d.billboard = billboard;
     d.shape = shape == "ring"      ? SpriteShape::Ring
               : shape == "square"  ? SpriteShape::RoundedSquare
-              : shape == "diamond" ? SpriteShape::Diamond
+              : shape == "rhombus" ? SpriteShape::Rhombus
                                    : SpriteShape::Disc;
     frame.sprites.push_back(d);
 }
@@ -448,9 +447,9 @@ void collectFrame(const World& world, Frame& frame, const UiCollector& ui) {
     std::vector<WorldText*> texts;
     world.findAll(texts);
     for (const WorldText* t : texts) t->collect(frame);
-    std::vector<PropField*> props;
-    world.findAll(props);
-    for (const PropField* p : props) p->collect(frame);
+    std::vector<DrawSource*> sources;
+    world.findAll(sources);
+    for (const DrawSource* s : sources) s->collect(frame);
     if (ui) ui(frame);
 }
 

@@ -20,7 +20,7 @@ namespace platform::render {
 struct Material {
     std::string name;
     Color color{1, 1, 1, 1};
-    std::string texture;   // "", "road" or "checker"
+    std::string texture;   // "", "checker" or a name a game gave TextureLibrary
     bool unlit = false;
     std::map<std::string, float, std::less<>> floats;
 
@@ -37,7 +37,7 @@ struct MaterialAsset {
 };
 // A field naming a material: one of the game's palette, read on first use from
 // assets/looks/materials.json ({"materials": {"<name>": {...}, ...}}), or
-// assets/materials/<name>.json: {"color": "#rrggbb", "texture": "road", "unlit": false, "floats": {...}}.
+// assets/materials/<name>.json: {"color": "#rrggbb", "texture": "checker", "unlit": false, "floats": {...}}.
 using MaterialRef = AssetRef<MaterialAsset>;
 // Replaces the palette (and forgets every material read so far) with that of `file`; on a fault,
 // names the file and the material at fault and keeps no palette.
@@ -46,7 +46,14 @@ Result<void> loadMaterials(const std::filesystem::path& file);
 const Material* findMaterial(std::string_view name);
 const Material* resolveMaterial(const MaterialRef& ref);
 
-// A mesh: a built-in shape or mesh data given by code (the road), drawn with its materials.
+// A component a game defines that puts draws of its own into the frame (props laid out by code, say).
+// Every enabled one is collected after the engine's own kinds, in the order they were made.
+class DrawSource : public Behaviour {
+public:
+    virtual void collect(Frame& frame) const = 0;
+};
+
+// A mesh: a built-in shape or mesh data given by code, drawn with its materials.
 class MeshRenderer : public Behaviour {
 public:
     std::string shape = "box";   // a built-in shape or a mesh in assets/meshes; "" only a mesh set by code
@@ -150,11 +157,11 @@ private:
     std::unique_ptr<Material> own_;
 };
 
-// A flat coloured shape in the world (a crowd's marker on the road).
+// A flat coloured shape in the world (a marker on the ground).
 class SpriteRenderer : public Behaviour {
 public:
     Color color{1, 1, 1, 1};
-    std::string shape = "disc";   // "disc", "ring", "square", "diamond"
+    std::string shape = "disc";   // "disc", "ring", "square", "rhombus"
     Vec2 size{1, 1};
     bool billboard = false;   // faces the camera; otherwise lies in the object's x-z plane
     template <class V> void fields(V& v) {
@@ -189,7 +196,7 @@ private:
     double startedAt_ = 0;
 };
 
-// Text standing in the world (the stair's "X5", the greens banner): the 3D text label and mesh.
+// Text standing in the world (a sign, a label over a place): the 3D text label and mesh.
 class WorldText : public Behaviour {
 public:
     std::string text;

@@ -10,14 +10,9 @@
 #include "platform/render/character.h"
 #include "platform/render/mesh.h"
 #include "platform/render/rig.h"
+#include "platform/render/texture_library.h"
 
 namespace platform::render {
-
-// Textures the renderer makes itself; their ids are fixed. Other textures come from Renderer::createTexture.
-enum class BuiltinTexture : std::uint8_t { White, Road, Checker, Count };
-inline TextureId builtinTexture(BuiltinTexture t) { return static_cast<TextureId>(t) + 1; }
-// "road", "checker"; 0 for "" or an unknown name.
-TextureId builtinTextureNamed(std::string_view name);
 
 struct CameraView {
     Vec3 position{0, 0, 0};
@@ -59,9 +54,9 @@ struct BlobShadowDraw {
     float strength = 0.35f;   // darkness at the centre, 0..1
 };
 
-enum class SpriteShape : std::uint8_t { Disc, Ring, RoundedSquare, Diamond, Texture };
+enum class SpriteShape : std::uint8_t { Disc, Ring, RoundedSquare, Rhombus, Texture };
 
-// A flat coloured shape in the world: a crowd's marker on the road, a zone, a glow.
+// A flat coloured shape in the world: a marker on the ground, a zone, a glow.
 struct SpriteDraw {
     Vec3 position{0, 0, 0};
     Quat rotation = identityQuat();   // the quad lies in its local x-z plane, facing its +y
@@ -89,7 +84,7 @@ float effectDuration(ParticleEffect effect);
 
 enum class TextAlign : std::uint8_t { Left, Center, Right };
 
-// Text standing in the world: the stair's "X5", the greens banner.
+// Text standing in the world: a sign, a label over a place.
 struct WorldTextDraw {
     std::string text;   // UTF-8; '\n' starts a new line
     Vec3 position{0, 0, 0};   // centre of the block
@@ -103,7 +98,7 @@ struct WorldTextDraw {
 };
 
 enum class UiKind : std::uint8_t { Rect, Image, Text, Slider };
-enum class UiSprite : std::uint8_t { None, Circle, Diamond, Texture };
+enum class UiSprite : std::uint8_t { None, Circle, Rhombus, Texture };
 
 // One screen-space widget part, in window pixels with y down. Drawn in list order over the 3D scene.
 struct UiDraw {

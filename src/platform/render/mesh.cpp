@@ -130,7 +130,7 @@ MeshData quad() {
     return std::move(b.m);
 }
 
-MeshData diamond() {
+MeshData gem() {
     Builder b;
     const int n = 8;
     const float tableY = 0.5f, girdleY = 0.18f, tipY = -0.5f;
@@ -318,8 +318,8 @@ MeshData makeBuiltinMesh(BuiltinMesh kind, int detail) {
             b.m.closed = true;
             return std::move(b.m);
         }
-        case BuiltinMesh::Diamond:
-            return diamond();
+        case BuiltinMesh::Gem:
+            return gem();
         case BuiltinMesh::Count:
             break;
     }
@@ -327,7 +327,7 @@ MeshData makeBuiltinMesh(BuiltinMesh kind, int detail) {
 }
 
 BuiltinMesh builtinMeshNamed(std::string_view name) {
-    static constexpr std::string_view names[] = {"box", "plane", "sphere", "capsule", "cylinder", "quad", "diamond"};
+    static constexpr std::string_view names[] = {"box", "plane", "sphere", "capsule", "cylinder", "quad", "gem"};
     for (int i = 0; i < static_cast<int>(BuiltinMesh::Count); ++i)
         if (names[i] == name) return static_cast<BuiltinMesh>(i);
     return BuiltinMesh::Count;

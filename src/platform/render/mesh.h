@@ -28,7 +28,7 @@ struct MeshData {
     // Where each sub-mesh starts in `indices`; empty is one sub-mesh of everything. A renderer's
     // material i colours sub-mesh i.
     std::vector<std::uint32_t> submeshStarts;
-    // Closed shapes are drawn front faces only; open surfaces such as a road are seen from both sides.
+    // Closed shapes are drawn front faces only; open surfaces such as a ground strip are seen from both sides.
     bool closed = false;
 
     int submeshCount() const { return submeshStarts.empty() ? 1 : static_cast<int>(submeshStarts.size()); }
@@ -44,18 +44,18 @@ Result<MeshData> loadMeshFile(const std::filesystem::path& file);
 // Normals facing away from each triangle, for data that has none (flat where vertices are not shared).
 void computeNormals(MeshData& mesh);
 
-enum class BuiltinMesh : std::uint8_t { Box, Plane, Sphere, Capsule, Cylinder, Quad, Diamond, Count };
+enum class BuiltinMesh : std::uint8_t { Box, Plane, Sphere, Capsule, Cylinder, Quad, Gem, Count };
 
 // Unit shapes centred at the origin: box -0.5..0.5; plane 1 x 1 in x-z facing +y; sphere of radius
 // 0.5; capsule and cylinder of radius 0.5 and height 1 along y (the capsule's caps included);
-// quad 1 x 1 in x-y facing -z (toward a camera looking along +z); diamond: an eight-sided cut gem 1
+// quad 1 x 1 in x-y facing -z (toward a camera looking along +z); gem: an eight-sided cut stone 1
 // across and 1 high, centred (sparkles, pine crowns, gems).
 MeshData makeBuiltinMesh(BuiltinMesh kind);
 // The same shape with fewer faces, for things a few pixels tall: detail 0 is the full shape, each
 // level up is coarser (the sphere and the cylinder; other shapes are already as plain as they get).
 inline constexpr int kMeshDetailLevels = 3;
 MeshData makeBuiltinMesh(BuiltinMesh kind, int detail);
-// "box", "plane", "sphere", "capsule", "cylinder", "quad", "diamond"; Count when unknown.
+// "box", "plane", "sphere", "capsule", "cylinder", "quad", "gem"; Count when unknown.
 BuiltinMesh builtinMeshNamed(std::string_view name);
 
 // Every mesh a frame can name. Built-in shapes have fixed ids (their enum value + 1); meshes given as

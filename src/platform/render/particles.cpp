@@ -68,7 +68,7 @@ void join(const ParticleDraw& e, std::vector<Particle>& out) {
         float r = 0.5f + 0.3f * k;
         float h = 0.2f + 1.8f * k * (0.6f + 0.4f * hash01(e.seed, i, 0));
         float size = 0.12f * (1 - k) + 0.02f;
-        out.push_back({BuiltinMesh::Diamond,
+        out.push_back({BuiltinMesh::Gem,
                        place(e.position + Vec3{std::cos(a) * r, h, std::sin(a) * r} * s, glm::angleAxis(t * 8, kUp),
                              Vec3(size) * s),
                        lighter(e.color, 0.35f), true});
@@ -114,8 +114,7 @@ void collect(const ParticleDraw& e, std::vector<Particle>& out) {
         Vec3 p =
             e.position + Vec3{std::cos(a) * speed * t, 0.4f + 3.0f * t - 2.5f * t * t, std::sin(a) * speed * t} * s;
         float size = 0.14f * (1 - k);
-        out.push_back({i % 2 ? BuiltinMesh::Diamond : BuiltinMesh::Box,
-                       place(p, tumble(e.seed, i, t, 10), Vec3(size) * s),
+        out.push_back({i % 2 ? BuiltinMesh::Gem : BuiltinMesh::Box, place(p, tumble(e.seed, i, t, 10), Vec3(size) * s),
                        i % 3 == 0 ? Color{1, 1, 1, 1} : lighter(e.color, 0.2f), true});
     }
     if (t < 0.35f) {

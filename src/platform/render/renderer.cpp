@@ -21,7 +21,6 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/core/log.h"
-#include "platform/render/builtin_textures.h"
 #include "platform/render/character_rig.h"
 #include "platform/render/flat_list.h"
 #include "platform/render/font.h"
@@ -31,12 +30,6 @@
 #include "platform/render/shaders.h"   // generated from shaders/*.glsl at build time
 
 namespace platform::render {
-
-TextureId builtinTextureNamed(std::string_view name) {
-    if (name == "road") return builtinTexture(BuiltinTexture::Road);
-    if (name == "checker") return builtinTexture(BuiltinTexture::Checker);
-    return 0;
-}
 
 namespace {
 
@@ -75,7 +68,6 @@ struct Renderer::Impl {
     std::unordered_map<MeshId, GpuMesh> meshes;
     std::uint64_t meshLibraryVersion = 0;
     std::unordered_map<TextureId, GLuint> textures;
-    TextureId nextTexture = static_cast<TextureId>(BuiltinTexture::Count) + 1;
 
     // Reused each frame. A batch is only ever emptied, never erased, so a list found in the map
     // stays where it is: `foundBatches` remembers lately used ones, and most of a crowd's parts skip
@@ -154,7 +146,6 @@ struct Renderer::Impl {
         GLint maxSamples = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
         samples = std::min(4, static_cast<int>(maxSamples));
-        makeBuiltinTextures();
         const Font& font = Font::ui();
         glGenTextures(1, &atlasTexture);
         glBindTexture(GL_TEXTURE_2D, atlasTexture);
@@ -187,20 +178,15 @@ struct Renderer::Impl {
         return t;
     }
 
-    void makeBuiltinTextures() {
-        const std::uint8_t white[4] = {255, 255, 255, 255};
-        textures[builtinTexture(BuiltinTexture::White)] = uploadTexture(1, 1, white, true, false);
-        const std::vector<std::uint8_t> road = roadTexturePixels(kRoadTextureWidth, kRoadTextureHeight);
-        textures[builtinTexture(BuiltinTexture::Road)] =
-            uploadTexture(kRoadTextureWidth, kRoadTextureHeight, road.data(), true, true);
-        const std::vector<std::uint8_t> checker = checkerTexturePixels(kCheckerTextureSize);
-        textures[builtinTexture(BuiltinTexture::Checker)] =
-            uploadTexture(kCheckerTextureSize, kCheckerTextureSize, checker.data(), true, true);
-    }
-
+    // The library's texture `id`, uploaded when a frame first names it; white for none or an unknown id.
     GLuint texture(TextureId id) {
-        auto it = textures.find(id ? id : builtinTexture(BuiltinTexture::White));
-        return it != textures.end() ? it->second : textures[builtinTexture(BuiltinTexture::White)];
+        if (auto it = textures.find(id); it != textures.end()) return it->second;
+        const TexturePixels* pixels = TextureLibrary::find(id);
+        if (!pixels) return texture(TextureLibrary::builtin(BuiltinTexture::White));
+        const GLuint t =
+            uploadTexture(pixels->width, pixels->height, pixels->rgba.data(), pixels->repeat, pixels->mipmaps);
+        textures[id] = t;
+        return t;
     }
 
     // Uploads meshes first seen and frees those the library released.
@@ -408,7 +394,7 @@ struct Renderer::Impl {
                 s.mode = float(FlatMode::RoundedRect);
                 s.radius = std::min(half.x, half.y) * 0.35f;
                 break;
-            case SpriteShape::Diamond:
+            case SpriteShape::Rhombus:
                 s.mode = float(FlatMode::Gem);
                 break;
             case SpriteShape::Texture:
@@ -436,7 +422,7 @@ struct Renderer::Impl {
                 TextureId tex = 0;
                 if (d.sprite == UiSprite::Circle)
                     mode = FlatMode::Ellipse;
-                else if (d.sprite == UiSprite::Diamond)
+                else if (d.sprite == UiSprite::Rhombus)
                     mode = FlatMode::Gem;
                 else if (d.sprite == UiSprite::Texture) {
                     mode = FlatMode::Texture;
@@ -783,8 +769,10 @@ Result<void> Renderer::savePng(const std::filesystem::path& file) const {
 
 TextureId Renderer::createTexture(int width, int height, const std::uint8_t* rgba, bool repeat) {
     if (width <= 0 || height <= 0 || !rgba) return 0;
-    TextureId id = impl_->nextTexture++;
-    impl_->textures[id] = impl_->uploadTexture(width, height, rgba, repeat, true);
+    auto pixels = std::make_shared<TexturePixels>();
+    *pixels = {width, height, std::vector<std::uint8_t>(rgba, rgba + std::size_t(width) * height * 4), repeat, true};
+    const TextureId id = TextureLibrary::add("", std::move(pixels));
+    impl_->texture(id);
     return id;
 }
 

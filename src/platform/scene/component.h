@@ -34,7 +34,8 @@ public:
     SceneObject& object() const { return *object_; }
     Transform& transform() const { return *object_; }
     ObjectId id() const { return id_; }
-    std::string_view typeName() const { return typeName_; }
+    // The name the registry gave this component's type; "" for a type it does not know.
+    std::string_view typeName() const;
 
     bool enabled() const { return enabled_; }
     // Enabling runs onEnable (and awake/start as due) if the object is active in the hierarchy;
@@ -64,18 +65,19 @@ public:
 private:
     friend class World;
     template <class T, class... Args> friend std::unique_ptr<T> makeComponent(Args&&... args);
+    // A group holds tens of thousands of components: the base is kept to 40 bytes, its states one
+    // bit each (the type's name is looked up from the type, where it is asked for).
     SceneObject* object_ = nullptr;
     ObjectId id_{};
-    const char* typeName_ = "";   // the registry's copy of the name, which ends in a zero
     std::uint64_t creation_ = 0;   // creation number in its world: the order of the passes
-    bool enabled_ = true;
-    bool activeAndEnabled_ = false;
-    bool awoken_ = false;
-    bool started_ = false;
-    bool removed_ = false;   // removal done; a destroy still due has only set scheduled_
-    bool scheduled_ = false;   // a removal is on its way: later destroy calls do nothing
-    bool wantsUpdate_ = true, wantsFixedUpdate_ = true;
     unsigned sequenceEpoch_ = 0;   // bumped on deactivation: older sequences of this component end
+    bool enabled_ : 1 = true;
+    bool activeAndEnabled_ : 1 = false;
+    bool awoken_ : 1 = false;
+    bool started_ : 1 = false;
+    bool removed_ : 1 = false;   // removal done; a destroy still due has only set scheduled_
+    bool scheduled_ : 1 = false;   // a removal is on its way: later destroy calls do nothing
+    bool wantsUpdate_ : 1 = true, wantsFixedUpdate_ : 1 = true;
 };
 
 // A new component of type T. One whose type does not override update or fixedUpdate never joins

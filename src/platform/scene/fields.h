@@ -5,6 +5,7 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -35,6 +36,33 @@ template <class Tag> struct AssetRef {
 };
 using AssetResolver = std::function<const void*(std::string_view kind, std::string_view name)>;
 
+// A value from the game's files that thousands of components hold alike (an animator's first
+// state, its list of switches): one shared copy of each distinct value, kept for the process,
+// and a pointer to it in each holder. Set from a plain value, read as one.
+template <class T> class Shared {
+public:
+    Shared() : value_(&empty()) {}
+    Shared(T value) : value_(&of(std::move(value))) {}
+    Shared& operator=(T value) {
+        value_ = &of(std::move(value));
+        return *this;
+    }
+    const T& get() const { return *value_; }
+    operator const T&() const { return *value_; }
+    friend bool operator==(const Shared& a, const Shared& b) { return a.value_ == b.value_; }
+
+private:
+    static const T& empty() {
+        static const T& none = of(T{});
+        return none;
+    }
+    static const T& of(T value) {
+        static std::set<T, std::less<>> values;   // main thread only, like the scene
+        return *values.insert(std::move(value)).first;
+    }
+    const T* value_;
+};
+
 // The calls of a button or scene event, each an operation of a component on a target object with
 // constant arguments (BoundCall, in registry.h: its arguments are JSON). Invoking finds each
 // component when called, so a removed target is skipped.
@@ -52,7 +80,7 @@ struct Action {
 };
 
 // The visitor that reads a type's fields from a scene file (registry.h). A type whose fields need
-// more than one key each (the stored road) recognises it in its field list.
+// more than one key each (a stored curve, say) recognises it in its field list.
 struct FieldLoader;
 
 struct ComponentType;
@@ -64,10 +92,8 @@ public:
     template <class T> static bool registerType(const char* name);
     static const ComponentType* find(std::string_view name);
     static const std::vector<const ComponentType*>& all();
-    template <class T> static std::string_view nameOf() {
-        auto it = names().find(std::type_index(typeid(T)));
-        return it == names().end() ? std::string_view{} : std::string_view(it->second);
-    }
+    template <class T> static std::string_view nameOf() { return nameOf(typeid(T)); }
+    static std::string_view nameOf(const std::type_info& type);   // "" for a type not registered
     static const ComponentType* typeOf(const Component& c);
 
 private:

@@ -33,6 +33,13 @@ const std::vector<const ComponentType*>& Registry::all() {
     return list;
 }
 
+std::string_view Registry::nameOf(const std::type_info& type) {
+    auto it = names().find(std::type_index(type));
+    return it == names().end() ? std::string_view{} : std::string_view(it->second);
+}
+
+std::string_view Component::typeName() const { return Registry::nameOf(typeid(*this)); }
+
 const ComponentType* Registry::typeOf(const Component& c) {
     auto it = names().find(std::type_index(typeid(c)));
     return it == names().end() ? nullptr : find(it->second);

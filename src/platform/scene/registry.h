@@ -140,6 +140,12 @@ template <class T> void read(const Json& j, std::vector<T>& v, FieldContext& ctx
     }
 }
 
+template <class T> void read(const Json& j, Shared<T>& v, FieldContext& ctx) {
+    T value{};
+    read(j, value, ctx);
+    v = std::move(value);
+}
+
 // Copying: references into the copied subtree point at the copy; everything else is copied as is.
 template <class T> void copy(const T& from, T& to, FieldContext&) { to = from; }
 template <class T> void copy(const Ref<T>& from, Ref<T>& to, FieldContext& ctx) {
@@ -196,6 +202,9 @@ template <class T> struct TypeName<Ref<T>> {
         else
             return "ref " + std::string(Registry::nameOf<T>());
     }
+};
+template <class T> struct TypeName<Shared<T>> {
+    static std::string get() { return TypeName<T>::get(); }
 };
 template <class T> struct TypeName<std::vector<T>> {
     static std::string get() { return "list of " + TypeName<T>::get(); }

@@ -70,10 +70,12 @@ struct Builder {
     const SceneLoadOptions& options;
     std::string fileName;
     std::vector<std::unique_ptr<Scope>> scopes;
-    std::vector<std::unique_ptr<Json>> prefabDocs;
     std::vector<PendingFields> pending;
     std::vector<std::pair<Component*, std::string>> attached;   // every new component, with its place
     std::vector<std::string> prefabStack;
+    // Prefab files as read in this load, by path: a level instances the same few prefabs many
+    // times. The fields queued in `pending` point into them.
+    std::map<std::filesystem::path, std::shared_ptr<const Json>> prefabFiles;
 
     [[noreturn]] void fail(const std::string& where, const std::string& what) const {
         throw SceneError(fileName + ": " + (where.empty() ? "" : where + ": ") + what);
@@ -153,7 +155,7 @@ struct Builder {
                             std::to_string(kMaxFileNameBytes - std::strlen(".json")) + " with \".json\")");
         std::filesystem::path dir = options.prefabDir.empty() ? assetDir() / "prefabs" : options.prefabDir;
         std::filesystem::path file = dir / (prefab + ".json");
-        auto doc = readPrefab(file, where, shownPrefab);
+        std::shared_ptr<const Json> doc = prefabFile(file, where, shownPrefab);
         auto inner = std::make_unique<Scope>();
         inner->outer = &scope;
         inner->prefix = desc.contains("id") && desc["id"].is_string() ? desc["id"].get<std::string>() + "/" : "";
@@ -165,21 +167,29 @@ struct Builder {
         SceneObject& made = build((*doc)["object"], parent, innerRef, parentPath, index, depth + 1);
         fileName = savedFile;
         prefabStack.pop_back();
-        prefabDocs.push_back(std::move(doc));
         if (desc.contains("name")) made.setName(name);
         return made;
     }
 
+    // A prefab file as read before in this load, or read now.
+    std::shared_ptr<const Json> prefabFile(const std::filesystem::path& file, const std::string& where,
+                                           const std::string& shownPrefab) {
+        if (auto it = prefabFiles.find(file); it != prefabFiles.end()) return it->second;
+        std::shared_ptr<const Json> doc = readPrefab(file, where, shownPrefab);
+        prefabFiles.emplace(file, doc);
+        return doc;
+    }
+
     // A prefab file, read and found to hold an "object" and nothing unknown.
-    std::unique_ptr<Json> readPrefab(const std::filesystem::path& file, const std::string& where,
-                                     const std::string& shownPrefab) const {
+    std::shared_ptr<const Json> readPrefab(const std::filesystem::path& file, const std::string& where,
+                                           const std::string& shownPrefab) const {
         std::error_code notThere;
         if (!std::filesystem::is_regular_file(file, notThere))
             fail(where, "prefab '" + shownPrefab + "' not found (" + shownText(file.string(), 300) + ")");
         std::string parseError;
         std::optional<Json> parsed = readJsonFile(file.string(), parseError, {.allowComments = true});
         if (!parsed) fail(where, "prefab '" + shownPrefab + "': " + parseError);
-        auto doc = std::make_unique<Json>(std::move(*parsed));
+        auto doc = std::make_shared<const Json>(std::move(*parsed));
         if (!doc->is_object() || !doc->contains("object"))
             fail(where, "prefab '" + shownPrefab + "' has no \"object\"");
         if (std::string unknown = unknownPrefabKey(*doc); !unknown.empty())
@@ -252,7 +262,7 @@ struct Builder {
                             break;
                         }
                 if (!target) {
-                    target = &world.attachByFactory(o, ct->create(), ct->name);
+                    target = &world.attachByFactory(o, ct->create());
                     attached.emplace_back(target, fileName + ": " + cwhere);
                 }
                 if (c.contains("enabled")) {
@@ -370,6 +380,7 @@ SceneLoadResult loadSceneJson(World& world, const Json& document, const std::str
         return result;
     }
     if (!options.construct) return result;
+    if (options.beforeConstruct) options.beforeConstruct();
     std::optional<SceneCreationError> failed;
     {
         World::SceneCreation creating(world);

@@ -18,6 +18,7 @@
 // that type, or are added when the root has none.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ struct SceneLoadOptions {
     bool construct = true;   // false: build only, run no lifecycle call (validation)
     const AssetResolver* assets = nullptr;   // sound clips, sprites, materials by name
     std::filesystem::path prefabDir;   // default: <asset dir>/prefabs
+    // Called once every object of the file is built and found sound, before any of them runs a
+    // call: a scene load removes the scene it replaces here, so a file refused leaves it playing.
+    std::function<void()> beforeConstruct;
 };
 
 struct SceneLoadResult {

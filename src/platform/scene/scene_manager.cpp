@@ -82,20 +82,24 @@ Result<void> SceneManager::loadNow(World& world, int buildIndex, const AssetReso
     if (buildIndex < 0 || buildIndex >= sceneCount())
         return fail("build index " + std::to_string(buildIndex) + " names no scene");
     const std::filesystem::path& file = scenePath(buildIndex);
-    // Read once; checked first, so a bad file leaves the running scene untouched.
+    // Read and built once, beside the running scene, which goes only once the new one is built
+    // and sound: a bad file leaves it untouched.
     std::string error;
     std::optional<Json> document = readJsonFile(file.string(), error, {.allowComments = true});
     if (!document) return fail(error);
     const std::string shownName = shownText(file.string(), 300);
-    if (error = checkSceneJson(*document, shownName, assets); !error.empty()) return fail(error);
-    world.removeAllButKept();
-    active_ = buildIndex;
+    bool replaced = false;
     SceneLoadOptions options;
     options.assets = assets;
+    options.beforeConstruct = [&] {
+        world.removeAllButKept();
+        active_ = buildIndex;
+        replaced = true;
+    };
     SceneLoadResult loaded = loadSceneJson(world, *document, shownName, options);
     if (!loaded.ok()) {
-        // It passed the check but could not come to life: what its calls made goes with it.
-        world.removeAllButKept();
+        // Built but could not come to life: what its calls made goes with it.
+        if (replaced) world.removeAllButKept();
         return fail(loaded.error);
     }
     starting_ = shownText(file.string(), 300);

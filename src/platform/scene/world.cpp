@@ -180,17 +180,15 @@ SceneObject& World::createObject(std::string_view name, SceneObject* parent) {
     return o;
 }
 
-Component& World::attachByFactory(SceneObject& object, std::unique_ptr<Component> c, std::string_view typeName) {
+Component& World::attachByFactory(SceneObject& object, std::unique_ptr<Component> c) {
     Component& ref = *c;
-    attach(object, std::move(c), typeName);
+    attach(object, std::move(c));
     return ref;
 }
 
-void World::attach(SceneObject& object, std::unique_ptr<Component> c, std::string_view typeName) {
+void World::attach(SceneObject& object, std::unique_ptr<Component> c) {
     c->object_ = &object;
     c->id_ = detail::Slots::allocate();
-    // The registry's names end in a zero, and stay put; an unregistered type has none.
-    c->typeName_ = typeName.empty() ? "" : typeName.data();
     c->creation_ = nextCreation_++;
     Component* raw = c.get();
     object.components_.push_back(std::move(c));
@@ -327,7 +325,7 @@ SceneObject& World::copyUnconstructed(const SceneObject& original, SceneObject* 
             if (c->removed_) continue;
             const ComponentType* type = Registry::typeOf(*c);
             if (!type) continue;   // internal components are not copied
-            Component& copy = attachByFactory(to, type->create(), type->name);
+            Component& copy = attachByFactory(to, type->create());
             copy.enabled_ = c->enabled_;
             ctx.componentCopies[(std::uint64_t(c->id_.index) << 32) | c->id_.generation] = &copy;
             pairs.emplace_back(c, &copy);
@@ -411,8 +409,9 @@ void World::removeNow(SceneObject& object) {
 
 void World::removeAllButKept() {
     std::vector<SceneObject*> roots = roots_;
+    // A scene built and not yet brought to life is the one replacing these.
     for (SceneObject* r : roots)
-        if (!r->keepAlive_ && !r->removed_) removeNow(*r);
+        if (!r->keepAlive_ && !r->removed_ && r->constructed_) removeNow(*r);
     // Removals pending for objects that are now gone are dropped with them.
     std::erase_if(doomed_, [](const Doomed& d) { return !detail::Slots::alive(d.id); });
     compactLists();

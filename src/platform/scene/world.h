@@ -15,7 +15,7 @@
 namespace platform {
 
 // A call that brings a scene file to life (awake, onEnable, or the first start) met something it
-// cannot run with: a reference that names nothing, a road that cannot be drawn. Raised only while
+// cannot run with: a reference that names nothing, mesh data that cannot be drawn. Raised only while
 // a World::SceneCreation lives; the loader ends that load with it, naming file and place.
 struct SceneCreationError : std::runtime_error {
     SceneCreationError(const std::string& what, Ref<Component> component, const char* call)
@@ -42,11 +42,11 @@ public:
     template <class T, class... Args> T& addComponent(SceneObject& object, Args&&... args) {
         auto owned = makeComponent<T>(std::forward<Args>(args)...);
         T& c = *owned;
-        attach(object, std::move(owned), registeredName<T>());
+        attach(object, std::move(owned));
         return c;
     }
     // For loaders: a component created by type name through the registry.
-    Component& attachByFactory(SceneObject& object, std::unique_ptr<Component> c, std::string_view typeName);
+    Component& attachByFactory(SceneObject& object, std::unique_ptr<Component> c);
 
     // Building objects without running any call yet (scene files, clones); finishConstruction then
     // activates the roots built, in order, running awake/onEnable depth-first.
@@ -97,7 +97,8 @@ public:
     void runUpdates();
     void resumeSequences();
     void removeDueObjects();
-    // Scene replacement: every root not kept alive is disabled and removed now.
+    // Scene replacement: every root not kept alive is disabled and removed now (but a scene built
+    // and not yet constructed, which is the one taking their place).
     void removeAllButKept();
 
     // Lookups.
@@ -118,9 +119,6 @@ public:
     std::size_t objectCount() const { return objectCount_; }
 
     void startSequence(Behaviour& owner, Sequence sequence);
-
-    // Name the registry gave a type (for typeName()); "" for unregistered types.
-    template <class T> static std::string_view registeredName();
 
 private:
     friend class SceneObject;
@@ -177,7 +175,7 @@ private:
         unsigned epoch;
     };
 
-    void attach(SceneObject& object, std::unique_ptr<Component> c, std::string_view typeName);
+    void attach(SceneObject& object, std::unique_ptr<Component> c);
     void refreshActivity(SceneObject& object, bool parentActive);   // runs the calls of a change
     void componentBecameActive(Component& c);
     void componentBecameInactive(Component& c, bool byDeactivation);
@@ -228,5 +226,3 @@ private:
 }   // namespace platform
 
 #include "platform/scene/fields.h"
-
-template <class T> std::string_view platform::World::registeredName() { return Registry::nameOf<T>(); }

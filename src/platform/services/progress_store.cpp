@@ -283,9 +283,12 @@ ProcessLock takeProcessLock(const fs::path& file) {
         ::close(fd);
         return held;
     }
+    // Written over the last holder's, then cut to its length: a cut to nothing first would make
+    // the file system flush the old contents, a few milliseconds of every start.
     const std::string pid = std::to_string(getpid()) + "\n";
-    if (ftruncate(fd, 0) == 0 && pwrite(fd, pid.data(), pid.size(), 0) < 0) {
-        // no room for the process id: the lock holds all the same
+    if (pwrite(fd, pid.data(), pid.size(), 0) == static_cast<ssize_t>(pid.size()) &&
+        ftruncate(fd, static_cast<off_t>(pid.size())) != 0) {
+        // the lock holds all the same, and a reader takes the digits before the first newline
     }
     return {fd, false, {}};
 #endif

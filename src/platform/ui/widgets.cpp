@@ -91,8 +91,8 @@ void Image::draw(std::vector<render::UiDraw>& out) const {
     }
     if (sprite == "circle")
         d.sprite = render::UiSprite::Circle;
-    else if (sprite == "diamond")
-        d.sprite = render::UiSprite::Diamond;
+    else if (sprite == "rhombus")
+        d.sprite = render::UiSprite::Rhombus;
     out.push_back(std::move(d));
 }
 

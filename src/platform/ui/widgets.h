@@ -95,7 +95,7 @@ public:
 class Image : public Widget {
 public:
     Color color{1, 1, 1, 1};
-    std::string sprite;   // "" plain, "circle", "diamond", or a texture in assets/sprites
+    std::string sprite;   // "" plain, "circle", "rhombus", or a texture in assets/sprites
     float cornerRadius = 0;
     bool dropShadow = false;
     bool fillFades = false;   // the fill amount eases the whole image in instead of wiping it from the left

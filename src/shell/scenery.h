@@ -1,4 +1,4 @@
-// src/platform/render/scenery.h - a level's look as designer data: the palette (sky, fog, ground,
+// src/shell/scenery.h - a level's look as designer data: the palette (sky, fog, ground,
 // tints of named objects) and rows of cheap props along the road (trees, fences, buildings,
 // spectators), read from assets/scenery/<name>.json and drawn as a few instanced batches.
 #pragma once
@@ -12,7 +12,16 @@
 #include "platform/core/result.h"
 #include "platform/render/components.h"
 
-namespace platform::render {
+namespace shell {
+
+using platform::Color;
+using platform::Mat4;
+using platform::Result;
+using platform::Vec3;
+using platform::render::CharacterLook;
+using platform::render::Environment;
+using platform::render::Frame;
+using platform::render::MeshId;
 
 enum class PropKind : std::uint8_t { Tree, Pine, Bush, Rock, Building, Fence, Lamp, Spectator };
 
@@ -49,7 +58,7 @@ void applyPalette(const SceneryFile& file, Environment& env);
 
 // Props placed once by code and drawn every frame: meshes batch by shape into instanced draws,
 // spectators join the characters' batches, so the draw calls do not grow with the number of props.
-class PropField : public Behaviour {
+class PropField : public platform::render::DrawSource {
 public:
     template <class V> void fields(V&) {}
     struct Piece {
@@ -74,11 +83,11 @@ public:
     float drawDistance = 220;   // props farther from the camera than this are skipped
 
     void clear();
-    void collect(Frame& frame) const;
+    void collect(Frame& frame) const override;
 };
 
 // Lays the rows of `file` out along `centre` (the road's centre line, start to end, at least two
 // points), keeping every prop at least `clearance` from the line.
 void layOutScenery(const SceneryFile& file, const std::vector<Vec3>& centre, float clearance, PropField& field);
 
-}   // namespace platform::render
+}   // namespace shell

@@ -1,5 +1,5 @@
-// src/platform/render/scenery.cpp - scenery files, prop layout along the road, and the prop field's draws.
-#include "platform/render/scenery.h"
+// src/shell/scenery.cpp - scenery files, prop layout along the road, and the prop field's draws.
+#include "shell/scenery.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,10 @@
 #include "platform/core/time.h"
 #include "platform/scene/scene_file.h"
 
-namespace platform::render {
+namespace shell {
+
+using namespace platform;
+using namespace platform::render;
 
 namespace {
 
@@ -235,7 +238,7 @@ void addPropPieces(PropField& field, PropField::Prop& prop, const PropRow& row, 
             break;
         case PropKind::Pine:
             piece(BuiltinMesh::Cylinder, placed(foot + Vec3{0, 0.4f * k, 0}, 0, Vec3{0.25f, 0.8f, 0.25f} * k), trunk);
-            piece(BuiltinMesh::Diamond,
+            piece(BuiltinMesh::Gem,
                   placed(foot + Vec3{0, 2.0f * k, 0}, random.range(0, 90), Vec3{1.7f, 3.2f, 1.7f} * k), c);
             prop.shadowRadius = 0.9f * k;
             break;
@@ -368,4 +371,4 @@ void PropField::collect(Frame& frame) const {
     }
 }
 
-}   // namespace platform::render
+}   // namespace shell
