@@ -295,8 +295,13 @@ const CharacterRenderer::ResolvedRig& CharacterRenderer::resolveRig(bool holdsBa
 }
 
 void CharacterRenderer::collect(Frame& frame) const {
-    const Animator* animator = object().getComponentInParent<Animator>();
-    const IkReach* ik = object().getComponentInParent<IkReach>();
+    if (rig_.structure != object().world().structureVersion()) {
+        rig_.structure = object().world().structureVersion();
+        rig_.animator = object().getComponentInParent<Animator>();
+        rig_.reach = object().getComponentInParent<IkReach>();
+    }
+    const Animator* animator = rig_.animator;
+    const IkReach* ik = rig_.reach;
     const bool playing = animator && !animator->currentStateName().empty();
     static const std::string& idle = interned("Idle");
     const ResolvedRig& r = resolveRig(ik && ik->reaching(), playing ? animator->currentStateName() : idle);

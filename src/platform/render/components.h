@@ -14,6 +14,11 @@
 #include "platform/scene/fields.h"
 #include "platform/scene/world.h"
 
+namespace platform {
+class Animator;
+class IkReach;
+}   // namespace platform
+
 namespace platform::render {
 
 // A colour, an optional texture and named float properties ("_DissolveValue": 0 whole .. 1 gone).
@@ -148,6 +153,10 @@ private:
         const std::string* state = nullptr;   // interned: the same name is the same pointer
         RigModelId model = 0;
         RigClipId clip = 0;
+        // The animator and the reach over this object, found again when the world's structure changed.
+        std::uint64_t structure = 0;
+        const Animator* animator = nullptr;
+        const IkReach* reach = nullptr;
     };
     const ResolvedRig& resolveRig(bool holdsBanner, const std::string& state) const;
     mutable ResolvedRig rig_;

@@ -84,7 +84,7 @@ struct Renderer::Impl {
     std::vector<Font::PlacedGlyph> glyphs;
     Mat4 viewProj{1.0f};
     Vec3 cameraPosition{0};
-    Vec4 frustum[6];   // this frame's view planes (see build)
+    Vec4 frustum[6];   // this frame's view planes, normalised (see build)
     float fogEnd = 160;
     bool groundDrawn = false;
     Vec3 cameraRight{1, 0, 0}, cameraUp{0, 1, 0}, cameraForward{0, 0, 1};
@@ -294,7 +294,7 @@ struct Renderer::Impl {
     // the road at a level's start); `fogged`: what lies in it takes the fog.
     bool hidden(Vec3 centre, float radius, bool fogged) const {
         for (const Vec4& plane : frustum)
-            if (glm::dot(Vec3(plane), centre) + plane.w < -radius * glm::length(Vec3(plane))) return true;
+            if (glm::dot(Vec3(plane), centre) + plane.w < -radius) return true;
         return fogged && groundDrawn && centre.y + radius < cameraPosition.y &&
                glm::length(centre - cameraPosition) - radius > fogEnd;
     }
@@ -352,14 +352,15 @@ struct Renderer::Impl {
         if (r.dissolve >= 0.999f) return;
         const RigPass::Model* m = rigs.model(r.rig);
         if (!m) return;
-        const float size =
-            std::max({glm::length(Vec3(r.model[0])), glm::length(Vec3(r.model[1])), glm::length(Vec3(r.model[2]))});
+        const float size = std::sqrt(
+            std::max({glm::dot(Vec3(r.model[0]), Vec3(r.model[0])), glm::dot(Vec3(r.model[1]), Vec3(r.model[1])),
+                      glm::dot(Vec3(r.model[2]), Vec3(r.model[2]))}));
         const Vec3 centre = Vec3(r.model * Vec4(m->boundsCentre, 1));
         if (hidden(centre, m->boundsRadius * size, true)) return;
         const int detail = detailFor(centre, m->height * size);
         if (!rigs.add(r.rig, *m, detail, r.clip, r.time, r.model, r.dissolve)) return;
         ++rigsDrawn;
-        if (r.blobShadow) addShadow(Vec3(r.model[3]), m->shadowRadius * size, 0.40f * (1 - r.dissolve));
+        if (r.blobShadow) rigs.addShadow(Vec3(r.model[3]), m->shadowRadius * size, 0.40f * (1 - r.dissolve));
     }
 
     void addWorldText(const WorldTextDraw& t) {
@@ -573,6 +574,7 @@ struct Renderer::Impl {
             frustum[2 * i] = w + row;
             frustum[2 * i + 1] = w - row;
         }
+        for (Vec4& plane : frustum) plane /= std::max(glm::length(Vec3(plane)), 1e-12f);   // distances in units
         fogEnd = std::max(f.env.fogStart + 0.01f, f.env.fogEnd);
         groundDrawn = f.env.ground.a > 0;
         cameraPosition = cam.position;
@@ -626,6 +628,21 @@ struct Renderer::Impl {
         }
     }
 
+    void drawSky(const Frame& f, int w, int h) {
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(skyProgram);
+        setMat4(skyProgram, "uInvViewProj", glm::inverse(viewProj));
+        setVec3(skyProgram, "uCamPos", f.camera.position);
+        setColor3(skyProgram, "uSky", f.env.sky);
+        setColor3(skyProgram, "uFogColor", f.env.fog);
+        setVec3(skyProgram, "uLightDir", normalizedOrZero(f.env.lightDirection));
+        glUniform2f(glGetUniformLocation(skyProgram, "uViewport"), float(w), float(h));
+        glBindVertexArray(skyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats->drawCalls;
+    }
+
     // The view and the light of the lit shaders (meshes, and rigs over the same fragment shader).
     void setLighting(GLuint program, const Frame& f) {
         const Environment& env = f.env;
@@ -657,26 +674,18 @@ struct Renderer::Impl {
         glClearColor(env.fog.r, env.fog.g, env.fog.b, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-        // Sky.
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glUseProgram(skyProgram);
-        setMat4(skyProgram, "uInvViewProj", glm::inverse(viewProj));
-        setVec3(skyProgram, "uCamPos", cam.position);
-        setColor3(skyProgram, "uSky", env.sky);
-        setColor3(skyProgram, "uFogColor", env.fog);
-        setVec3(skyProgram, "uLightDir", normalizedOrZero(env.lightDirection));
-        glUniform2f(glGetUniformLocation(skyProgram, "uViewport"), float(w), float(h));
-        glBindVertexArray(skyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++stats->drawCalls;
+        drawSky(f, w, h);
 
         // Lit instances.
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glFrontFace(GL_CW);   // the mirror in the view turns our counter-clockwise faces around
         glCullFace(GL_BACK);
+        const auto uploadStart = std::chrono::steady_clock::now();
         uploadInstances();
+        rigs.upload();
+        stats->uploadMilliseconds =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - uploadStart).count();
         setLighting(litProgram, f);
         drawBatches(false);
         setLighting(rigs.program(), f);
@@ -699,6 +708,8 @@ struct Renderer::Impl {
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(-1, -4);
         drawFlat(shadows, viewProj, true);
+        stats->drawCalls += rigs.drawShadows(viewProj, cam.position,
+                                             {env.fogStart, std::max(env.fogStart + 0.01f, env.fogEnd)}, env.fog);
         glDisable(GL_POLYGON_OFFSET_FILL);
         drawBatches(true);
         glDisable(GL_CULL_FACE);   // sprites and text are seen from both sides
