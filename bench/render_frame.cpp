@@ -12,8 +12,9 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "characters/character_renderer.h"
+#include "characters/character_rig.h"
 #include "platform/anim/animator.h"
-#include "platform/render/character_rig.h"
 #include "platform/render/components.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/world.h"
@@ -21,6 +22,7 @@
 
 using namespace platform;
 using namespace platform::render;
+using namespace characters;
 
 namespace {
 
@@ -91,4 +93,4 @@ BENCHMARK(BM_CollectCrowd)->Arg(100)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(ben
 
 }   // namespace
 
-BENCHMARK_MAIN();
+// main() is support/game_bench_main.cpp: it registers the game's behaviours first.

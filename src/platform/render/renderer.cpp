@@ -1,7 +1,7 @@
 // src/platform/render/renderer.cpp - the OpenGL ES 3.0 renderer.
 //
 // A frame is drawn in passes into a multisampled target, then resolved into the context's
-// framebuffer: sky, opaque lit instances (meshes, character parts, opaque particles, the ground),
+// framebuffer: sky, opaque lit instances (meshes, rigged models, opaque particles, the ground),
 // blob shadows, see-through instances, world sprites and text, and last the screen UI. Lit instances
 // are grouped by mesh, sub-mesh and texture, one instanced draw call each, so the number of draw
 // calls depends on what kinds of things are on screen, not on how many.
@@ -21,7 +21,6 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/core/log.h"
-#include "platform/render/character_rig.h"
 #include "platform/render/flat_list.h"
 #include "platform/render/font.h"
 #include "platform/render/gl_program.h"
@@ -70,8 +69,8 @@ struct Renderer::Impl {
     std::unordered_map<TextureId, GLuint> textures;
 
     // Reused each frame. A batch is only ever emptied, never erased, so a list found in the map
-    // stays where it is: `foundBatches` remembers lately used ones, and most of a crowd's parts skip
-    // the map's search.
+    // stays where it is: `foundBatches` remembers lately used ones, and most instances skip the
+    // map's search.
     std::map<std::uint64_t, std::vector<Instance>> batches;
     struct FoundBatch {
         std::uint64_t key = 0;
@@ -277,8 +276,8 @@ struct Renderer::Impl {
     }
 
     std::vector<Instance>& batch(std::uint64_t key) {
-        // The low bits of mesh, sub-mesh, texture and see-through mixed: the character parts' six
-        // batches (three meshes, opaque or not) take six different slots.
+        // The low bits of mesh, sub-mesh, texture and see-through mixed: the few batches that most
+        // instances go to (scenery pieces of three shapes, opaque or not) take different slots.
         FoundBatch& found = foundBatches[(key >> 32 ^ key >> 24 ^ key ^ key >> 60) % foundBatches.size()];
         if (!found.list || found.key != key) found = {key, &batches[key]};
         return *found.list;
@@ -290,8 +289,8 @@ struct Renderer::Impl {
     }
 
     // A sphere of the world that changes no pixel: outside the view, or so far that the fog covers
-    // it whole while it stands below the eye in front of ground just as fogged (the crowds far down
-    // the road at a level's start); `fogged`: what lies in it takes the fog.
+    // it whole while it stands below the eye in front of ground just as fogged (the far end of a
+    // long view); `fogged`: what lies in it takes the fog.
     bool hidden(Vec3 centre, float radius, bool fogged) const {
         for (const Vec4& plane : frustum)
             if (glm::dot(Vec3(plane), centre) + plane.w < -radius) return true;
@@ -336,7 +335,7 @@ struct Renderer::Impl {
     }
 
     // The detail level to draw a thing of `height` units standing at `centre` with: the full shapes
-    // while it is tall on screen, coarser ones for the crowds far down the road, a few pixels tall,
+    // while it is tall on screen, coarser ones for those far off, a few pixels tall,
     // whose round parts would cost more vertices than the pixels they cover.
     int detailFor(Vec3 centre, float height) const {
         const float depth = glm::dot(centre - cameraPosition, cameraForward);
@@ -344,9 +343,6 @@ struct Renderer::Impl {
         constexpr float kFullDetailPixels = 90, kCoarsestPixels = 28;
         return pixels >= kFullDetailPixels ? 0 : pixels >= kCoarsestPixels ? 1 : 2;
     }
-
-    // Characters described by look and state name are drawn as their rigs (the scenery's people).
-    void addCharacter(const CharacterDraw& c) { addRig(characterRig(c)); }
 
     void addRig(const RigDraw& r) {
         if (r.dissolve >= 0.999f) return;
@@ -583,7 +579,7 @@ struct Renderer::Impl {
         cameraForward = cam.rotation * kForward;
         pixelsPerUnit = float(h) / (2 * std::tan(glm::radians(fov) / 2));
 
-        // Ground, meshes, characters, particles.
+        // Ground, meshes, rigs, particles.
         const Environment& env = f.env;
         if (env.ground.a > 0) {
             float extent = std::max(200.0f, env.fogEnd * 3);
@@ -598,7 +594,6 @@ struct Renderer::Impl {
         rigs.clear();
         rigsDrawn = 0;
         for (const RigDraw& r : f.rigs) addRig(r);
-        for (const CharacterDraw& c : f.characters) addCharacter(c);
         particles.clear();
         for (const ParticleDraw& p : f.particles) emitParticles(p, particles);
         for (const Particle& p : particles)
