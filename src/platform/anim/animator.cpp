@@ -1,15 +1,29 @@
 // src/platform/anim/animator.cpp
 #include "platform/anim/animator.h"
 
+#include <algorithm>
 #include <map>
 
 #include "platform/core/interned.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
-#include "platform/render/character.h"
 #include "platform/scene/world.h"
 
 namespace platform {
+
+namespace {
+std::vector<std::string>& statesWithClips() {
+    static std::vector<std::string> states;   // named once by the game at start-up
+    return states;
+}
+}   // namespace
+
+void Animator::setStatesWithClips(std::vector<std::string> states) { statesWithClips() = std::move(states); }
+
+bool Animator::hasClip(std::string_view state) {
+    const std::vector<std::string>& states = statesWithClips();
+    return states.empty() || std::find(states.begin(), states.end(), state) != states.end();
+}
 
 bool Animator::parseSwitch(std::string_view s, BoolSwitch& out, std::string& error) {
     auto a = s.find(':');
@@ -24,7 +38,7 @@ bool Animator::parseSwitch(std::string_view s, BoolSwitch& out, std::string& err
         return false;
     }
     for (const std::string* state : {&out.whenFalse, &out.whenTrue})
-        if (!render::isKnownState(*state)) {
+        if (!hasClip(*state)) {
             error = "switch '" + std::string(s) + "' names '" + *state + "', a state with no clip";
             return false;
         }
@@ -83,7 +97,7 @@ float Animator::stateTime() const {
 }
 
 void Animator::play(std::string state) {
-    if (!warnedUnknown_ && !render::isKnownState(state)) {
+    if (!warnedUnknown_ && !hasClip(state)) {
         warnedUnknown_ = true;
         log::warning("animator on '" + object().world().pathOf(object()) + "': no clip for the state '" + state + "'");
     }
@@ -94,13 +108,14 @@ void Animator::play(std::string state) {
 
 void Animator::setBool(std::string_view parameter, bool value) {
     parseSwitches();
+    if (!bools_) bools_ = std::make_unique<std::vector<std::pair<const std::string*, bool>>>();
     bool found = false;
-    for (auto& [n, v] : bools_)
+    for (auto& [n, v] : *bools_)
         if (*n == parameter) {
             v = value;
             found = true;
         }
-    if (!found) bools_.emplace_back(&interned(parameter), value);
+    if (!found) bools_->emplace_back(&interned(parameter), value);
     for (const Switch& s : *parsedSwitches_) {
         if (*s.parameter != parameter) continue;
         const std::string* from = value ? s.whenFalse : s.whenTrue;
@@ -110,8 +125,9 @@ void Animator::setBool(std::string_view parameter, bool value) {
 }
 
 bool Animator::getBool(std::string_view parameter) const {
-    for (auto& [name, v] : bools_)
-        if (*name == parameter) return v;
+    if (bools_)
+        for (auto& [name, v] : *bools_)
+            if (*name == parameter) return v;
     return false;
 }
 

@@ -117,6 +117,9 @@ public:
     SceneObject* findByPath(std::string_view path) const;   // "root/child/grandchild" by names
     std::string pathOf(const SceneObject& object) const;
     std::size_t objectCount() const { return objectCount_; }
+    // Changes whenever a component is attached or removed, an object removed or re-parented: what a
+    // component found by walking the hierarchy (getComponentInParent) holds while it stays the same.
+    std::uint64_t structureVersion() const { return structureVersion_; }
 
     void startSequence(Behaviour& owner, Sequence sequence);
 
@@ -135,7 +138,7 @@ private:
     template <class T> const std::vector<Component*>& indexOf() const {
         for (const TypeIndex& index : typeIndexes_)
             if (index.key == &typeKey_<T>) return index.members;
-        return buildIndex(&typeKey_<T>, [](Component& c) { return dynamic_cast<T*>(&c) != nullptr; });
+        return buildIndex(&typeKey_<T>, [](Component& c) { return SceneObject::typeMatches<T>(c); });
     }
     const std::vector<Component*>& buildIndex(const void* key, bool (*matches)(Component&)) const;
     // A world placement: rotation and scale as one matrix, then the translation.
@@ -193,7 +196,6 @@ private:
     SlotPool pool_{sizeof(SceneObject), 256};   // before owned_: it outlives the objects
     std::vector<std::unique_ptr<SceneObject, PooledDelete>> owned_;   // indexed by nothing; erased on removal
     ObjectList roots_;
-    std::vector<Component*> components_;   // creation order, all components
     mutable std::deque<TypeIndex> typeIndexes_;   // a deque: indexes never move once built
     mutable PlacementCache placementCache_;   // placementOf's one remembered chain
     // The per-frame and fixed-step passes hold started components only, ordered by their key:
@@ -219,6 +221,7 @@ private:
     std::vector<Doomed> doomed_;
     std::vector<Running> sequences_;
     std::size_t objectCount_ = 0;
+    std::uint64_t structureVersion_ = 1;
     bool needsCompaction_ = false;
     World* previous_ = nullptr;
 };
