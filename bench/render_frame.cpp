@@ -1,17 +1,20 @@
 // bench/render_frame.cpp - two parts of drawing a frame with 100 to 20,000 characters on a road (20
-// a row, 0.6 m apart: past 5,000 the far rows are wholly in the fog and are not posed, which the
-// counter characters, the ones drawn, shows):
-// BM_DrawCrowd: the renderer's whole draw of a prepared frame list, on the headless GL context
-//   (building its batches, counter buildMs, plus submitting every draw; rendererCpuMs is the
-//   renderer's own CPU time). Draw calls are a counter: they must not grow with the characters.
+// a row, 0.6 m apart: past 5,000 the far rows are wholly in the fog and are not drawn, which the
+// counter characters, the ones drawn, shows). Each character is one rigged instance posed on the GPU.
+// BM_DrawCrowd: the renderer's whole draw of a prepared frame list, on the headless GL context.
+//   Our CPU part is buildMs (culling and batching the instances, one per character) plus uploadMs
+//   (handing them to GL): cpuPartMs. rendererCpuMs is the whole call, the software driver's vertex
+//   shading and rasterising included. Draw calls are a counter: they must not grow with the
+//   characters (one per model and detail level in view).
 // BM_CollectCrowd: the scene side only, collecting that many characters of a live world into the
 //   frame list (no GL; counter characters, as collected).
 #include <benchmark/benchmark.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "characters/character_renderer.h"
+#include "characters/character_rig.h"
 #include "platform/anim/animator.h"
-#include "platform/render/character_rig.h"
 #include "platform/render/components.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/world.h"
@@ -19,6 +22,7 @@
 
 using namespace platform;
 using namespace platform::render;
+using namespace characters;
 
 namespace {
 
@@ -53,13 +57,16 @@ void BM_DrawCrowd(benchmark::State& state) {
     }
     Frame f = crowdFrame(static_cast<int>(state.range(0)));
     gpu.renderer->draw(f, 540, 960);   // uploads and font baking happen once, outside the timing
-    double cpu = 0, build = 0;
+    double cpu = 0, build = 0, upload = 0;
     for (auto _ : state) {
         gpu.renderer->draw(f, 540, 960);
         cpu += gpu.renderer->stats().cpuMilliseconds;
         build += gpu.renderer->stats().buildMilliseconds;
+        upload += gpu.renderer->stats().uploadMilliseconds;
     }
     state.counters["buildMs"] = benchmark::Counter(build, benchmark::Counter::kAvgIterations);
+    state.counters["uploadMs"] = benchmark::Counter(upload, benchmark::Counter::kAvgIterations);
+    state.counters["cpuPartMs"] = benchmark::Counter(build + upload, benchmark::Counter::kAvgIterations);
     state.counters["drawCalls"] = gpu.renderer->stats().drawCalls;
     state.counters["instances"] = gpu.renderer->stats().instances;
     state.counters["characters"] = gpu.renderer->stats().rigs;
@@ -86,4 +93,4 @@ BENCHMARK(BM_CollectCrowd)->Arg(100)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(ben
 
 }   // namespace
 
-BENCHMARK_MAIN();
+// main() is support/game_bench_main.cpp: it registers the game's behaviours first.

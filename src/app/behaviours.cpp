@@ -1,6 +1,7 @@
 // src/app/behaviours.cpp
 #include "app/behaviours.h"
 
+#include "characters/behaviours.h"
 #include "crowd/behaviours.h"
 #include "endings/behaviours.h"
 #include "meter/behaviours.h"
@@ -17,6 +18,7 @@ void registerGameBehaviours() {
     registered = true;
     platform::registerEngineComponents();
     road::registerBehaviours();
+    characters::registerBehaviours();
     shell::registerBehaviours();
     movement::registerBehaviours();
     crowd::registerBehaviours();

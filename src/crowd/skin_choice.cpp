@@ -1,6 +1,7 @@
 // src/crowd/skin_choice.cpp
 #include "crowd/skin_choice.h"
 
+#include "characters/character_renderer.h"
 #include "movement/player_movement.h"
 #include "platform/engine.h"
 #include "platform/tween/tween.h"
@@ -41,7 +42,7 @@ void UILeaderSkinSwap::swapSkin() {
 
 void UILeaderSkinSwap::update() {
     for (int i = 0; i < object().childCount(); ++i)
-        if (auto* character = object().child(i).getComponentInChildren<render::CharacterRenderer>(true))
+        if (auto* character = object().child(i).getComponentInChildren<characters::CharacterRenderer>(true))
             shell::shop::dress(*character, shell::shop::Wearer::Leaders);
 }
 

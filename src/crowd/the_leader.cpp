@@ -1,6 +1,7 @@
 // src/crowd/the_leader.cpp
 #include "crowd/the_leader.h"
 
+#include "characters/character_renderer.h"
 #include "platform/core/random.h"
 #include "platform/core/time.h"
 #include "platform/engine.h"
@@ -36,11 +37,11 @@ int TheLeader::storedSkinOf(int count) {
     return stored >= 0 && stored < count ? stored : 0;
 }
 
-render::CharacterRenderer* TheLeader::skinRenderer() const {
+characters::CharacterRenderer* TheLeader::skinRenderer() const {
     // Components are only ever appended to an object: the renderer found stays the one while it
     // lives, and its look (so its number of skins) is the prefab's.
     if (!skinnedMeshRenderer && allSkins) {
-        skinnedMeshRenderer = allSkins->getComponentInChildren<render::CharacterRenderer>();
+        skinnedMeshRenderer = allSkins->getComponentInChildren<characters::CharacterRenderer>();
         skinCount_ = skinnedMeshRenderer ? skinnedMeshRenderer->skinCount() : 0;
     }
     return skinnedMeshRenderer.get();
@@ -64,7 +65,7 @@ void TheLeader::awake() {
 
 void TheLeader::swapSkin(bool isRandom) { wearSkin(skinRenderer(), isRandom); }
 
-void TheLeader::wearSkin(render::CharacterRenderer* renderer, bool isRandom) {
+void TheLeader::wearSkin(characters::CharacterRenderer* renderer, bool isRandom) {
     const int count = renderer ? skinCount_ : 0;
     if (isRandom) {
         const int stored = storedSkinOf(count);
@@ -165,8 +166,8 @@ void TheLeader::updateLeaders(World& world) {
     // A skin or cap set on some character from outside, or a look bought or taken off in the
     // shop: every leader looks at its own again.
     const bool looksChanged =
-        render::CharacterRenderer::lookWrites() != list->lookWrites || shell::shop::wornVersion() != list->shopWorn;
-    list->lookWrites = render::CharacterRenderer::lookWrites();
+        characters::CharacterRenderer::lookWrites() != list->lookWrites || shell::shop::wornVersion() != list->shopWorn;
+    list->lookWrites = characters::CharacterRenderer::lookWrites();
     list->shopWorn = shell::shop::wornVersion();
     // Leaders that come to life during the pass wait for the next one; one that leaves leaves a hole.
     const std::size_t n = members.size();
@@ -211,7 +212,7 @@ void TheLeader::frameUpdate(int stored, bool looksChanged) {
         }
     }
     if (count > 0 && (looksChanged || skinID != wornSkin_ || isGaurd != wornCap_))
-        if (render::CharacterRenderer* renderer = skinnedMeshRenderer.get()) wearSkin(renderer, false);
+        if (characters::CharacterRenderer* renderer = skinnedMeshRenderer.get()) wearSkin(renderer, false);
     // 2. Chase, and the turn toward the target.
     if (canChase && !isPodiumSpeaker)
         chase();
@@ -219,7 +220,7 @@ void TheLeader::frameUpdate(int stored, bool looksChanged) {
         continueTurn();
     // 3. Dissolve, on this leader's own copy of the skin material, until it can come no closer.
     if (canDissolve && !dissolveSettled_)
-        if (render::CharacterRenderer* renderer = skinnedMeshRenderer.get()) {
+        if (characters::CharacterRenderer* renderer = skinnedMeshRenderer.get()) {
             float& dissolve = renderer->dissolve();
             const float next = lerpClamped(dissolve, 1.0f, Time::deltaTime);
             dissolveSettled_ = next == dissolve && Time::deltaTime > 0;

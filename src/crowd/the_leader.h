@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "characters/character_renderer.h"
 #include "platform/anim/animator.h"
 #include "platform/physics/physics.h"
 #include "platform/render/components.h"
@@ -54,7 +55,7 @@ public:
     platform::Ref<platform::Transform> playerToAttack;
     platform::Ref<platform::Transform> toObject;
     // The character under allSkins: its skin index is the worn skin.
-    mutable platform::Ref<platform::render::CharacterRenderer> skinnedMeshRenderer;
+    mutable platform::Ref<characters::CharacterRenderer> skinnedMeshRenderer;
     platform::Ref<platform::SceneObject> explodeFx;   // inactive child until the death
     platform::Ref<platform::SceneObject> soliderCap;
     platform::Ref<platform::IkReach> ikSolver;   // keeps the hands on the banner; only switched on/off
@@ -124,10 +125,10 @@ private:
     void continueTurn();
     void joinList();
     void leaveList();
-    void wearSkin(platform::render::CharacterRenderer* renderer, bool isRandom);
+    void wearSkin(characters::CharacterRenderer* renderer, bool isRandom);
     static int storedSkinOf(int skinCount);
     void releaseExplodeFx();
-    platform::render::CharacterRenderer* skinRenderer() const;
+    characters::CharacterRenderer* skinRenderer() const;
     // The turn under way, in world rotations; read only while turning.
     platform::Quat turnFrom_ = platform::identityQuat(), turnTo_ = platform::identityQuat();
 };

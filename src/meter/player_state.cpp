@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "characters/character_renderer.h"
 #include "movement/side_mover.h"
 #include "movement/traverse_spline.h"
 #include "platform/core/time.h"
@@ -46,7 +47,7 @@ void PlayerState::update() {
     // Every look of the runner wears what the player bought in the shop.
     for (auto& look : allCharacters)
         if (look)
-            if (auto* character = look->getComponentInChildren<render::CharacterRenderer>(true))
+            if (auto* character = look->getComponentInChildren<characters::CharacterRenderer>(true))
                 shell::shop::dress(*character, shell::shop::Wearer::Runner);
     if (!slider) return;
     const float glided = lerpClamped(slider->value(), toValue, Time::deltaTime * 10);

@@ -21,7 +21,6 @@ void registerEngineComponents() {
     Registry::registerType<SphereCollider>("SphereCollider");
     Registry::registerType<CapsuleCollider>("CapsuleCollider");
     Registry::registerType<render::MeshRenderer>("MeshRenderer");
-    Registry::registerType<render::CharacterRenderer>("CharacterRenderer");
     Registry::registerType<render::SpriteRenderer>("SpriteRenderer");
     Registry::registerType<render::ParticleEffectPlayer>("ParticleEffectPlayer");
     Registry::registerType<render::WorldText>("WorldText");

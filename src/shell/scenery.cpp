@@ -9,6 +9,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <nlohmann/json.hpp>
 
+#include "characters/character_rig.h"
 #include "platform/core/random.h"
 #include "platform/core/time.h"
 #include "platform/scene/scene_file.h"
@@ -278,7 +279,7 @@ void addPropPieces(PropField& field, PropField::Prop& prop, const PropRow& row, 
         case PropKind::Spectator: {
             PropField::Person person;
             person.model = placed(foot, facingRoad, Vec3(0.85f * k));
-            person.look = lookSkin(row.look, random.rangeInt(0, 5));
+            person.look = characters::lookSkin(row.look, random.rangeInt(0, 5));
             if (!row.colors.empty()) person.look.shirt = person.look.sleeves = c;
             person.phase = random.range(0, 2);
             prop.character = static_cast<int>(field.people.size());
@@ -374,12 +375,12 @@ void PropField::collect(Frame& frame) const {
             frame.shadows.push_back({{p.foot.x, p.foot.y + 0.005f, p.foot.z}, p.shadowRadius, 0.3f});
         if (p.character >= 0) {
             const Person& person = people[p.character];
-            CharacterDraw c;
+            characters::CharacterDraw c;
             c.model = person.model;
             c.look = person.look;
             c.state = "Yes";
             c.stateTime = now + person.phase;
-            frame.characters.push_back(std::move(c));
+            frame.rigs.push_back(characters::characterRig(c));
         }
     }
 }

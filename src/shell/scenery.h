@@ -9,16 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "characters/character.h"
 #include "platform/core/result.h"
 #include "platform/render/components.h"
 
 namespace shell {
 
+using characters::CharacterLook;
 using platform::Color;
 using platform::Mat4;
 using platform::Result;
 using platform::Vec3;
-using platform::render::CharacterLook;
 using platform::render::Environment;
 using platform::render::Frame;
 using platform::render::MeshId;

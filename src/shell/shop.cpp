@@ -227,7 +227,7 @@ std::optional<Color> wornTrail() { return worn().trail; }
 
 std::uint64_t wornVersion() { return worn().version; }
 
-void dress(render::CharacterRenderer& character, Wearer wearer) {
+void dress(characters::CharacterRenderer& character, Wearer wearer) {
     const std::vector<std::string>& overlays = wornOverlays(wearer);
     if (character.overlays != overlays) character.overlays = overlays;
     const Color trail = wornTrail().value_or(Color{0, 0, 0, 0});

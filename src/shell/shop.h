@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/character_renderer.h"
 #include "platform/core/math.h"
 #include "platform/core/result.h"
 #include "platform/render/components.h"
@@ -73,7 +74,7 @@ std::optional<platform::Color> wornTrail();
 // them again only then.
 std::uint64_t wornVersion();
 // Dresses one of the player's characters in what is worn now; writes only what changed.
-void dress(platform::render::CharacterRenderer& character, Wearer wearer);
+void dress(characters::CharacterRenderer& character, Wearer wearer);
 
 }   // namespace shop
 

@@ -3,9 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "characters/character.h"
 #include "platform/anim/animator.h"
 #include "platform/core/trace.h"
-#include "platform/render/character.h"
 #include "support/test_world.h"
 
 using namespace platform;
@@ -108,15 +108,17 @@ TEST(Animator, MalformedSwitchesAreRefusedWithAReason) {
 TEST(Clips, EveryNamedStateHasItsOwnMovingPose) {
     const char* kStates[] = {"Running", "Death",  "Sitting", "Yes",    "No",     "Idle",
                              "Walking", "Normal", "Winner",  "Looser", "Victory"};
-    auto elbowOf = [](const render::CharacterPose& p) { return p[render::Joint::ShoulderL] * glm::vec3(0, -1, 0); };
+    auto elbowOf = [](const characters::CharacterPose& p) {
+        return p[characters::Joint::ShoulderL] * glm::vec3(0, -1, 0);
+    };
     for (const char* s : kStates) {
         SCOPED_TRACE(s);
-        EXPECT_TRUE(render::isKnownState(s));
-        render::CharacterPose a = render::pose(s, 0.1f), b = render::pose(s, 0.3f);
+        EXPECT_TRUE(characters::isKnownState(s));
+        characters::CharacterPose a = characters::pose(s, 0.1f), b = characters::pose(s, 0.3f);
         // Every clip moves (death falls, sitting sways its head), and none equals standing idle.
         bool moves = false, differsFromIdle = std::string(s) == "Idle";
-        render::CharacterPose idle = render::pose("Idle", 0.1f);
-        for (int j = 0; j < render::kJointCount; ++j) {
+        characters::CharacterPose idle = characters::pose("Idle", 0.1f);
+        for (int j = 0; j < characters::kJointCount; ++j) {
             moves = moves || glm::dot(a.joints[j], b.joints[j]) < 0.99999f;
             differsFromIdle = differsFromIdle || glm::dot(a.joints[j], idle.joints[j]) < 0.999f;
         }
@@ -125,9 +127,9 @@ TEST(Clips, EveryNamedStateHasItsOwnMovingPose) {
         EXPECT_TRUE(differsFromIdle);
         (void)elbowOf;
     }
-    EXPECT_FALSE(render::isKnownState("Flying"));
+    EXPECT_FALSE(characters::isKnownState("Flying"));
     // Bad clip times pose as the start, never as NaN.
-    render::CharacterPose bad = render::pose("Running", std::nanf(""));
+    characters::CharacterPose bad = characters::pose("Running", std::nanf(""));
     EXPECT_FALSE(std::isnan(bad.joints[0].w));
 }
 
@@ -141,7 +143,7 @@ TEST(IkReach, TwoBoneElbowKeepsBothBoneLengths) {
         {"in reach", {0.2f, 1.5f, 0.35f}}, {"out of reach", {0, 1.4f, 3}}, {"at the shoulder", shoulder}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        glm::vec3 elbow = render::solveTwoBoneElbow(shoulder, c.target, 0.27f, 0.25f, pole);
+        glm::vec3 elbow = characters::solveTwoBoneElbow(shoulder, c.target, 0.27f, 0.25f, pole);
         EXPECT_NEAR(glm::length(elbow - shoulder), 0.27f, 1e-3f);
         if (std::string(c.name) == "in reach") {
             EXPECT_NEAR(glm::length(c.target - elbow), 0.25f, 1e-3f);

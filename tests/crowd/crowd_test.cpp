@@ -1,6 +1,7 @@
 // tests/crowd/crowd_test.cpp - leaders, fights and the skin choice on small hand-built groups.
 #include <gtest/gtest.h>
 
+#include "characters/character_renderer.h"
 #include "crowd/player_fight_system.h"
 #include "crowd/skin_choice.h"
 #include "crowd/the_leader.h"
@@ -24,7 +25,7 @@ struct Crowds : TestEngine {
         SceneObject& holder = world.createUnconstructed("skins", &o);
         SceneObject& skin = world.createUnconstructed("skin", &holder);
         world.finishConstruction(o);
-        world.addComponent<render::CharacterRenderer>(skin);
+        world.addComponent<characters::CharacterRenderer>(skin);
         Animator& anim = world.addComponent<Animator>(o);
         TheLeader* l = nullptr;
         // Fields first, then life: the leader sets itself up when it comes to life.
@@ -119,7 +120,7 @@ TEST(Leader, WearsItsSkinOnItsOneCharacter) {
     rival.skinID = 1;
     rival.isGaurd = true;
     t.frames(3);
-    render::CharacterRenderer& skin = *player.skinnedMeshRenderer;
+    characters::CharacterRenderer& skin = *player.skinnedMeshRenderer;
     EXPECT_EQ(skin.skin, 1);
     skin.setSkin(4);
     t.frame();
@@ -127,7 +128,7 @@ TEST(Leader, WearsItsSkinOnItsOneCharacter) {
     t.store->setInt("LEADER", 3);
     t.frame();
     EXPECT_EQ(skin.skin, 3);
-    const render::CharacterRenderer& rivalSkin = *rival.skinnedMeshRenderer;
+    const characters::CharacterRenderer& rivalSkin = *rival.skinnedMeshRenderer;
     EXPECT_NE(rivalSkin.skin, 3);
     EXPECT_EQ(rivalSkin.skin, rival.skinID);
     EXPECT_TRUE(rivalSkin.soldierCap);

@@ -8,15 +8,17 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "characters/character_renderer.h"
+#include "characters/character_rig.h"
 #include "platform/anim/animator.h"
 #include "platform/core/time.h"
-#include "platform/render/character_rig.h"
 #include "platform/render/components.h"
 #include "platform/render/renderer.h"
 #include "support/test_world.h"
 
 using namespace platform;
 using namespace platform::render;
+using namespace characters;
 
 namespace {
 
@@ -93,7 +95,7 @@ Frame streetFrame() {
     c.look.shirt = c.look.sleeves = {0.95f, 0.10f, 0.10f, 1};
     c.look.pants = {0.95f, 0.10f, 0.10f, 1};
     c.state = "Idle";
-    f.characters.push_back(c);
+    f.rigs.push_back(characterRig(c));
     return f;
 }
 
@@ -123,7 +125,7 @@ TEST(Renderer, DissolveThinsTheCharacterAndOneRemovesIt) {
     int red[3];
     for (int i = 0; i < 3; ++i) {
         Frame f = streetFrame();
-        f.characters[0].dissolve = kDissolves[i];
+        f.rigs[0].dissolve = kDissolves[i];
         Picture p = draw(f);
         red[i] = p.count(0, 0, p.width, p.height, reddish);
     }
@@ -174,7 +176,7 @@ TEST(Renderer, UiTextAndPanelsDrawOverTheScene) {
 TEST(Renderer, DrawCallsDoNotGrowWithCharacters) {
     auto callsFor = [](int characters) {
         Frame f = streetFrame();
-        f.characters.clear();
+        f.rigs.clear();
         for (int i = 0; i < characters; ++i) {
             CharacterDraw c;
             // Near and far alike, so that the few already take every detail level the many do.
@@ -182,7 +184,7 @@ TEST(Renderer, DrawCallsDoNotGrowWithCharacters) {
             c.look = lookSkin("leader", 0);
             c.state = i % 2 ? "Running" : "Yes";
             c.stateTime = i * 0.1f;
-            f.characters.push_back(c);
+            f.rigs.push_back(characterRig(c));
         }
         draw(f);
         return Gpu::get().renderer ? Gpu::get().renderer->stats().drawCalls : -1;
@@ -199,7 +201,7 @@ TEST(Rig, ACharacterDrawsAsItsPartsDid) {
     for (const bool banner : {false, true}) {
         SCOPED_TRACE(banner ? "with the banner" : "without");
         Frame parts = streetFrame();
-        parts.characters.clear();
+        parts.rigs.clear();
         const CharacterLook look = lookSkin("leader", 3);
         const Mat4 place = glm::translate(Mat4(1.0f), {0.3f, 0, 1}) *
                            glm::mat4_cast(glm::angleAxis(glm::radians(150.0f), kUp)) *
@@ -216,13 +218,13 @@ TEST(Rig, ACharacterDrawsAsItsPartsDid) {
         }
         parts.shadows.push_back({Vec3(place[3]), 0.48f * 1.3f, 0.40f});
         Frame rigged = streetFrame();
-        rigged.characters.clear();
+        rigged.rigs.clear();
         RigDraw& r = rigged.rigs.emplace_back();
         r.model = place;
         r.rig = characterModel(look, banner);
         r.clip = characterClip(r.rig, "Running");
         Frame street = streetFrame();
-        street.characters.clear();
+        street.rigs.clear();
         const Picture empty = draw(street), a = draw(parts), b = draw(rigged);
         ASSERT_EQ(Gpu::get().renderer->stats().rigs, 1);
         ASSERT_EQ(a.rgba.size(), b.rgba.size());
@@ -266,7 +268,7 @@ TEST(Rig, AClipsFramesBlend) {
     ASSERT_NE(moving, 0u);
     auto centreAt = [&](float time) {
         Frame f = streetFrame();
-        f.characters.clear();
+        f.rigs.clear();
         RigDraw& r = f.rigs.emplace_back();
         r.rig = rig;
         r.clip = moving;
@@ -293,7 +295,7 @@ TEST(Rig, AClipsFramesBlend) {
     thin->boneCount = 2;
     const RigModelId twoBones = RigLibrary::addModel(thin);
     Frame f = streetFrame();
-    f.characters.clear();
+    f.rigs.clear();
     f.rigs.push_back({Mat4(1.0f), twoBones, moving, 0, 0, false});
     draw(f);
     EXPECT_EQ(Gpu::get().renderer->stats().rigs, 0);

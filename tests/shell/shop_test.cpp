@@ -12,9 +12,9 @@
 #include <sstream>
 #include <thread>
 
+#include "characters/character.h"
 #include "crowd/the_leader.h"
 #include "meter/player_state.h"
-#include "platform/render/character.h"
 #include "platform/render/components.h"
 #include "platform/scene/world.h"
 #include "platform/services/input.h"
@@ -66,8 +66,8 @@ int wealth(const ProgressStore& store) {
 }
 
 bool changesTheLook(const std::string& overlay) {
-    const render::CharacterLook plain = render::lookSkin("leader", 0);
-    const render::CharacterLook worn = render::withOverlay(plain, overlay);
+    const characters::CharacterLook plain = characters::lookSkin("leader", 0);
+    const characters::CharacterLook worn = characters::withOverlay(plain, overlay);
     return worn.hat != plain.hat || worn.hatColor != plain.hatColor || worn.shirt != plain.shirt ||
            worn.sleeves != plain.sleeves || worn.pants != plain.pants || worn.shoes != plain.shoes;
 }
@@ -282,7 +282,7 @@ TEST(ShopScript, OpensFromTheStartScreenAndBuysTheCheapestLook) {
         } else {
             ASSERT_TRUE(meter::PlayerState::instance);
             for (auto& look : meter::PlayerState::instance->allCharacters)
-                EXPECT_EQ(look->getComponentInChildren<render::CharacterRenderer>(true)->overlays,
+                EXPECT_EQ(look->getComponentInChildren<characters::CharacterRenderer>(true)->overlays,
                           std::vector<std::string>{cheapest.runner});
         }
     }

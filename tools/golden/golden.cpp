@@ -9,10 +9,10 @@
 #include <regex>
 #include <sstream>
 
+#include "characters/character_rig.h"
 #include "platform/core/time.h"
 #include "platform/core/trace.h"
 #include "platform/engine.h"
-#include "platform/render/character_rig.h"
 #include "platform/render/components.h"
 #include "platform/render/mesh.h"
 #include "platform/scene/scene_file.h"
@@ -111,24 +111,24 @@ std::uint64_t sceneHash(std::string* dump) {
         meshOf(h, d.mesh, meshes), h.i(d.submesh), h.m(d.model), h.c(d.color), h.i(d.texture), h.f(d.dissolve);
         h.i(d.unlit), h.i(d.receivesFog);
     }
-    // A character is told by its look and state, whether it is drawn as a rig (the ids depend on
-    // what the process made before) or handed over as a description.
+    // A character is told by the look and state its rig was made from: the ids depend on what the
+    // process made before.
     auto character = [&](const Mat4& model, std::string_view state, float time, float dissolve, bool banner,
-                         const render::CharacterLook& l) {
+                         const characters::CharacterLook& l) {
         h.label("character");
         h.m(model), h.s(state), h.f(time), h.f(dissolve), h.i(banner);
         for (Color part : {l.skin, l.shirt, l.sleeves, l.pants, l.shoes, l.hair, l.hatColor, l.accent}) h.c(part);
         h.i(int(l.hat)), h.i(int(l.hairKind)), h.f(l.headScale), h.f(l.bodyWidth), h.f(l.bodyHeight), h.i(l.glasses);
     };
     for (const auto& d : frame.rigs) {
-        const render::CharacterModelSource* source = render::characterModelSource(d.rig);
+        const characters::CharacterModelSource* source = characters::characterModelSource(d.rig);
         if (!source) {
             h.label("rig"), h.m(d.model), h.f(d.time), h.f(d.dissolve);
             continue;
         }
-        character(d.model, render::characterClipState(d.clip), d.time, d.dissolve, source->holdsBanner, source->look);
+        character(d.model, characters::characterClipState(d.clip), d.time, d.dissolve, source->holdsBanner,
+                  source->look);
     }
-    for (const auto& d : frame.characters) character(d.model, d.state, d.stateTime, d.dissolve, d.holdsBanner, d.look);
     for (const auto& d : frame.shadows) h.label("shadow"), h.v3(d.position), h.f(d.radius), h.f(d.strength);
     for (const auto& d : frame.sprites) {
         h.label("sprite");
@@ -148,8 +148,7 @@ std::uint64_t sceneHash(std::string* dump) {
         h.f(d.fill), h.f(d.value);
     }
     h.label("counts");
-    h.i((long long)frame.meshes.size()), h.i((long long)(frame.rigs.size() + frame.characters.size())),
-        h.i((long long)frame.ui.size());
+    h.i((long long)frame.meshes.size()), h.i((long long)frame.rigs.size()), h.i((long long)frame.ui.size());
     return h.value;
 }
 

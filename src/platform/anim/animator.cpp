@@ -1,15 +1,29 @@
 // src/platform/anim/animator.cpp
 #include "platform/anim/animator.h"
 
+#include <algorithm>
 #include <map>
 
 #include "platform/core/interned.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
-#include "platform/render/character.h"
 #include "platform/scene/world.h"
 
 namespace platform {
+
+namespace {
+std::vector<std::string>& statesWithClips() {
+    static std::vector<std::string> states;   // named once by the game at start-up
+    return states;
+}
+}   // namespace
+
+void Animator::setStatesWithClips(std::vector<std::string> states) { statesWithClips() = std::move(states); }
+
+bool Animator::hasClip(std::string_view state) {
+    const std::vector<std::string>& states = statesWithClips();
+    return states.empty() || std::find(states.begin(), states.end(), state) != states.end();
+}
 
 bool Animator::parseSwitch(std::string_view s, BoolSwitch& out, std::string& error) {
     auto a = s.find(':');
@@ -24,7 +38,7 @@ bool Animator::parseSwitch(std::string_view s, BoolSwitch& out, std::string& err
         return false;
     }
     for (const std::string* state : {&out.whenFalse, &out.whenTrue})
-        if (!render::isKnownState(*state)) {
+        if (!hasClip(*state)) {
             error = "switch '" + std::string(s) + "' names '" + *state + "', a state with no clip";
             return false;
         }
@@ -83,7 +97,7 @@ float Animator::stateTime() const {
 }
 
 void Animator::play(std::string state) {
-    if (!warnedUnknown_ && !render::isKnownState(state)) {
+    if (!warnedUnknown_ && !hasClip(state)) {
         warnedUnknown_ = true;
         log::warning("animator on '" + object().world().pathOf(object()) + "': no clip for the state '" + state + "'");
     }

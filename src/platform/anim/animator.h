@@ -1,6 +1,7 @@
 // src/platform/anim/animator.h - animation controllers: named states entered at once, bool
-// parameters that switch between states, the name of the state playing, and the hands' reach for
-// a banner. The clips themselves are the character's poses (platform/render/character.h).
+// parameters that switch between states, the name of the state playing and its clip time, and a
+// two-bone reach that a renderer below it poses while it is on. The clips themselves are the
+// game's: it names the states that have one.
 #pragma once
 #include <memory>
 #include <string>
@@ -37,9 +38,14 @@ public:
     void onEnable() override;
     void onDisable() override;
 
+    // The states that have a clip, as the game names them: a switch naming another is refused and
+    // playing one warns once. Until a game names any, every state counts as having one.
+    static void setStatesWithClips(std::vector<std::string> states);
+    static bool hasClip(std::string_view state);
+
     // Enters the state at once, with no blend; its clip starts from the beginning, also when it was
-    // already playing. A name without a clip still becomes the current state (posed as "Idle"),
-    // with one warning per animator.
+    // already playing. A name without a clip still becomes the current state (the game poses it
+    // as it poses unknown states), with one warning per animator.
     void play(std::string state);
     void setBool(std::string_view parameter, bool value);
     bool getBool(std::string_view parameter) const;
@@ -67,11 +73,11 @@ private:
     bool warnedUnknown_ = false;
 };
 
-// Two-bone reach of both hands to the banner's poles. Game code only enables and disables it; a
-// CharacterRenderer on this object or below draws the banner in the hands while it is on.
+// A two-bone reach of the hands toward a target. Code only enables and disables it; a renderer on
+// this object or below poses the reach while it is on.
 class IkReach : public Behaviour {
 public:
-    Ref<SceneObject> target;   // the banner object, if the scene has one; informative
+    Ref<SceneObject> target;   // what the hands hold, if the scene has it as an object; informative
     template <class V> void fields(V& v) { v("target", target); }
     bool reaching() const { return isActiveAndEnabled(); }
 };

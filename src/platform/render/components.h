@@ -1,4 +1,4 @@
-// src/platform/render/components.h - what scene objects show: mesh, character, sprite, particle and
+// src/platform/render/components.h - what scene objects show: mesh, sprite, particle and
 // world-text renderers, materials, cameras and the scene's light and sky; and collectFrame, which
 // turns the live scene into the plain frame description the renderer draws.
 #pragma once
@@ -91,70 +91,6 @@ private:
     bool ownMade_ = false;
     std::shared_ptr<const MeshData> mesh_;
     MeshId meshId_ = 0;
-};
-
-// A low-poly articulated character. Its pose comes from the Animator on its object or an ancestor,
-// the banner from an enabled IkReach there.
-class CharacterRenderer : public Behaviour {
-public:
-    int skin = 0;   // read by its leader every frame: first
-    bool soldierCap = false;
-    bool blobShadow = true;
-    std::string look = "leader";   // "leader" (skin = leader skin), "fan", "crowd", "meter" (skin 0..2)
-    std::vector<std::string> overlays;   // laid over the skin in order, before the soldier cap
-    Color trailColor{0, 0, 0, 0};   // a stream of puffs behind the character; none while alpha is 0
-    template <class V> void fields(V& v) {
-        v("look", look);
-        v("skin", skin);
-        v("soldierCap", soldierCap);
-        v("blobShadow", blobShadow);
-        v("overlays", overlays);
-        v("trailColor", trailColor);
-    }
-    CharacterRenderer();
-    // Set through these, a change is counted for every character at once: code that keeps what it
-    // last put on many characters (a crowd's leaders) looks again only after one.
-    void setSkin(int index) {
-        skin = index;
-        ++lookWrites_;
-    }
-    void setSoldierCap(bool on) {
-        soldierCap = on;
-        ++lookWrites_;
-    }
-    static std::uint64_t lookWrites() { return lookWrites_; }
-    // How many skins its look has: `skin` picks one of them (wrapping or clamped past the end).
-    int skinCount() const;
-    CharacterRenderer(const CharacterRenderer&) = delete;   // dissolve_ points into itself
-    CharacterRenderer& operator=(const CharacterRenderer&) = delete;
-    // The character's own material: its "_DissolveValue" dissolves this character alone. Made
-    // when first asked for: a crowd of thousands only ever needs the dissolve, one float each.
-    Material& material(int index = 0);
-    // Its "_DissolveValue", to read and change in place: a dissolving crowd writes one a leader
-    // every frame, and a lookup by name costs more than the dissolve.
-    float& dissolve() { return *dissolve_; }
-    CharacterLook resolvedLook() const;
-    void collect(Frame& frame) const;
-
-private:
-    // The rig this character was last drawn with, and what it was resolved from: a character
-    // looks its look up again only when one of these changed, not every frame.
-    struct ResolvedRig {
-        std::uint64_t looksVersion = ~0ull;
-        std::string look;
-        std::vector<std::string> overlays;
-        int skin = 0;
-        bool soldierCap = false, holdsBanner = false;
-        const std::string* state = nullptr;   // interned: the same name is the same pointer
-        RigModelId model = 0;
-        RigClipId clip = 0;
-    };
-    const ResolvedRig& resolveRig(bool holdsBanner, const std::string& state) const;
-    mutable ResolvedRig rig_;
-    static inline std::uint64_t lookWrites_ = 0;
-    float dissolveValue_ = 0;   // the dissolve while no material was asked for
-    float* dissolve_ = &dissolveValue_;   // then own_'s entry: a map's entries stay put
-    std::unique_ptr<Material> own_;
 };
 
 // A flat coloured shape in the world (a marker on the ground).

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/core/math.h"
-#include "platform/render/character.h"
 #include "platform/render/mesh.h"
 #include "platform/render/rig.h"
 #include "platform/render/texture_library.h"
@@ -47,7 +46,7 @@ struct MeshDraw {
     bool receivesFog = true;
 };
 
-// A soft dark disc on the ground, for objects that stand on it. Characters get one automatically.
+// A soft dark disc on the ground, for objects that stand on it (a rig's comes with its draw).
 struct BlobShadowDraw {
     Vec3 position{0, 0, 0};   // on the ground under the object
     float radius = 0.5f;
@@ -128,7 +127,6 @@ struct Frame {
     CameraView camera;
     Environment env;
     std::vector<MeshDraw> meshes;
-    std::vector<CharacterDraw> characters;
     std::vector<RigDraw> rigs;
     std::vector<BlobShadowDraw> shadows;
     std::vector<SpriteDraw> sprites;
@@ -139,7 +137,6 @@ struct Frame {
 
     void clear() {
         meshes.clear();
-        characters.clear();
         rigs.clear();
         shadows.clear();
         sprites.clear();

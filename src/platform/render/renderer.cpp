@@ -1,7 +1,7 @@
 // src/platform/render/renderer.cpp - the OpenGL ES 3.0 renderer.
 //
 // A frame is drawn in passes into a multisampled target, then resolved into the context's
-// framebuffer: sky, opaque lit instances (meshes, character parts, opaque particles, the ground),
+// framebuffer: sky, opaque lit instances (meshes, rigged models, opaque particles, the ground),
 // blob shadows, see-through instances, world sprites and text, and last the screen UI. Lit instances
 // are grouped by mesh, sub-mesh and texture, one instanced draw call each, so the number of draw
 // calls depends on what kinds of things are on screen, not on how many.
@@ -21,7 +21,6 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/core/log.h"
-#include "platform/render/character_rig.h"
 #include "platform/render/flat_list.h"
 #include "platform/render/font.h"
 #include "platform/render/gl_program.h"
@@ -70,8 +69,8 @@ struct Renderer::Impl {
     std::unordered_map<TextureId, GLuint> textures;
 
     // Reused each frame. A batch is only ever emptied, never erased, so a list found in the map
-    // stays where it is: `foundBatches` remembers lately used ones, and most of a crowd's parts skip
-    // the map's search.
+    // stays where it is: `foundBatches` remembers lately used ones, and most instances skip the
+    // map's search.
     std::map<std::uint64_t, std::vector<Instance>> batches;
     struct FoundBatch {
         std::uint64_t key = 0;
@@ -84,7 +83,7 @@ struct Renderer::Impl {
     std::vector<Font::PlacedGlyph> glyphs;
     Mat4 viewProj{1.0f};
     Vec3 cameraPosition{0};
-    Vec4 frustum[6];   // this frame's view planes (see build)
+    Vec4 frustum[6];   // this frame's view planes, normalised (see build)
     float fogEnd = 160;
     bool groundDrawn = false;
     Vec3 cameraRight{1, 0, 0}, cameraUp{0, 1, 0}, cameraForward{0, 0, 1};
@@ -277,8 +276,8 @@ struct Renderer::Impl {
     }
 
     std::vector<Instance>& batch(std::uint64_t key) {
-        // The low bits of mesh, sub-mesh, texture and see-through mixed: the character parts' six
-        // batches (three meshes, opaque or not) take six different slots.
+        // The low bits of mesh, sub-mesh, texture and see-through mixed: the few batches that most
+        // instances go to (scenery pieces of three shapes, opaque or not) take different slots.
         FoundBatch& found = foundBatches[(key >> 32 ^ key >> 24 ^ key ^ key >> 60) % foundBatches.size()];
         if (!found.list || found.key != key) found = {key, &batches[key]};
         return *found.list;
@@ -290,11 +289,11 @@ struct Renderer::Impl {
     }
 
     // A sphere of the world that changes no pixel: outside the view, or so far that the fog covers
-    // it whole while it stands below the eye in front of ground just as fogged (the crowds far down
-    // the road at a level's start); `fogged`: what lies in it takes the fog.
+    // it whole while it stands below the eye in front of ground just as fogged (the far end of a
+    // long view); `fogged`: what lies in it takes the fog.
     bool hidden(Vec3 centre, float radius, bool fogged) const {
         for (const Vec4& plane : frustum)
-            if (glm::dot(Vec3(plane), centre) + plane.w < -radius * glm::length(Vec3(plane))) return true;
+            if (glm::dot(Vec3(plane), centre) + plane.w < -radius) return true;
         return fogged && groundDrawn && centre.y + radius < cameraPosition.y &&
                glm::length(centre - cameraPosition) - radius > fogEnd;
     }
@@ -336,7 +335,7 @@ struct Renderer::Impl {
     }
 
     // The detail level to draw a thing of `height` units standing at `centre` with: the full shapes
-    // while it is tall on screen, coarser ones for the crowds far down the road, a few pixels tall,
+    // while it is tall on screen, coarser ones for those far off, a few pixels tall,
     // whose round parts would cost more vertices than the pixels they cover.
     int detailFor(Vec3 centre, float height) const {
         const float depth = glm::dot(centre - cameraPosition, cameraForward);
@@ -345,21 +344,19 @@ struct Renderer::Impl {
         return pixels >= kFullDetailPixels ? 0 : pixels >= kCoarsestPixels ? 1 : 2;
     }
 
-    // Characters described by look and state name are drawn as their rigs (the scenery's people).
-    void addCharacter(const CharacterDraw& c) { addRig(characterRig(c)); }
-
     void addRig(const RigDraw& r) {
         if (r.dissolve >= 0.999f) return;
         const RigPass::Model* m = rigs.model(r.rig);
         if (!m) return;
-        const float size =
-            std::max({glm::length(Vec3(r.model[0])), glm::length(Vec3(r.model[1])), glm::length(Vec3(r.model[2]))});
+        const float size = std::sqrt(
+            std::max({glm::dot(Vec3(r.model[0]), Vec3(r.model[0])), glm::dot(Vec3(r.model[1]), Vec3(r.model[1])),
+                      glm::dot(Vec3(r.model[2]), Vec3(r.model[2]))}));
         const Vec3 centre = Vec3(r.model * Vec4(m->boundsCentre, 1));
         if (hidden(centre, m->boundsRadius * size, true)) return;
         const int detail = detailFor(centre, m->height * size);
         if (!rigs.add(r.rig, *m, detail, r.clip, r.time, r.model, r.dissolve)) return;
         ++rigsDrawn;
-        if (r.blobShadow) addShadow(Vec3(r.model[3]), m->shadowRadius * size, 0.40f * (1 - r.dissolve));
+        if (r.blobShadow) rigs.addShadow(Vec3(r.model[3]), m->shadowRadius * size, 0.40f * (1 - r.dissolve));
     }
 
     void addWorldText(const WorldTextDraw& t) {
@@ -573,6 +570,7 @@ struct Renderer::Impl {
             frustum[2 * i] = w + row;
             frustum[2 * i + 1] = w - row;
         }
+        for (Vec4& plane : frustum) plane /= std::max(glm::length(Vec3(plane)), 1e-12f);   // distances in units
         fogEnd = std::max(f.env.fogStart + 0.01f, f.env.fogEnd);
         groundDrawn = f.env.ground.a > 0;
         cameraPosition = cam.position;
@@ -581,7 +579,7 @@ struct Renderer::Impl {
         cameraForward = cam.rotation * kForward;
         pixelsPerUnit = float(h) / (2 * std::tan(glm::radians(fov) / 2));
 
-        // Ground, meshes, characters, particles.
+        // Ground, meshes, rigs, particles.
         const Environment& env = f.env;
         if (env.ground.a > 0) {
             float extent = std::max(200.0f, env.fogEnd * 3);
@@ -596,7 +594,6 @@ struct Renderer::Impl {
         rigs.clear();
         rigsDrawn = 0;
         for (const RigDraw& r : f.rigs) addRig(r);
-        for (const CharacterDraw& c : f.characters) addCharacter(c);
         particles.clear();
         for (const ParticleDraw& p : f.particles) emitParticles(p, particles);
         for (const Particle& p : particles)
@@ -624,6 +621,21 @@ struct Renderer::Impl {
                                 list.data());
             offset += list.size();
         }
+    }
+
+    void drawSky(const Frame& f, int w, int h) {
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(skyProgram);
+        setMat4(skyProgram, "uInvViewProj", glm::inverse(viewProj));
+        setVec3(skyProgram, "uCamPos", f.camera.position);
+        setColor3(skyProgram, "uSky", f.env.sky);
+        setColor3(skyProgram, "uFogColor", f.env.fog);
+        setVec3(skyProgram, "uLightDir", normalizedOrZero(f.env.lightDirection));
+        glUniform2f(glGetUniformLocation(skyProgram, "uViewport"), float(w), float(h));
+        glBindVertexArray(skyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats->drawCalls;
     }
 
     // The view and the light of the lit shaders (meshes, and rigs over the same fragment shader).
@@ -657,26 +669,18 @@ struct Renderer::Impl {
         glClearColor(env.fog.r, env.fog.g, env.fog.b, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-        // Sky.
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glUseProgram(skyProgram);
-        setMat4(skyProgram, "uInvViewProj", glm::inverse(viewProj));
-        setVec3(skyProgram, "uCamPos", cam.position);
-        setColor3(skyProgram, "uSky", env.sky);
-        setColor3(skyProgram, "uFogColor", env.fog);
-        setVec3(skyProgram, "uLightDir", normalizedOrZero(env.lightDirection));
-        glUniform2f(glGetUniformLocation(skyProgram, "uViewport"), float(w), float(h));
-        glBindVertexArray(skyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++stats->drawCalls;
+        drawSky(f, w, h);
 
         // Lit instances.
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glFrontFace(GL_CW);   // the mirror in the view turns our counter-clockwise faces around
         glCullFace(GL_BACK);
+        const auto uploadStart = std::chrono::steady_clock::now();
         uploadInstances();
+        rigs.upload();
+        stats->uploadMilliseconds =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - uploadStart).count();
         setLighting(litProgram, f);
         drawBatches(false);
         setLighting(rigs.program(), f);
@@ -699,6 +703,8 @@ struct Renderer::Impl {
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(-1, -4);
         drawFlat(shadows, viewProj, true);
+        stats->drawCalls += rigs.drawShadows(viewProj, cam.position,
+                                             {env.fogStart, std::max(env.fogStart + 0.01f, env.fogEnd)}, env.fog);
         glDisable(GL_POLYGON_OFFSET_FILL);
         drawBatches(true);
         glDisable(GL_CULL_FACE);   // sprites and text are seen from both sides

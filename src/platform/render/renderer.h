@@ -16,7 +16,8 @@ struct RenderStats {
     int drawCalls = 0;
     int instances = 0;   // mesh instances, rigs and particles included
     int rigs = 0;   // rigged models drawn (one instance each)
-    double buildMilliseconds = 0;   // posing characters, emitting particles, laying out text, batching
+    double buildMilliseconds = 0;   // culling and batching instances, emitting particles, laying out text
+    double uploadMilliseconds = 0;   // handing the built instances to GL
     double cpuMilliseconds = 0;   // the whole draw call, GL submission included (a software GL
                                   // driver rasterises inside it too)
 };

@@ -27,14 +27,30 @@ RigPass::~RigPass() {
         glDeleteBuffers(1, &m.ibo);
     }
     glDeleteBuffers(1, &instanceBuffer_);
+    glDeleteBuffers(1, &shadowBuffer_);
+    glDeleteVertexArrays(1, &shadowVao_);
     glDeleteTextures(1, &boneTexture_);
     glDeleteProgram(program_);
+    glDeleteProgram(shadowProgram_);
 }
 
 bool RigPass::init(std::string& error) {
     program_ = linkProgram(shaders::kRigVertex, shaders::kLitFragment, "rig", error);
     if (!program_) return false;
+    shadowProgram_ = linkProgram(shaders::kShadowVertex, shaders::kFlatFragment, "shadow", error);
+    if (!shadowProgram_) return false;
     glGenBuffers(1, &instanceBuffer_);
+    glGenVertexArrays(1, &shadowVao_);
+    glGenBuffers(1, &shadowBuffer_);
+    glBindVertexArray(shadowVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, shadowBuffer_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(Shadow), nullptr);
+    glVertexAttribDivisor(0, 1);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 1, GL_FLOAT, GL_FALSE, sizeof(Shadow), reinterpret_cast<void*>(sizeof(Vec4)));
+    glVertexAttribDivisor(1, 1);
+    glBindVertexArray(0);
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     maxRows_ = std::clamp(int(maxSize), 1, 4096);
@@ -78,6 +94,7 @@ void RigPass::clear() {
     for (std::uint32_t b : usedBatches_) batches_[b].clear();
     usedBatches_.clear();
     instanceCount_ = 0;
+    shadows_.clear();
 }
 
 const RigPass::Model* RigPass::model(RigModelId id) {
@@ -196,17 +213,26 @@ bool RigPass::add(RigModelId id, const Model& model, int detail, RigClipId clipI
     return true;
 }
 
+void RigPass::upload() {
+    if (instanceCount_ > 0) {
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCount_ * sizeof(Instance)), nullptr, GL_STREAM_DRAW);
+        std::size_t offset = 0;
+        for (std::uint32_t b : usedBatches_) {
+            const std::vector<Instance>& list = batches_[b];
+            glBufferSubData(GL_ARRAY_BUFFER, GLintptr(offset * sizeof(Instance)),
+                            GLsizeiptr(list.size() * sizeof(Instance)), list.data());
+            offset += list.size();
+        }
+    }
+    if (!shadows_.empty()) {
+        glBindBuffer(GL_ARRAY_BUFFER, shadowBuffer_);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(shadows_.size() * sizeof(Shadow)), shadows_.data(), GL_STREAM_DRAW);
+    }
+}
+
 int RigPass::draw() {
     if (instanceCount_ == 0) return 0;
-    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCount_ * sizeof(Instance)), nullptr, GL_STREAM_DRAW);
-    std::size_t offset = 0;
-    for (std::uint32_t b : usedBatches_) {
-        const std::vector<Instance>& list = batches_[b];
-        glBufferSubData(GL_ARRAY_BUFFER, GLintptr(offset * sizeof(Instance)),
-                        GLsizeiptr(list.size() * sizeof(Instance)), list.data());
-        offset += list.size();
-    }
     glUseProgram(program_);
     glUniform1i(glGetUniformLocation(program_, "uBones"), 2);
     glActiveTexture(GL_TEXTURE2);
@@ -214,7 +240,7 @@ int RigPass::draw() {
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_CULL_FACE);   // every part of a rig is a closed shape
     int calls = 0;
-    offset = 0;
+    std::size_t offset = 0;
     for (std::uint32_t b : usedBatches_) {
         const Model& m = models_[b / kRigDetailLevels];
         const int detail = int(b % kRigDetailLevels);
@@ -234,6 +260,21 @@ int RigPass::draw() {
     }
     glBindVertexArray(0);
     return calls;
+}
+
+int RigPass::drawShadows(const Mat4& viewProj, Vec3 camera, Vec2 fog, Color fogColor) {
+    if (shadows_.empty()) return 0;
+    glUseProgram(shadowProgram_);
+    setMat4(shadowProgram_, "uViewProj", viewProj);
+    setVec3(shadowProgram_, "uCamPos", camera);
+    glUniform2f(glGetUniformLocation(shadowProgram_, "uFog"), fog.x, fog.y);
+    setColor3(shadowProgram_, "uFogColor", fogColor);
+    glUniform1i(glGetUniformLocation(shadowProgram_, "uTex"), 0);
+    glUniform1i(glGetUniformLocation(shadowProgram_, "uAtlas"), 1);
+    glBindVertexArray(shadowVao_);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(shadows_.size()));
+    glBindVertexArray(0);
+    return 1;
 }
 
 }   // namespace platform::render

@@ -41,9 +41,15 @@ public:
     bool add(RigModelId id, const Model& model, int detail, RigClipId clip, float time, const Mat4& world,
              float dissolve);
     int instanceCount() const { return instanceCount_; }
-    // Uploads the frame's instances and draws each batch; the caller has set the program's lighting.
-    // Returns the draw calls made.
+    // Hands the frame's instances and shadows to GL.
+    void upload();
+    // Draws each batch; the caller has set the program's lighting. Returns the draw calls made.
     int draw();
+
+    // A soft disc on the ground under a model, drawn by drawShadows in one call with every other.
+    void addShadow(Vec3 feet, float radius, float strength) { shadows_.push_back({Vec4(feet, radius), strength}); }
+    // The discs, over what is drawn, with blending and the depth offset the caller has set.
+    int drawShadows(const Mat4& viewProj, Vec3 camera, Vec2 fog, Color fogColor);
 
 private:
     struct Instance {
@@ -61,8 +67,14 @@ private:
     void growBoneTexture(int rows);
     void forgetReleased();
 
+    struct Shadow {
+        Vec4 disc;   // centre, radius
+        float strength;
+    };
     GLuint program_ = 0;
     GLuint instanceBuffer_ = 0;
+    GLuint shadowProgram_ = 0, shadowVao_ = 0, shadowBuffer_ = 0;
+    std::vector<Shadow> shadows_;
     GLuint boneTexture_ = 0;
     int boneRows_ = 0, usedRows_ = 0, maxRows_ = 0;
     std::vector<float> boneTexels_;   // what the texture holds, to copy into a larger one

@@ -191,6 +191,7 @@ void SceneObject::setParent(SceneObject* newParent, bool keepWorldPosition, bool
     Quat worldRot = rotation();
     Vec3 worldScale = lossyScale();
     world_->unlinkFromParent(*this);
+    ++world_->structureVersion_;
     parent_ = newParent;
     (newParent ? newParent->children_ : world_->roots_).push_back(this);
     transformChanged();   // the new ancestors gain it

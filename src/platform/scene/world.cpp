@@ -206,6 +206,7 @@ void World::attach(SceneObject& object, std::unique_ptr<Component> c) {
     c->id_ = detail::Slots::allocate();
     c->creation_ = nextCreation_++;
     Component* raw = c.get();
+    ++structureVersion_;
     object.components_.push_back(std::move(c));
     for (TypeIndex& index : typeIndexes_)
         if (index.matches(*raw)) index.members.push_back(raw);
@@ -389,12 +390,14 @@ void World::removeComponentNow(Component& c) {
     if (c.removed_) return;
     componentBecameInactive(c, true);
     c.removed_ = true;
+    ++structureVersion_;
     detail::Slots::release(c.id_);
     needsCompaction_ = true;
 }
 
 void World::removeNow(SceneObject& object) {
     if (object.removed_) return;
+    ++structureVersion_;
     // Disable first, children with it; then the whole subtree reads as none.
     if (object.activeInHierarchy_ && object.activeSelf_) {
         object.activeSelf_ = false;

@@ -117,6 +117,9 @@ public:
     SceneObject* findByPath(std::string_view path) const;   // "root/child/grandchild" by names
     std::string pathOf(const SceneObject& object) const;
     std::size_t objectCount() const { return objectCount_; }
+    // Changes whenever a component is attached or removed, an object removed or re-parented: what a
+    // component found by walking the hierarchy (getComponentInParent) holds while it stays the same.
+    std::uint64_t structureVersion() const { return structureVersion_; }
 
     void startSequence(Behaviour& owner, Sequence sequence);
 
@@ -219,6 +222,7 @@ private:
     std::vector<Doomed> doomed_;
     std::vector<Running> sequences_;
     std::size_t objectCount_ = 0;
+    std::uint64_t structureVersion_ = 1;
     bool needsCompaction_ = false;
     World* previous_ = nullptr;
 };

@@ -1,16 +1,23 @@
-// src/platform/render/character.h - the articulated low-poly character: the looks a game registers, poses per
-// animation state.
+// src/characters/character.h - the articulated low-poly character: its looks, its skeleton and the
+// poses of its animation states.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/math.h"
 #include "platform/core/result.h"
 
-namespace platform::render {
+namespace characters {
+
+using platform::Color;
+using platform::Mat4;
+using platform::Quat;
+using platform::Result;
+using platform::Vec3;
 
 enum class HatKind : std::uint8_t { None, Cap, SoldierCap, Crown, TopHat, Beanie };
 enum class HairKind : std::uint8_t { None, Short, Long };
@@ -65,10 +72,10 @@ enum class Joint : std::uint8_t {
 inline constexpr int kJointCount = static_cast<int>(Joint::Count);
 
 struct CharacterPose {
-    Quat root = identityQuat();   // whole body, turned about the feet (the fall of "Death")
+    Quat root = platform::identityQuat();   // whole body, turned about the feet (the fall of "Death")
     Vec3 hipsOffset{0, 0, 0};   // from the standing hips position
     std::array<Quat, kJointCount> joints;
-    CharacterPose() { joints.fill(identityQuat()); }
+    CharacterPose() { joints.fill(platform::identityQuat()); }
     Quat& operator[](Joint j) { return joints[static_cast<int>(j)]; }
     const Quat& operator[](Joint j) const { return joints[static_cast<int>(j)]; }
 };
@@ -79,6 +86,8 @@ struct CharacterPose {
 CharacterPose pose(std::string_view state, float time);
 // Whether `state` is one of the names above.
 bool isKnownState(std::string_view state);
+// The names above.
+const std::vector<std::string>& animationStates();
 
 // A drawn piece of a character: a unit shape placed in character space (feet at the origin, facing +z).
 enum class PartShape : std::uint8_t { Box, Sphere, Cylinder };
@@ -114,7 +123,8 @@ void buildCharacter(const CharacterLook& look, const CharacterPose& pose, bool h
 // `shoulder` ends as close to `target` as it can, bending toward `pole`.
 Vec3 solveTwoBoneElbow(Vec3 shoulder, Vec3 target, float upper, float lower, Vec3 pole);
 
-// A character as the renderer draws it.
+// A character described by its look and state, for code that lays characters out itself (the
+// scenery's people); characterRig turns it into what the renderer draws.
 struct CharacterDraw {
     Mat4 model{1.0f};   // character space to world
     CharacterLook look;
@@ -125,4 +135,4 @@ struct CharacterDraw {
     bool blobShadow = true;
 };
 
-}   // namespace platform::render
+}   // namespace characters

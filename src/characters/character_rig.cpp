@@ -1,5 +1,5 @@
-// src/platform/render/character_rig.cpp - character looks baked into rigged models and clips.
-#include "platform/render/character_rig.h"
+// src/characters/character_rig.cpp - character looks baked into rigged models and clips.
+#include "characters/character_rig.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,10 @@
 
 #include "platform/render/mesh.h"
 
-namespace platform::render {
+namespace characters {
+
+using namespace platform;
+using namespace platform::render;
 namespace {
 
 struct StateClip {
@@ -154,4 +157,4 @@ RigDraw characterRig(const CharacterDraw& c) {
     return r;
 }
 
-}   // namespace platform::render
+}   // namespace characters

@@ -1,4 +1,6 @@
-// src/platform/render/looks.cpp - the registry of character looks, read from the game's look file.
+// src/characters/looks.cpp - the registry of character looks, read from the game's look file.
+#include "characters/character.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -9,10 +11,11 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
-#include "platform/render/character.h"
 #include "platform/scene/scene_file.h"
 
-namespace platform::render {
+namespace characters {
+
+using namespace platform;
 namespace {
 
 using Json = nlohmann::json;
@@ -227,4 +230,4 @@ CharacterLook withOverlay(CharacterLook look, std::string_view name) {
     return look;
 }
 
-}   // namespace platform::render
+}   // namespace characters

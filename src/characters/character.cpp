@@ -1,12 +1,14 @@
-// src/platform/render/character.cpp - the character's skeleton, animation clips and banner reach.
-#include "platform/render/character.h"
+// src/characters/character.cpp - the character's skeleton, animation clips and banner reach.
+#include "characters/character.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
 
-namespace platform::render {
+namespace characters {
+
+using namespace platform;
 namespace {
 
 constexpr float kPi = 3.14159265f;
@@ -282,9 +284,14 @@ void addHat(HatBuilder h) {
 
 }   // namespace
 
+const std::vector<std::string>& animationStates() {
+    static const std::vector<std::string> names = {"Running", "Death",  "Sitting", "Yes",    "No",     "Idle",
+                                                   "Walking", "Normal", "Winner",  "Looser", "Victory"};
+    return names;
+}
+
 bool isKnownState(std::string_view s) {
-    for (std::string_view n :
-         {"Running", "Death", "Sitting", "Yes", "No", "Idle", "Walking", "Normal", "Winner", "Looser", "Victory"})
+    for (const std::string& n : animationStates())
         if (s == n) return true;
     return false;
 }
@@ -445,4 +452,4 @@ void buildCharacter(const CharacterLook& look, const CharacterPose& p, bool hold
     if (holdsBanner) addBanner(out, look, spine, grip);
 }
 
-}   // namespace platform::render
+}   // namespace characters

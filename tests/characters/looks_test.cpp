@@ -5,13 +5,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/render/character.h"
+#include "characters/character.h"
 #include "platform/render/components.h"
 #include "platform/render/mesh.h"
 #include "platform/scene/scene_file.h"
 
 using namespace platform;
 using namespace platform::render;
+using namespace characters;
 
 namespace {
 

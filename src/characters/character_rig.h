@@ -1,14 +1,18 @@
-// src/platform/render/character_rig.h - a character look as a rigged model and its animation states
+// src/characters/character_rig.h - a character look as a rigged model and its animation states
 // as baked clips: every part of the character is a bone, so a clip frame is the parts' transforms
 // in that pose. Both are built on first use and kept, so a crowd of thousands in a few looks builds
 // a handful of models once.
 #pragma once
 #include <string_view>
 
-#include "platform/render/character.h"
+#include "characters/character.h"
 #include "platform/render/rig.h"
 
-namespace platform::render {
+namespace characters {
+
+using platform::render::RigClipId;
+using platform::render::RigDraw;
+using platform::render::RigModelId;
 
 // The model of `look`, with the banner in its hands when `holdsBanner` (its own model: the banner's
 // parts are bones of it). The same look gives the same id for the rest of the run.
@@ -28,4 +32,4 @@ struct CharacterModelSource {
 const CharacterModelSource* characterModelSource(RigModelId model);
 std::string_view characterClipState(RigClipId clip);
 
-}   // namespace platform::render
+}   // namespace characters
