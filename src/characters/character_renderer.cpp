@@ -26,11 +26,11 @@ platform::render::Material& CharacterRenderer::material(int) {
     return *own_;
 }
 
-int CharacterRenderer::skinCount() const { return lookSkinCount(look); }
+int CharacterRenderer::skinCount() const { return lookSkinCount(look.get()); }
 
 CharacterLook CharacterRenderer::resolvedLook() const {
-    CharacterLook l = lookSkin(look, skin);
-    for (const std::string& overlay : overlays) l = withOverlay(l, overlay);
+    CharacterLook l = lookSkin(look.get(), skin);
+    for (const std::string& overlay : overlays.get()) l = withOverlay(l, overlay);
     if (soldierCap) l = withOverlay(l, "soldierCap");
     return l;
 }

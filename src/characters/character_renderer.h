@@ -24,8 +24,10 @@ public:
     int skin = 0;   // read by its leader every frame: first
     bool soldierCap = false;
     bool blobShadow = true;
-    std::string look = "leader";   // "leader" (skin = leader skin), "fan", "crowd", "meter" (skin 0..2)
-    std::vector<std::string> overlays;   // laid over the skin in order, before the soldier cap
+    // Held once for all the characters that wear the same: a crowd's thousands share a handful.
+    platform::Shared<std::string> look =
+        std::string("leader");   // "leader" (skin = leader skin), "fan", "crowd", "meter" (skin 0..2)
+    platform::Shared<std::vector<std::string>> overlays;   // laid over the skin in order, before the soldier cap
     platform::Color trailColor{0, 0, 0, 0};   // a stream of puffs behind the character; none while alpha is 0
     template <class V> void fields(V& v) {
         v("look", look);
@@ -65,8 +67,8 @@ private:
     // looks its look up again only when one of these changed, not every frame.
     struct ResolvedRig {
         std::uint64_t looksVersion = ~0ull;
-        std::string look;
-        std::vector<std::string> overlays;
+        platform::Shared<std::string> look;
+        platform::Shared<std::vector<std::string>> overlays;
         int skin = 0;
         bool soldierCap = false, holdsBanner = false;
         const std::string* state = nullptr;   // interned: the same name is the same pointer

@@ -49,7 +49,8 @@ public:
     }
     const T& get() const { return *value_; }
     operator const T&() const { return *value_; }
-    friend bool operator==(const Shared& a, const Shared& b) { return a.value_ == b.value_; }
+    friend bool operator==(const Shared& a, const Shared& b) { return a.value_ == b.value_; }   // one copy a value
+    friend bool operator==(const Shared& a, const T& b) { return *a.value_ == b; }
 
 private:
     static const T& empty() {
