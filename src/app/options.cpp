@@ -8,7 +8,8 @@
 namespace app {
 
 const char* const kUsage =
-    "usage: runner [--data-dir DIR] [--width W --height H] [--dev-keys] [--frames N] [--startup-report]\n"
+    "usage: runner [--data-dir DIR] [--width W --height H] [--dev-keys] [--frames N] [--level BUILD_INDEX]\n"
+    "              [--startup-report] [--frame-rate-report]\n"
     "       runner --headless [--data-dir DIR] [--frames N] [--input SCRIPT.json] [--seed S] [--dt SECONDS]\n"
     "              [--trace FILE.jsonl] [--screenshot FRAME:FILE.png ...] [--level BUILD_INDEX] [--scene BUILD_INDEX]\n"
     "              [--audio-out FILE.wav] [--startup-report]\n"
@@ -49,6 +50,8 @@ std::string parseOptions(int argc, char** argv, Options& o) {
             o.devKeys = true;
         else if (a == "--startup-report")
             o.startupReport = true;
+        else if (a == "--frame-rate-report")
+            o.frameRateReport = true;
         else if (a == "--list-behaviours")
             o.listBehaviours = true;
         else if (a == "--schema")

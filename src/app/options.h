@@ -27,6 +27,7 @@ struct Options {
     int level = 0;   // --level N: the loader loads build index N this run
     bool devKeys = false;   // --dev-keys: the key N skips a level in the window game
     bool startupReport = false;   // --startup-report: a line at the first drawn frame and the first level frame
+    bool frameRateReport = false;   // --frame-rate-report: the window's frames a second, every 5 s of a level
     bool listBehaviours = false;
     bool schema = false;   // --schema: print the JSON Schema of scene and prefab files
     std::optional<std::filesystem::path> checkFile;

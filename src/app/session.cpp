@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "app/frame_drawer.h"
 #include "app/quit.h"
@@ -35,6 +36,45 @@ const auto gProgramStart = std::chrono::steady_clock::now();
 
 // --startup-report: one line when the first frame is drawn (the window) and one when the first
 // frame of a level has run, with the time since the program started and what the world holds.
+// --frame-rate-report: at the end of a window game, one line per level played, the frames shown a
+// second in each 5 s of wall time from its first frame, so a level's first seconds can be set
+// beside the rest on the machine that draws them.
+class FrameRateReport {
+public:
+    explicit FrameRateReport(bool wanted) : wanted_(wanted) {}
+    void afterShown(Engine& engine) {
+        if (!wanted_) return;
+        const int level = engine.scenes().activeBuildIndex();
+        const auto now = std::chrono::steady_clock::now();
+        if (spans_.empty() || spans_.back().level != level) spans_.push_back({level, now, {}});
+        Span& s = spans_.back();
+        const auto bucket = static_cast<std::size_t>(std::chrono::duration<double>(now - s.start).count() / kSeconds);
+        if (s.shown.size() <= bucket) s.shown.resize(bucket + 1, 0);
+        ++s.shown[bucket];
+    }
+    ~FrameRateReport() {
+        for (const Span& s : spans_) {
+            if (s.level < 1 || s.shown.size() < 2) continue;   // the start screen; a level left at once
+            std::printf("frame rate: build index %d, frames a second per %g s:", s.level, kSeconds);
+            for (std::size_t i = 0; i + 1 < s.shown.size(); ++i) std::printf(" %.1f", s.shown[i] / kSeconds);
+            std::printf("\n");   // the last, partial span is left out
+        }
+        std::fflush(stdout);
+    }
+    FrameRateReport(const FrameRateReport&) = delete;
+    FrameRateReport& operator=(const FrameRateReport&) = delete;
+
+private:
+    static constexpr double kSeconds = 5;
+    struct Span {
+        int level;
+        std::chrono::steady_clock::time_point start;
+        std::vector<int> shown;   // frames shown in each kSeconds from the start
+    };
+    bool wanted_;
+    std::vector<Span> spans_;
+};
+
 class StartupReport {
 public:
     explicit StartupReport(bool wanted) : wanted_(wanted) {}
@@ -301,6 +341,7 @@ int runWindow(const Options& o) {
     auto last = Clock::now();
     catchQuitSignals();
     StartupReport startup(o.startupReport);
+    FrameRateReport frameRate(o.frameRateReport);
     while ((o.frames < 0 || engine.shownFrames() < o.frames) && !quitAsked()) {   // --frames N: quit after N frames
         const auto frameStart = Clock::now();
         if (!window.pollEvents([&](const void* e) { events.handleEvent(e); })) break;
@@ -328,6 +369,7 @@ int runWindow(const Options& o) {
         window.swap();
         startup.afterDrawn(engine);
         if (stepped > 0) startup.afterFrame(engine);
+        frameRate.afterShown(engine);
         // Pace to the target frame rate where vsync did not already.
         const auto budget = std::chrono::duration<double>(1.0 / std::max(1, Time::targetFrameRate));
         const auto spent = Clock::now() - frameStart;

@@ -47,8 +47,7 @@ void LevelLook::awake() {
         for (const road::SplinePoint& p : road->splinePoints) centre.push_back(p.position);
     else
         centre = file.value().path;
-    auto& field = world.addComponent<PropField>(object());
-    layOutScenery(file.value(), centre, clearance, field);
+    world.addComponent<PropField>(object()).layOutWhenDrawn(std::move(file.value()), std::move(centre), clearance);
 }
 
 }   // namespace shell

@@ -337,12 +337,25 @@ void layOutScenery(const SceneryFile& file, const std::vector<Vec3>& centre, flo
 // ---- drawing ------------------------------------------------------------------------------------------
 
 void PropField::clear() {
+    pending_.reset();
     pieces.clear();
     props.clear();
     people.clear();
 }
 
+void PropField::layOutWhenDrawn(SceneryFile file, std::vector<Vec3> centre, float clearance) {
+    clear();
+    pending_ = Layout{std::move(file), std::move(centre), clearance};
+}
+
 void PropField::collect(Frame& frame) const {
+    if (pending_) {
+        // The pieces are what the layout makes of its own seeded stream, whenever it runs: laid out
+        // here they are the ones an eager layout would have made. The field itself is never const.
+        Layout layout = std::move(*pending_);
+        pending_.reset();
+        layOutScenery(layout.file, layout.centre, layout.clearance, const_cast<PropField&>(*this));
+    }
     const Vec3 eye = frame.camera.position;
     const Vec3 look = frame.camera.rotation * Vec3{0, 0, 1};
     const float reach2 = drawDistance * drawDistance;

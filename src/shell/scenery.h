@@ -84,7 +84,18 @@ public:
     float drawDistance = 220;   // props farther from the camera than this are skipped
 
     void clear();
+    // Lays the rows out the first time the field is drawn: a game that draws no frame (the
+    // headless one, but for its screenshots) never spends the time.
+    void layOutWhenDrawn(SceneryFile file, std::vector<Vec3> centre, float clearance);
     void collect(Frame& frame) const override;
+
+private:
+    struct Layout {
+        SceneryFile file;
+        std::vector<Vec3> centre;
+        float clearance = 0;
+    };
+    mutable std::optional<Layout> pending_;
 };
 
 // Lays the rows of `file` out along `centre` (the road's centre line, start to end, at least two

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -149,9 +150,54 @@ private:
     int depth_ = 0;
 };
 
-}   // namespace
+// A JSON character that can end or begin a number or a literal (true, false, null): whitespace
+// between two of them separates tokens, and is kept.
+bool partOfWord(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '+' ||
+           c == '.';
+}
 
-std::optional<Json> parseJsonInput(std::string_view text, std::string& error, JsonParseOptions options) {
+// The text without the whitespace between its tokens, or nullopt when it has none worth taking out
+// or holds a comment. Our files are laid out one key a line, and more than half their bytes are
+// indentation, each of which costs the parser as much as a byte of a value. Strings are copied as
+// they stand; whitespace between two words is kept, so a text that is not valid JSON stays so.
+std::optional<std::string> withoutLayout(std::string_view text) {
+    static constexpr auto kSpace = [] {
+        std::array<bool, 256> space{};
+        for (unsigned char c : {' ', '\n', '\r', '\t'}) space[c] = true;
+        return space;
+    }();
+    const auto isSpace = [](char c) { return kSpace[static_cast<unsigned char>(c)]; };
+    std::string out(text.size(), '\0');
+    char* to = out.data();
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at < end) {
+        const char c = *at;
+        if (isSpace(c)) {
+            const char* next = at + 1;
+            while (next < end && isSpace(*next)) ++next;
+            if (to != out.data() && next < end && partOfWord(to[-1]) && partOfWord(*next)) *to++ = ' ';
+            at = next;
+        } else if (c == '"') {   // to the quote that no backslash escapes
+            *to++ = *at++;
+            while (at < end && *at != '"') {
+                if (*at == '\\' && at + 1 < end) *to++ = *at++;
+                *to++ = *at++;
+            }
+            if (at < end) *to++ = *at++;
+        } else if (c == '/') {
+            return std::nullopt;   // a comment: the parser takes the text as it is
+        } else {
+            *to++ = *at++;
+        }
+    }
+    out.resize(static_cast<std::size_t>(to - out.data()));
+    if (out.size() + out.size() / 8 > text.size()) return std::nullopt;
+    return out;
+}
+
+std::optional<Json> parseText(std::string_view text, std::string& error, JsonParseOptions options) {
     try {
         Json result;
         BoundedDocument document(result);
@@ -171,6 +217,16 @@ std::optional<Json> parseJsonInput(std::string_view text, std::string& error, Js
         error = "not valid JSON: " + escaped(why, 300);
     }
     return std::nullopt;
+}
+
+}   // namespace
+
+std::optional<Json> parseJsonInput(std::string_view text, std::string& error, JsonParseOptions options) {
+    // The same values either way; a text refused is parsed again as it stands, so the error
+    // names the line and column of the file.
+    if (std::optional<std::string> compact = withoutLayout(text))
+        if (std::optional<Json> parsed = parseText(*compact, error, options)) return parsed;
+    return parseText(text, error, options);
 }
 
 Result<std::string> readInputFile(const std::filesystem::path& file, std::uintmax_t limit) {

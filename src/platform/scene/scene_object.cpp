@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <glm/gtc/matrix_transform.hpp>
 #include <map>
 #include <utility>
@@ -18,9 +19,25 @@ std::uint64_t gTransformClock = 0;   // main thread only, like the scene itself;
 
 std::uint64_t detail::nextTransformVersion() { return ++gTransformClock; }
 
-const SceneObject::Label& SceneObject::labelOf(const std::string& name, const std::string& tag) {
-    static std::map<std::pair<const std::string*, const std::string*>, Label> labels;   // entries stay put
-    return labels.try_emplace({&name, &tag}, Label{&name, &tag}).first->second;
+namespace {
+// Every pair of name and tag in use, by number: entries stay put.
+using NameAndTag = std::pair<const std::string*, const std::string*>;
+std::deque<NameAndTag>& labels() {
+    static std::deque<NameAndTag> all;
+    return all;
+}
+}   // namespace
+
+std::uint32_t SceneObject::labelOf(const std::string& name, const std::string& tag) {
+    static std::map<NameAndTag, std::uint32_t> numbers;
+    auto [it, added] = numbers.try_emplace({&name, &tag}, std::uint32_t(labels().size()));
+    if (added) labels().emplace_back(&name, &tag);
+    return it->second;
+}
+
+SceneObject::Label SceneObject::labelAt(std::uint32_t index) {
+    const NameAndTag& l = labels()[index];
+    return {l.first, l.second};
 }
 
 // ---- activity ---------------------------------------------------------------------------
@@ -139,7 +156,7 @@ SceneObject& SceneObject::root() {
 
 SceneObject& SceneObject::child(int index) const {
     if (index < 0 || index >= childCount()) {
-        std::fprintf(stderr, "fatal: child %d of '%s' asked for, it has %d\n", index, label_->name->c_str(),
+        std::fprintf(stderr, "fatal: child %d of '%s' asked for, it has %d\n", index, label().name->c_str(),
                      childCount());
         std::abort();
     }

@@ -11,6 +11,7 @@
 #include "platform/core/math.h"
 #include "platform/scene/component.h"
 #include "platform/scene/component_list.h"
+#include "platform/scene/object_list.h"
 
 namespace platform {
 
@@ -25,11 +26,11 @@ public:
     SceneObject& operator=(const SceneObject&) = delete;
 
     ObjectId id() const { return id_; }
-    const std::string& name() const { return *label_->name; }
-    void setName(std::string_view name) { label_ = &labelOf(interned(name), *label_->tag); }
-    const std::string& tag() const { return *label_->tag; }
-    void setTag(std::string_view tag) { label_ = &labelOf(*label_->name, interned(tag)); }
-    bool compareTag(std::string_view tag) const { return *label_->tag == tag; }
+    const std::string& name() const { return *label().name; }
+    void setName(std::string_view name) { label_ = labelOf(interned(name), *label().tag); }
+    const std::string& tag() const { return *label().tag; }
+    void setTag(std::string_view tag) { label_ = labelOf(*label().name, interned(tag)); }
+    bool compareTag(std::string_view tag) const { return *label().tag == tag; }
 
     // Active flag. Takes effect at once for the whole subtree (created/enabled/disabled calls run
     // inside). Setting the state the object already has costs one comparison.
@@ -72,7 +73,7 @@ public:
     SceneObject& root();
     int childCount() const { return static_cast<int>(children_.size()); }
     SceneObject& child(int index) const;   // checked: an index outside 0..childCount-1 is a fault
-    const std::vector<SceneObject*>& children() const { return children_; }
+    const ObjectList& children() const { return children_; }
     // Re-parent (nullptr: to the scene root), keeping the world position (and rotation, if asked),
     // or keeping the local placement. Takes effect at once; the activity of the subtree follows.
     void setParent(SceneObject* parent, bool keepWorldPosition = true, bool keepWorldRotation = true);
@@ -118,14 +119,16 @@ private:
         transformChanged();
     }
     // Names and tags come from the scene and prefab files, a few hundred in all, while a scene
-    // holds thousands of objects: each object points at one shared pair of its name and tag.
+    // holds thousands of objects: each object holds the number of one shared pair of its name and tag.
     struct Label {
         const std::string* name;
         const std::string* tag;
     };
-    static const Label& labelOf(const std::string& name, const std::string& tag);   // of interned copies
-    static const Label& unnamed() {
-        static const Label& none = labelOf(interned(""), interned(""));
+    static std::uint32_t labelOf(const std::string& name, const std::string& tag);   // of interned copies
+    static Label labelAt(std::uint32_t index);
+    Label label() const { return labelAt(label_); }
+    static std::uint32_t unnamed() {
+        static const std::uint32_t none = labelOf(interned(""), interned(""));
         return none;
     }
     void transformChanged();   // this object's placement or parent changed
@@ -137,22 +140,23 @@ private:
             return dynamic_cast<const T*>(&c) != nullptr;
     }
 
-    // Where it is, read by every position and rotation asked for: the first cache line.
+    // Where it is, read by every position and rotation asked for: the first cache line. A crowd
+    // holds four objects a character, so the whole is kept to 120 bytes: states one bit each.
     World* world_ = nullptr;
     SceneObject* parent_ = nullptr;
     Vec3 localPosition_{0};
     Quat localRotation_ = identityQuat();
     Vec3 localScale_{1};
-    bool activeSelf_ = true;
-    bool activeInHierarchy_ = false;
-    bool constructed_ = false;   // false while a loader or a clone is still filling it in
-    bool removed_ = false;
-    bool scheduled_ = false;   // a removal is on its way: later destroy calls do nothing
-    bool keepAlive_ = false;   // root kept across scene loads
+    bool activeSelf_ : 1 = true;
+    bool activeInHierarchy_ : 1 = false;
+    bool constructed_ : 1 = false;   // false while a loader or a clone is still filling it in
+    bool removed_ : 1 = false;
+    bool scheduled_ : 1 = false;   // a removal is on its way: later destroy calls do nothing
+    bool keepAlive_ : 1 = false;   // root kept across scene loads
+    std::uint32_t label_ = unnamed();
     ObjectId id_{};
-    const Label* label_ = &unnamed();
     std::uint64_t transformVersion_ = 0, descendantsVersion_ = 0;
-    std::vector<SceneObject*> children_;
+    ObjectList children_;
     ComponentList components_;
 };
 

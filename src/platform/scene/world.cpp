@@ -165,7 +165,7 @@ void World::discard(SceneObject& root) {
 }
 
 void World::discardUnconstructed() {
-    std::vector<SceneObject*> roots = roots_;
+    const std::vector<SceneObject*> roots(roots_.begin(), roots_.end());
     for (SceneObject* r : roots)
         if (!r->constructed_) removeNow(*r);
     // Unconstructed children of constructed parents (a load under a parent).
@@ -286,7 +286,7 @@ void Component::setEnabled(bool enabled) {
 // ---- hierarchy --------------------------------------------------------------------------
 void World::unlinkFromParent(SceneObject& o) {
     auto& list = o.parent_ ? o.parent_->children_ : roots_;
-    list.erase(std::remove(list.begin(), list.end(), &o), list.end());
+    list.remove(&o);
     o.transformChanged();   // the old ancestors lose it
     o.parent_ = nullptr;
 }
@@ -411,7 +411,7 @@ void World::removeNow(SceneObject& object) {
 }
 
 void World::removeAllButKept() {
-    std::vector<SceneObject*> roots = roots_;
+    const std::vector<SceneObject*> roots(roots_.begin(), roots_.end());
     // A scene built and not yet brought to life is the one replacing these.
     for (SceneObject* r : roots)
         if (!r->keepAlive_ && !r->removed_ && r->constructed_) removeNow(*r);
@@ -586,14 +586,14 @@ const std::vector<Component*>& World::buildIndex(const void* key, bool (*matches
 }
 
 SceneObject* World::findByPath(std::string_view path) const {
-    const std::vector<SceneObject*>* level = &roots_;
+    const ObjectList* level = &roots_;
     SceneObject* found = nullptr;
     while (!path.empty()) {
         auto slash = path.find('/');
         std::string_view name = path.substr(0, slash);
         found = nullptr;
         for (SceneObject* o : *level)
-            if (!o->removed_ && *o->label_->name == name) {
+            if (!o->removed_ && *o->label().name == name) {
                 found = o;
                 break;
             }
@@ -610,8 +610,8 @@ std::string World::pathOf(const SceneObject& object) const {
     std::vector<const std::string*> names;
     std::size_t size = 0;
     for (const SceneObject* o = &object; o; o = o->parent_) {
-        names.push_back(o->label_->name);
-        size += o->label_->name->size() + 1;
+        names.push_back(o->label().name);
+        size += o->label().name->size() + 1;
     }
     std::string p;
     p.reserve(size);

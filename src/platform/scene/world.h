@@ -102,7 +102,7 @@ public:
     void removeAllButKept();
 
     // Lookups.
-    const std::vector<SceneObject*>& roots() const { return roots_; }
+    const ObjectList& roots() const { return roots_; }
     // Both in creation order. A query walks only the components of its type (see TypeIndex).
     template <class T> T* findFirst(bool includeInactive = false) const {
         for (Component* entry : indexOf<T>())
@@ -195,7 +195,7 @@ private:
     };
     SlotPool pool_{sizeof(SceneObject), 256};   // before owned_: it outlives the objects
     std::vector<std::unique_ptr<SceneObject, PooledDelete>> owned_;   // indexed by nothing; erased on removal
-    std::vector<SceneObject*> roots_;
+    ObjectList roots_;
     std::vector<Component*> components_;   // creation order, all components
     mutable std::deque<TypeIndex> typeIndexes_;   // a deque: indexes never move once built
     mutable PlacementCache placementCache_;   // placementOf's one remembered chain

@@ -1,6 +1,7 @@
 // src/platform/services/wav.h - our clips' file format: RIFF WAVE, read and written here so the game
 // needs no decoder library. Plain PCM (8 or 16 bits, mono or stereo) and 4-bit IMA ADPCM (mono; the
-// music loops, a quarter of the size) are read; the mix is written as 16-bit mono PCM.
+// music loops and a third of the clips, a quarter of the size) are read; the mix is written as 16-bit
+// mono PCM.
 #pragma once
 #include <cstdint>
 #include <filesystem>
