@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "characters/character.h"
+#include "platform/core/class_wide.h"
 #include "platform/render/components.h"
 
 namespace platform {
@@ -78,7 +79,7 @@ private:
     };
     const ResolvedRig& resolveRig(bool holdsBanner, const std::string& state) const;
     mutable ResolvedRig rig_;
-    static inline std::uint64_t lookWrites_ = 0;
+    static inline platform::ClassWide<std::uint64_t> lookWrites_{0};
     float dissolveValue_ = 0;   // the dissolve while no material was asked for
     float* dissolve_ = &dissolveValue_;   // then own_'s entry: a map's entries stay put
     std::unique_ptr<platform::render::Material> own_;
