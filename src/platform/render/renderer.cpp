@@ -294,8 +294,9 @@ struct Renderer::Impl {
     bool hidden(Vec3 centre, float radius, bool fogged) const {
         for (const Vec4& plane : frustum)
             if (glm::dot(Vec3(plane), centre) + plane.w < -radius) return true;
-        return fogged && groundDrawn && centre.y + radius < cameraPosition.y &&
-               glm::length(centre - cameraPosition) - radius > fogEnd;
+        if (!fogged || !groundDrawn || centre.y + radius >= cameraPosition.y) return false;
+        const float reach = fogEnd + radius;   // farther than this from the eye: wholly in the fog
+        return glm::dot(centre - cameraPosition, centre - cameraPosition) > reach * reach;
     }
     // A mesh's bounding sphere in its own space, found once per mesh (radius < 0: unknown).
     struct LocalSphere {
