@@ -76,9 +76,17 @@ RigModelData buildModel(const CharacterLook& look, bool banner) {
     RigModelData model;
     model.boneCount = parts.count;
     model.details.resize(kRigDetailLevels);
+    // The coarsest level is drawn under kRigDetailPixels' last height (28 pixels for 1.8 units):
+    // parts under 0.08 across (eyes, cheeks, badges: about a pixel there) are left out. Their
+    // bones stay, unused.
+    constexpr float kSmallestCoarsePart = 0.08f;
+    auto across = [](const Mat4& m) {
+        return std::max({glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))});
+    };
     for (int d = 0; d < kRigDetailLevels; ++d) {
         RigMesh& out = model.details[d];
         for (int i = 0; i < parts.count; ++i) {
+            if (d == kRigDetailLevels - 1 && across(parts.parts[i].transform) < kSmallestCoarsePart) continue;
             const MeshData& shape = cache().shapes[static_cast<int>(parts.parts[i].shape)][d];
             const auto base = std::uint32_t(out.positions.size());
             out.positions.insert(out.positions.end(), shape.positions.begin(), shape.positions.end());

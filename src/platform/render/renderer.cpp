@@ -341,8 +341,9 @@ struct Renderer::Impl {
     int detailFor(Vec3 centre, float height) const {
         const float depth = glm::dot(centre - cameraPosition, cameraForward);
         const float pixels = depth > 0.01f ? height * pixelsPerUnit / depth : 1e9f;
-        constexpr float kFullDetailPixels = 90, kCoarsestPixels = 28;
-        return pixels >= kFullDetailPixels ? 0 : pixels >= kCoarsestPixels ? 1 : 2;
+        int detail = 0;
+        while (detail < kRigDetailLevels - 1 && pixels < kRigDetailPixels[detail]) ++detail;
+        return detail;
     }
 
     void addRig(const RigDraw& r) {
