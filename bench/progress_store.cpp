@@ -1,5 +1,6 @@
 // bench/progress_store.cpp - what the progress store costs: a read from memory (game code reads
-// keys every frame), a durable single write, and the four-key progress advance in one transaction.
+// keys every frame), a durable single write, the four-key progress advance in one transaction, and
+// the open and close of a player's store that every start of the game pays.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -74,6 +75,19 @@ void BM_SetManyFourKeys(benchmark::State& state) {
     state.counters["keys"] = benchmark::Counter(4.0 * advanced, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SetManyFourKeys)->UseRealTime();
+
+void BM_OpenAndCloseAPlayersStore(benchmark::State& state) {
+    StoreFile file;
+    file.store.reset();
+    std::size_t keys = 0;
+    for (auto _ : state) {
+        auto store = platform::ProgressStore::openFile(file.dir / "progress.db");
+        keys = store->entries().size();
+    }
+    if (keys != 10) state.SkipWithError("the store did not read back its ten keys");
+    state.counters["keys"] = double(keys);   // read back at each open
+}
+BENCHMARK(BM_OpenAndCloseAPlayersStore)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }   // namespace
 

@@ -15,7 +15,7 @@
 
 namespace crowd {
 
-class TheLeader : public platform::Behaviour {
+class TheLeader final : public platform::Behaviour {
 public:
     // What every frame's update reads comes first, together, so that a crowd of thousands reads a
     // few cache lines a leader (the private part of it is declared here for that reason too).

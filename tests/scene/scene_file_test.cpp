@@ -50,6 +50,18 @@ public:
 };
 RUNNER_TEST_TYPE(NeedsPartner);
 
+// Texts thousands of components hold alike, one copy each.
+class Voice : public Behaviour {
+public:
+    Shared<std::string> line;
+    Shared<std::vector<std::string>> words;
+    template <class V> void fields(V& v) {
+        v("line", line);
+        v("words", words);
+    }
+};
+RUNNER_TEST_TYPE(Voice);
+
 std::filesystem::path writePrefab(const std::string& name, const std::string& json) {
     auto dir = std::filesystem::temp_directory_path() / ("runner_scene_file_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
@@ -342,4 +354,39 @@ TEST(SceneFile, LogLinesWithAnyBytesReachTheTrace) {
     EXPECT_NE(lines[0].find(R"(a\\xff\\xfe\\nb' \\xe2\\x82)"), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find(R"(level\\xc0\\xaf)"), std::string::npos) << lines[1];
     EXPECT_NE(lines[1].find(R"(\\xed\\xa0\\x80)"), std::string::npos) << lines[1];
+}
+
+// A shared field reads and checks as its plain value does; equal values, loaded or cloned, are one
+// copy, and setting one holder's value leaves the others' as they were.
+TEST(SceneFile, SharedFieldsHoldOneCopyOfEachValue) {
+    TestWorld w;
+    Json doc = Json::parse(R"({"objects": [
+        {"name": "a", "components": [{"type": "Voice", "fields": {"line": "hi", "words": ["x", "y"]}}]},
+        {"name": "b", "components": [{"type": "Voice", "fields": {"line": "hi", "words": ["x", "y"]}}]},
+        {"name": "c", "components": [{"type": "Voice", "fields": {"line": "ho"}}]}]})");
+    SceneLoadResult r = loadSceneJson(w.world, doc, "scene.json");
+    ASSERT_TRUE(r.ok()) << r.error;
+    Voice& a = *w.world.findByPath("a")->getComponent<Voice>();
+    Voice& b = *w.world.findByPath("b")->getComponent<Voice>();
+    Voice& c = *w.world.findByPath("c")->getComponent<Voice>();
+    Voice& copy = *w.world.clone(a.object(), nullptr).getComponent<Voice>();
+    EXPECT_EQ(a.line.get(), "hi");
+    EXPECT_EQ(a.words.get(), (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(&a.line.get(), &b.line.get());
+    EXPECT_EQ(&a.words.get(), &copy.words.get());
+    EXPECT_EQ(c.line.get(), "ho");
+    EXPECT_TRUE(c.words.get().empty());
+    b.line = "changed";
+    EXPECT_EQ(a.line.get(), "hi");
+    EXPECT_EQ(copy.line.get(), "hi");
+
+    const ComponentType* type = Registry::find("Voice");
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->schema,
+              (std::vector<std::pair<std::string, std::string>>{{"line", "text"}, {"words", "list of text"}}));
+    Json bad =
+        Json::parse(R"({"objects": [{"name": "d", "components": [{"type": "Voice", "fields": {"words": [1]}}]}]})");
+    SceneLoadResult refused = loadSceneJson(w.world, bad, "bad.json");
+    EXPECT_NE(refused.error.find("field 'words': item 0: expected a text"), std::string::npos) << refused.error;
+    EXPECT_EQ(w.world.findByPath("d"), nullptr);
 }

@@ -108,13 +108,14 @@ void Animator::play(std::string state) {
 
 void Animator::setBool(std::string_view parameter, bool value) {
     parseSwitches();
+    if (!bools_) bools_ = std::make_unique<std::vector<std::pair<const std::string*, bool>>>();
     bool found = false;
-    for (auto& [n, v] : bools_)
+    for (auto& [n, v] : *bools_)
         if (*n == parameter) {
             v = value;
             found = true;
         }
-    if (!found) bools_.emplace_back(&interned(parameter), value);
+    if (!found) bools_->emplace_back(&interned(parameter), value);
     for (const Switch& s : *parsedSwitches_) {
         if (*s.parameter != parameter) continue;
         const std::string* from = value ? s.whenFalse : s.whenTrue;
@@ -124,8 +125,9 @@ void Animator::setBool(std::string_view parameter, bool value) {
 }
 
 bool Animator::getBool(std::string_view parameter) const {
-    for (auto& [name, v] : bools_)
-        if (*name == parameter) return v;
+    if (bools_)
+        for (auto& [name, v] : *bools_)
+            if (*name == parameter) return v;
     return false;
 }
 

@@ -3,6 +3,7 @@
 // two-bone reach that a renderer below it poses while it is on. The clips themselves are the
 // game's: it names the states that have one.
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,10 +63,11 @@ public:
 
 private:
     void parseSwitches();
+    float stateTime_ = 0;   // up to since_ (beside speed: a crowd's animators are 104 bytes)
     const std::vector<Switch>* parsedSwitches_ = nullptr;   // shared by every animator with these switches
-    std::vector<std::pair<const std::string*, bool>> bools_;
+    // The parameters set so far, made on the first: most of a crowd's animators never set one.
+    std::unique_ptr<std::vector<std::pair<const std::string*, bool>>> bools_;
     const std::string* state_ = &interned("");
-    float stateTime_ = 0;   // up to since_
     double since_ = 0;   // game time when stateTime_ was last brought up to date
     bool running_ = false;   // enabled and active: its clip time moves on with the game clock
     bool warnedUnknown_ = false;

@@ -65,6 +65,14 @@ public:
     enum class Shape : std::uint8_t { box, sphere, capsule };
 
     ColliderField<Vec3> center{Vec3(0)};
+
+private:
+    // Here, so that the small fields after them pack with a shape's first field: a crowd's sphere
+    // collider is 72 bytes.
+    std::int32_t slot_ = -1;   // index in the physics world's collider table while registered
+    PhysicsWorld* registeredWith_ = nullptr;
+
+public:
     ColliderField<bool> isTrigger{false};
 
     Shape shape() const { return shape_; }
@@ -85,8 +93,6 @@ protected:
 private:
     friend class PhysicsWorld;
     Shape shape_;
-    std::int32_t slot_ = -1;   // index in the physics world's collider table while registered
-    PhysicsWorld* registeredWith_ = nullptr;
 };
 
 class BoxCollider : public Collider {

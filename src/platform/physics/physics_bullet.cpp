@@ -210,7 +210,8 @@ void PhysicsWorld::Impl::simulate(float dt) {
         if (body.useGravity) body.setVelocity(body.velocity_ + owner.gravity_ * dt);
         body.object().setPosition(body.object().position() + body.velocity_ * dt);
     }
-    if (dt > 0) dynamics->stepSimulation(dt, 0);
+    // A world of triggers only (a crowd walking through gates) gives Bullet nothing to step.
+    if (dt > 0 && dynamics->getNumCollisionObjects() > 0) dynamics->stepSimulation(dt, 0);
     for (auto& b : bodies) {
         if (!b.ref || !b.inBullet) continue;
         Rigidbody& body = *b.body;

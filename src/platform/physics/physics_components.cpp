@@ -13,7 +13,7 @@ namespace platform {
 Rigidbody* physics_detail::nearestRigidbody(const SceneObject& o) {
     for (const SceneObject* p = &o; p; p = p->parent())
         for (Component* c : p->components())
-            if (!c->isRemoved() && typeid(*c) == typeid(Rigidbody)) return static_cast<Rigidbody*>(c);
+            if (!c->isRemoved() && c->isExactly<Rigidbody>()) return static_cast<Rigidbody*>(c);
     return nullptr;
 }
 

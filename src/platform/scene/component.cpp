@@ -46,6 +46,11 @@ SlotPool& poolFor(std::size_t slotBytes) {
 
 }   // namespace
 
+std::uint16_t detail::nextComponentTypeNumber() {
+    static std::uint16_t last = 0;   // 0 is no class's
+    return ++last;
+}
+
 void* Component::operator new(std::size_t size) {
     const std::size_t slot = slotBytesOf(size);
     if (!kPooled || slot > kLargestPooled) return ::operator new(size);

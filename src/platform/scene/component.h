@@ -20,6 +20,16 @@ using Transform = SceneObject;   // an object is its own transform: position, ro
 
 inline constexpr std::size_t kComponentAlignment = 8;
 
+namespace detail {
+// A number for each component class, given on its first use. An exact type test is then one
+// comparison, where RTTI walks the class tree (and in the page's build compares names).
+std::uint16_t nextComponentTypeNumber();
+template <class T> std::uint16_t componentTypeNumber() {
+    static const std::uint16_t number = nextComponentTypeNumber();
+    return number;
+}
+}   // namespace detail
+
 class Component {
 public:
     Component() = default;
@@ -36,6 +46,8 @@ public:
     ObjectId id() const { return id_; }
     // The name the registry gave this component's type; "" for a type it does not know.
     std::string_view typeName() const;
+    // True when this component is a T itself, not of a class derived from T.
+    template <class T> bool isExactly() const { return typeNumber_ == detail::componentTypeNumber<T>(); }
 
     bool enabled() const { return enabled_; }
     // Enabling runs onEnable (and awake/start as due) if the object is active in the hierarchy;
@@ -71,6 +83,7 @@ private:
     ObjectId id_{};
     std::uint64_t creation_ = 0;   // creation number in its world: the order of the passes
     unsigned sequenceEpoch_ = 0;   // bumped on deactivation: older sequences of this component end
+    std::uint16_t typeNumber_ = 0;   // its class's (makeComponent sets it)
     bool enabled_ : 1 = true;
     bool activeAndEnabled_ : 1 = false;
     bool awoken_ : 1 = false;
@@ -86,6 +99,7 @@ private:
 template <class T, class... Args> std::unique_ptr<T> makeComponent(Args&&... args) {
     static_assert(alignof(T) <= kComponentAlignment, "the component pools align components to 8 bytes");
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    c->typeNumber_ = detail::componentTypeNumber<T>();
     c->wantsUpdate_ = !std::is_same_v<decltype(&T::update), decltype(&Component::update)>;
     c->wantsFixedUpdate_ = !std::is_same_v<decltype(&T::fixedUpdate), decltype(&Component::fixedUpdate)>;
     return c;

@@ -35,9 +35,15 @@ public:
         ++size_;
     }
 
+    // Room for `n` in all, where the number is known (a clone's): no list made twice as long as
+    // it needs on the way there.
+    void reserve(std::size_t n) {
+        if (n > capacity_) grow(std::uint32_t(n));
+    }
+
 private:
-    void grow() {
-        const std::uint32_t capacity = capacity_ * 2;
+    void grow() { grow(capacity_ * 2); }
+    void grow(std::uint32_t capacity) {
         auto* list = new Component*[capacity];
         std::memcpy(list, begin(), size_ * sizeof(Component*));
         if (capacity_ > 1) delete[] many_;

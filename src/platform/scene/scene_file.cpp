@@ -1,6 +1,7 @@
 // src/platform/scene/scene_file.cpp - building objects from scene and prefab files.
 #include "platform/scene/scene_file.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -123,18 +124,21 @@ struct Builder {
         std::string name = desc.contains("name") && desc["name"].is_string() ? desc["name"].get<std::string>()
                            : desc.contains("id") && desc["id"].is_string()   ? desc["id"].get<std::string>()
                                                                              : "object" + std::to_string(index);
-        std::string where = "object '" + shownText((parentPath.empty() ? "" : parentPath + "/") + name, 200) + "'";
-        static const char* const known[] = {"id",    "name",       "tag",      "active", "position", "rotation",
-                                            "scale", "components", "children", "prefab", "overrides"};
-        for (auto it = desc.begin(); it != desc.end(); ++it) {
-            bool ok = false;
-            for (const char* k : known) ok = ok || it.key() == k;
-            if (!ok) fail(where, "unknown key '" + shownText(it.key()) + "'");
-        }
+        // Said only when something is wrong: every object of a scene passes here.
+        auto where = [&] {
+            return "object '" + shownText((parentPath.empty() ? "" : parentPath + "/") + name, 200) + "'";
+        };
+        static constexpr std::string_view known[] = {"id",       "name",     "tag",      "active",
+                                                     "position", "rotation", "scale",    "components",
+                                                     "children", "prefab",   "overrides"};
+        for (auto it = desc.begin(); it != desc.end(); ++it)
+            if (std::find(std::begin(known), std::end(known), std::string_view(it.key())) == std::end(known))
+                fail(where(), "unknown key '" + shownText(it.key()) + "'");
         for (const char* key : {"id", "name", "tag"})
-            if (desc.contains(key) && !desc[key].is_string())
-                fail(where, std::string("\"") + key + "\" must be a string");
-        if (desc.contains("prefab") && !desc["prefab"].is_string()) fail(where, "\"prefab\" must name a prefab file");
+            if (auto it = desc.find(key); it != desc.end() && !it->is_string())
+                fail(where(), std::string("\"") + key + "\" must be a string");
+        if (auto it = desc.find("prefab"); it != desc.end() && !it->is_string())
+            fail(where(), "\"prefab\" must name a prefab file");
         return name;
     }
 

@@ -136,6 +136,8 @@ private:
     template <class T> static bool typeMatches(const Component& c) {
         if constexpr (std::is_same_v<T, Component>)
             return true;
+        else if constexpr (std::is_final_v<T>)   // nothing derives from it: its own class or not at all
+            return c.isExactly<T>();
         else
             return dynamic_cast<const T*>(&c) != nullptr;
     }

@@ -193,7 +193,6 @@ void World::attach(SceneObject& object, std::unique_ptr<Component> c) {
     Component* raw = c.get();
     ++structureVersion_;
     object.components_.push_back(std::move(c));
-    components_.push_back(raw);
     for (TypeIndex& index : typeIndexes_)
         if (index.matches(*raw)) index.members.push_back(raw);
     if (object.constructed_ && object.activeInHierarchy_) componentBecameActive(*raw);
@@ -322,6 +321,7 @@ SceneObject& World::copyUnconstructed(const SceneObject& original, SceneObject* 
         to.place(to.localRotation_, from.localRotation_);
         to.place(to.localScale_, from.localScale_);
         ctx.objectCopies[(std::uint64_t(from.id_.index) << 32) | from.id_.generation] = &to;
+        to.components_.reserve(from.components_.size());
         for (auto& c : from.components_) {
             if (c->removed_) continue;
             const ComponentType* type = Registry::typeOf(*c);
@@ -433,7 +433,6 @@ void World::compactLists() {
     if (!needsCompaction_) return;
     needsCompaction_ = false;
     auto dead = [](Component* c) { return c == nullptr || c->removed_; };
-    std::erase_if(components_, dead);
     for (TypeIndex& index : typeIndexes_) std::erase_if(index.members, dead);
     std::erase_if(updaters_, [&](const PassEntry& e) { return dead(e.component) || !e.component->wantsUpdate_; });
     std::erase_if(fixedUpdaters_,
@@ -579,9 +578,14 @@ void World::resumeSequences() {
 
 // ---- lookups ----------------------------------------------------------------------------
 const std::vector<Component*>& World::buildIndex(const void* key, bool (*matches)(Component&)) const {
+    // Built once a type, from the objects: the world keeps no list of every component, which a
+    // crowd would pay 8 bytes a component for.
     TypeIndex& index = typeIndexes_.emplace_back(TypeIndex{key, matches, {}});
-    for (Component* c : components_)
-        if (c && matches(*c)) index.members.push_back(c);
+    for (const auto& o : owned_)
+        for (Component* c : o->components_)
+            if (!c->removed_ && matches(*c)) index.members.push_back(c);
+    std::sort(index.members.begin(), index.members.end(),
+              [](const Component* a, const Component* b) { return a->creation_ < b->creation_; });
     return index.members;
 }
 

@@ -138,7 +138,7 @@ private:
     template <class T> const std::vector<Component*>& indexOf() const {
         for (const TypeIndex& index : typeIndexes_)
             if (index.key == &typeKey_<T>) return index.members;
-        return buildIndex(&typeKey_<T>, [](Component& c) { return dynamic_cast<T*>(&c) != nullptr; });
+        return buildIndex(&typeKey_<T>, [](Component& c) { return SceneObject::typeMatches<T>(c); });
     }
     const std::vector<Component*>& buildIndex(const void* key, bool (*matches)(Component&)) const;
     // A world placement: rotation and scale as one matrix, then the translation.
@@ -196,7 +196,6 @@ private:
     SlotPool pool_{sizeof(SceneObject), 256};   // before owned_: it outlives the objects
     std::vector<std::unique_ptr<SceneObject, PooledDelete>> owned_;   // indexed by nothing; erased on removal
     ObjectList roots_;
-    std::vector<Component*> components_;   // creation order, all components
     mutable std::deque<TypeIndex> typeIndexes_;   // a deque: indexes never move once built
     mutable PlacementCache placementCache_;   // placementOf's one remembered chain
     // The per-frame and fixed-step passes hold started components only, ordered by their key:
