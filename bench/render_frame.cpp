@@ -58,11 +58,17 @@ void BM_DrawCrowd(benchmark::State& state) {
     Frame f = crowdFrame(static_cast<int>(state.range(0)));
     gpu.renderer->draw(f, 540, 960);   // uploads and font baking happen once, outside the timing
     double cpu = 0, build = 0, upload = 0;
+    int width = 0, height = 0;
     for (auto _ : state) {
         gpu.renderer->draw(f, 540, 960);
         cpu += gpu.renderer->stats().cpuMilliseconds;
         build += gpu.renderer->stats().buildMilliseconds;
         upload += gpu.renderer->stats().uploadMilliseconds;
+        // The software driver rasterises on threads of its own after the call returns: wait for it
+        // here, so that it does not share the machine with the next frame's build.
+        state.PauseTiming();
+        benchmark::DoNotOptimize(gpu.renderer->readPixels(width, height).data());
+        state.ResumeTiming();
     }
     state.counters["buildMs"] = benchmark::Counter(build, benchmark::Counter::kAvgIterations);
     state.counters["uploadMs"] = benchmark::Counter(upload, benchmark::Counter::kAvgIterations);
