@@ -89,7 +89,7 @@ private:
     };
     const platform::Mat4& placement() const;
     mutable Placed placed_;
-    static inline platform::ClassWide<std::uint64_t> lookWrites_{0};
+    static inline platform::ClassWide<std::uint64_t> lookWrites_{0};   // starts anew with each run, as in a new process
     float dissolveValue_ = 0;   // the dissolve while no material was asked for
     float* dissolve_ = &dissolveValue_;   // then own_'s entry: a map's entries stay put
     std::unique_ptr<platform::render::Material> own_;

@@ -42,6 +42,7 @@ private:
     int wornSkin_ = -1;   // -1: none yet
     mutable int skinCount_ = 0;   // the found renderer's
     std::uint32_t listIndex_ = ~0u;   // in its world's leader list; ~0: not in it
+    float turnElapsed_ = 0;   // of the turn under way (see turnFrom_)
     // Standing on its target (an object that is no leader) in the same holder: the holder's
     // descendantsVersion() then, which moves on with any placement change below it (the leader's,
     // its target's, either leaving). While it has not moved, the chase has nothing to do.
@@ -130,7 +131,6 @@ private:
     characters::CharacterRenderer* skinRenderer() const;
     // The turn under way, in world rotations; read only while turning.
     platform::Quat turnFrom_ = platform::identityQuat(), turnTo_ = platform::identityQuat();
-    float turnElapsed_ = 0;
 };
 
 }   // namespace crowd

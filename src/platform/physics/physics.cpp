@@ -43,7 +43,7 @@ PhysicsWorld* PhysicsWorld::current() { return gCurrentPhysics; }
 
 void PhysicsWorld::setGravity(Vec3 g) {
     gravity_ = g;
-    impl_->dynamics->setGravity(bt(g));
+    if (impl_->bullet) impl_->bullet->dynamics.setGravity(bt(g));
 }
 
 void PhysicsWorld::add(Collider& c) { impl_->add(c); }

@@ -66,7 +66,7 @@ void PhysicsWorld::Impl::syncBullet(bool children) {
         bool solid = !e.trigger;
         if (!solid || body) {
             if (e.solid && e.solid->fixedObject) {
-                dynamics->removeCollisionObject(e.solid->fixedObject.get());
+                dynamics().removeCollisionObject(e.solid->fixedObject.get());
                 e.solid->fixedObject.reset();
             }
             continue;
@@ -81,10 +81,10 @@ void PhysicsWorld::Impl::syncBullet(bool children) {
             fixed->setUserIndex(static_cast<int>(slot));
             fixed->setUserIndex2(-1);
             fixed->setWorldTransform(t);
-            dynamics->addCollisionObject(fixed.get(), kFixedGroup, kDynamicGroup);
+            dynamics().addCollisionObject(fixed.get(), kFixedGroup, kDynamicGroup);
         } else if (!(fixed->getWorldTransform() == t)) {
             fixed->setWorldTransform(t);
-            dynamics->updateSingleAabb(fixed.get());
+            dynamics().updateSingleAabb(fixed.get());
         }
     }
     for (std::size_t slot = 0; slot < bodies.size(); ++slot) {
@@ -125,7 +125,7 @@ bool PhysicsWorld::Impl::compoundStale(BodyEntry& b, bool children) {
 
 void PhysicsWorld::Impl::rebuildCompound(BodyEntry& b, int slot, const btTransform& bodyTransform) {
     const Rigidbody& body = *b.body;
-    if (b.inBullet) dynamics->removeRigidBody(b.rigid.get());
+    if (b.inBullet) dynamics().removeRigidBody(b.rigid.get());
     b.inBullet = false;
     b.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.solids.size()));
     b.builtFrom.clear();
@@ -154,8 +154,8 @@ void PhysicsWorld::Impl::rebuildCompound(BodyEntry& b, int slot, const btTransfo
     if (!dynamic) b.rigid->setCollisionFlags(b.rigid->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
     b.rigid->setActivationState(DISABLE_DEACTIVATION);
     if (!b.solids.empty()) {
-        dynamics->addRigidBody(b.rigid.get(), dynamic ? kDynamicGroup : kFixedGroup,
-                               dynamic ? (kDynamicGroup | kFixedGroup) : kDynamicGroup);
+        dynamics().addRigidBody(b.rigid.get(), dynamic ? kDynamicGroup : kFixedGroup,
+                                dynamic ? (kDynamicGroup | kFixedGroup) : kDynamicGroup);
         b.inBullet = true;
     }
     b.writtenPosition = Vec3(NAN);
@@ -187,7 +187,7 @@ void PhysicsWorld::Impl::placeRigidBody(BodyEntry& b, Vec3 position, Quat rotati
         // Kinematic bodies follow their object; a dynamic one placed by game code is moved there.
         rigid.setWorldTransform(bodyTransform);
         rigid.setInterpolationWorldTransform(bodyTransform);
-        if (b.inBullet) dynamics->updateSingleAabb(&rigid);
+        if (b.inBullet) dynamics().updateSingleAabb(&rigid);
     }
     if (dynamic) {
         int f = body.constraints;
@@ -211,7 +211,7 @@ void PhysicsWorld::Impl::simulate(float dt) {
         body.object().setPosition(body.object().position() + body.velocity_ * dt);
     }
     // A world of triggers only (a crowd walking through gates) gives Bullet nothing to step.
-    if (dt > 0 && dynamics->getNumCollisionObjects() > 0) dynamics->stepSimulation(dt, 0);
+    if (dt > 0 && bullet && bullet->dynamics.getNumCollisionObjects() > 0) bullet->dynamics.stepSimulation(dt, 0);
     for (auto& b : bodies) {
         if (!b.ref || !b.inBullet) continue;
         Rigidbody& body = *b.body;
@@ -279,7 +279,7 @@ std::optional<SweepHit> PhysicsWorld::sweep(const Rigidbody& body, Vec3 directio
         btTransform to = from;
         to.setOrigin(from.getOrigin() + bt(dir * maxDistance));
         SweepCallback callback(from.getOrigin(), to.getOrigin(), b.rigid.get());
-        m.dynamics->convexSweepTest(e.solid->btShape.get(), from, to, callback, 0);
+        m.dynamics().convexSweepTest(e.solid->btShape.get(), from, to, callback, 0);
         if (!callback.hasHit()) continue;
         float distance = callback.m_closestHitFraction * maxDistance;
         if (best && best->distance <= distance) continue;

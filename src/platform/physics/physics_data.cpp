@@ -43,7 +43,7 @@ void PhysicsWorld::Impl::add(Collider& c) {
 void PhysicsWorld::Impl::releaseCollider(std::int32_t slot) {
     ColliderEntry& e = colliders[slot];
     if (e.solid) {
-        if (e.solid->fixedObject) dynamics->removeCollisionObject(e.solid->fixedObject.get());
+        if (e.solid->fixedObject) dynamics().removeCollisionObject(e.solid->fixedObject.get());
         if (e.solid->btShape) retiredShapes.push_back(std::move(e.solid->btShape));
         e.solid.reset();
     }
@@ -79,7 +79,7 @@ void PhysicsWorld::Impl::add(Rigidbody& b) {
 
 void PhysicsWorld::Impl::releaseBody(std::int32_t slot) {
     BodyEntry& e = bodies[slot];
-    if (e.inBullet) dynamics->removeRigidBody(e.rigid.get());
+    if (e.inBullet) dynamics().removeRigidBody(e.rigid.get());
     e = BodyEntry{};
     freeBodies.push_back(slot);
     ++bodyEpoch;

@@ -177,14 +177,21 @@ struct PhysicsWorld::Impl {   // A placement relative to a body's object: the co
         info.m_defaultMaxCollisionAlgorithmPoolSize = 128;
         return info;
     }
-    std::unique_ptr<btDefaultCollisionConfiguration> config =
-        std::make_unique<btDefaultCollisionConfiguration>(smallPools());
-    std::unique_ptr<btCollisionDispatcher> dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
-    std::unique_ptr<btDbvtBroadphase> broadphase = std::make_unique<btDbvtBroadphase>();
-    std::unique_ptr<btSequentialImpulseConstraintSolver> solver =
-        std::make_unique<btSequentialImpulseConstraintSolver>();
-    std::unique_ptr<btDiscreteDynamicsWorld> dynamics =
-        std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+    // Bullet's world, made when a solid collider or a dynamic body first needs it: a world of
+    // triggers only (a crowd walking through its gates) never pays for it.
+    struct Bullet {
+        explicit Bullet(Vec3 gravity) { dynamics.setGravity(bt(gravity)); }
+        btDefaultCollisionConfiguration config{smallPools()};
+        btCollisionDispatcher dispatcher{&config};
+        btDbvtBroadphase broadphase;
+        btSequentialImpulseConstraintSolver solver;
+        btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &config};
+    };
+    std::unique_ptr<Bullet> bullet;   // destroyed last: the Bullet objects below leave it first
+    btDiscreteDynamicsWorld& dynamics() {
+        if (!bullet) bullet = std::make_unique<Bullet>(owner.gravity_);
+        return bullet->dynamics;
+    }
 
     ChunkedVector<ColliderEntry> colliders;
     std::vector<std::int32_t> freeColliders;
@@ -221,13 +228,13 @@ struct PhysicsWorld::Impl {   // A placement relative to a body's object: the co
     std::vector<Begin> begins;
     std::vector<Ref<Component>> receivers;   // a stack: one call's snapshot above the caller's
 
-    explicit Impl(PhysicsWorld& o) : owner(o) { dynamics->setGravity(bt(o.gravity_)); }
+    explicit Impl(PhysicsWorld& o) : owner(o) {}
     ~Impl() {
         for (auto& b : bodies)
-            if (b.inBullet) dynamics->removeRigidBody(b.rigid.get());
+            if (b.inBullet) dynamics().removeRigidBody(b.rigid.get());
         for (std::size_t i = 0; i < colliders.size(); ++i)
             if (colliders[i].solid && colliders[i].solid->fixedObject)
-                dynamics->removeCollisionObject(colliders[i].solid->fixedObject.get());
+                dynamics().removeCollisionObject(colliders[i].solid->fixedObject.get());
     }
 
     // ---- registration -----------------------------------------------------------------

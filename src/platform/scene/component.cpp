@@ -51,20 +51,24 @@ std::uint16_t detail::nextComponentTypeNumber() {
     return ++last;
 }
 
-void* Component::operator new(std::size_t size) {
-    const std::size_t slot = slotBytesOf(size);
-    if (!kPooled || slot > kLargestPooled) return ::operator new(size);
+void* detail::takePooled(std::size_t bytes) {
+    const std::size_t slot = slotBytesOf(bytes);
+    if (!kPooled || slot > kLargestPooled) return ::operator new(bytes);
     return poolFor(slot).take();
 }
 
-void Component::operator delete(void* p, std::size_t size) noexcept {
-    if (!p) return;
-    const std::size_t slot = slotBytesOf(size);
+void detail::givePooled(void* block, std::size_t bytes) noexcept {
+    if (!block) return;
+    const std::size_t slot = slotBytesOf(bytes);
     if (!kPooled || slot > kLargestPooled) {
-        ::operator delete(p);
+        ::operator delete(block);
         return;
     }
-    poolFor(slot).give(p);
+    poolFor(slot).give(block);
 }
+
+void* Component::operator new(std::size_t size) { return detail::takePooled(size); }
+
+void Component::operator delete(void* p, std::size_t size) noexcept { detail::givePooled(p, size); }
 
 }   // namespace platform

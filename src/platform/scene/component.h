@@ -28,6 +28,10 @@ template <class T> std::uint16_t componentTypeNumber() {
     static const std::uint16_t number = nextComponentTypeNumber();
     return number;
 }
+// Memory from the pools components come from (by size, no heap header each), for the short lists
+// a scene keeps by the thousand: an object's components and its children.
+void* takePooled(std::size_t bytes);
+void givePooled(void* block, std::size_t bytes) noexcept;
 }   // namespace detail
 
 class Component {

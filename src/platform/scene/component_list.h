@@ -9,7 +9,7 @@
 namespace platform {
 
 // Most objects carry one component (a look, a collider, an effect), and a large scene holds tens of
-// thousands of them: one is kept in place, and only a second one moves the list to the heap.
+// thousands of them: one is kept in place, and only a second one moves the list to a pooled block.
 class ComponentList {
 public:
     ComponentList() = default;
@@ -17,7 +17,7 @@ public:
     ComponentList& operator=(const ComponentList&) = delete;
     ~ComponentList() {
         for (Component* c : *this) delete c;
-        if (capacity_ > 1) delete[] many_;
+        if (capacity_ > 1) detail::givePooled(many_, capacity_ * sizeof(Component*));
     }
 
     Component* const* begin() const { return capacity_ > 1 ? many_ : &one_; }
@@ -44,9 +44,9 @@ public:
 private:
     void grow() { grow(capacity_ * 2); }
     void grow(std::uint32_t capacity) {
-        auto* list = new Component*[capacity];
+        auto* list = static_cast<Component**>(detail::takePooled(capacity * sizeof(Component*)));
         std::memcpy(list, begin(), size_ * sizeof(Component*));
-        if (capacity_ > 1) delete[] many_;
+        if (capacity_ > 1) detail::givePooled(many_, capacity_ * sizeof(Component*));
         many_ = list;
         capacity_ = capacity;
     }

@@ -4,18 +4,20 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/scene/component.h"
+
 namespace platform {
 
 class SceneObject;
 
 // A crowd holds tens of thousands of objects and most have no child: the list is 16 bytes in the
-// object, its entries on the heap once there is one.
+// object, its entries in a pooled block once there is one.
 class ObjectList {
 public:
     ObjectList() = default;
     ObjectList(const ObjectList&) = delete;
     ObjectList& operator=(const ObjectList&) = delete;
-    ~ObjectList() { delete[] items_; }
+    ~ObjectList() { detail::givePooled(items_, capacity_ * sizeof(SceneObject*)); }
 
     SceneObject* const* begin() const { return items_; }
     SceneObject* const* end() const { return items_ + size_; }
@@ -36,9 +38,9 @@ public:
 private:
     void grow() {
         const std::uint32_t capacity = capacity_ ? capacity_ * 2 : 2;
-        auto* items = new SceneObject*[capacity];
+        auto* items = static_cast<SceneObject**>(detail::takePooled(capacity * sizeof(SceneObject*)));
         if (size_) std::memcpy(items, items_, size_ * sizeof(SceneObject*));
-        delete[] items_;
+        detail::givePooled(items_, capacity_ * sizeof(SceneObject*));
         items_ = items;
         capacity_ = capacity;
     }

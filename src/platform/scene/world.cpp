@@ -75,12 +75,27 @@ World::~World() {
     for (auto& r : sequences_)
         if (r.handle) r.handle.destroy();
     sequences_.clear();
-    // Release every slot so refs into this world read as none.
-    for (auto& o : owned_) {
+    // Release every slot so refs into this world read as none, then free the objects (and with
+    // them their components).
+    std::vector<SceneObject*> all(removedObjects_.begin(), removedObjects_.end());
+    forEachObject([&](SceneObject& o) { all.push_back(&o); });
+    for (SceneObject* o : all) {
         for (auto& c : o->components_) detail::Slots::release(c->id_);
         detail::Slots::release(o->id_);
     }
     gCurrent = previous_;
+    for (SceneObject* o : all) freeObject(o);
+}
+
+template <class F> void World::forEachObject(F&& visit) const {
+    std::vector<SceneObject*> stack;
+    for (std::size_t i = roots_.size(); i-- > 0;) stack.push_back(roots_[i]);
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        visit(*o);
+        for (std::size_t i = o->children_.size(); i-- > 0;) stack.push_back(o->children_[i]);
+    }
 }
 
 World& World::current() {
@@ -90,22 +105,19 @@ World& World::current() {
 bool World::exists() { return gCurrent != nullptr; }
 
 // ---- objects ----------------------------------------------------------------------------
-void World::PooledDelete::operator()(SceneObject* o) const {
-    SlotPool& pool = o->world_->pool_;
+void World::freeObject(SceneObject* o) {
     o->~SceneObject();
-    pool.give(o);
+    pool_.give(o);
 }
 
 SceneObject& World::createUnconstructed(std::string_view name, SceneObject* parent) {
-    auto owned = std::unique_ptr<SceneObject, PooledDelete>(new (pool_.take()) SceneObject(), PooledDelete{});
-    SceneObject& o = *owned;
+    SceneObject& o = *new (pool_.take()) SceneObject();
     o.world_ = this;
     o.id_ = detail::Slots::allocate();
     // A new version even for an object never placed: one that takes a freed object's memory is
     // never taken for it by a cache of placements.
     o.transformVersion_ = detail::nextTransformVersion();
     o.setName(name);
-    owned_.push_back(std::move(owned));
     ++objectCount_;
     if (parent) {
         o.parent_ = parent;
@@ -169,8 +181,11 @@ void World::discardUnconstructed() {
     for (SceneObject* r : roots)
         if (!r->constructed_) removeNow(*r);
     // Unconstructed children of constructed parents (a load under a parent).
-    for (auto& o : owned_)
-        if (!o->removed_ && !o->constructed_ && o->parent_ && o->parent_->constructed_) removeNow(*o);
+    std::vector<SceneObject*> built;
+    forEachObject([&](SceneObject& o) {
+        if (!o.constructed_ && o.parent_ && o.parent_->constructed_) built.push_back(&o);
+    });
+    for (SceneObject* o : built) removeNow(*o);
     compactLists();
 }
 
@@ -400,6 +415,7 @@ void World::removeNow(SceneObject& object) {
             for (auto& c : o->components_) componentBecameInactive(*c, true);
         }
         o->removed_ = true;
+        removedObjects_.push_back(o);
         for (auto& c : o->components_) {
             c->removed_ = true;
             detail::Slots::release(c->id_);
@@ -448,11 +464,9 @@ void World::compactLists() {
             s.handle = {};
         }
     std::erase_if(sequences_, [](const Running& r) { return !r.handle; });
-    std::erase_if(owned_, [&](const auto& o) {
-        if (!o->removed_) return false;
-        --objectCount_;
-        return true;
-    });
+    for (SceneObject* o : removedObjects_) freeObject(o);
+    objectCount_ -= removedObjects_.size();
+    removedObjects_.clear();
 }
 
 // ---- frame steps ------------------------------------------------------------------------
@@ -581,9 +595,10 @@ const std::vector<Component*>& World::buildIndex(const void* key, bool (*matches
     // Built once a type, from the objects: the world keeps no list of every component, which a
     // crowd would pay 8 bytes a component for.
     TypeIndex& index = typeIndexes_.emplace_back(TypeIndex{key, matches, {}});
-    for (const auto& o : owned_)
-        for (Component* c : o->components_)
+    forEachObject([&](const SceneObject& o) {
+        for (Component* c : o.components_)
             if (!c->removed_ && matches(*c)) index.members.push_back(c);
+    });
     std::sort(index.members.begin(), index.members.end(),
               [](const Component* a, const Component* b) { return a->creation_ < b->creation_; });
     return index.members;

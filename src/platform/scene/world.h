@@ -189,12 +189,13 @@ private:
     void compactLists();
 
     // Scene objects live in slabs, so the objects built together (a character, its looks, its
-    // effect) sit side by side in memory and a frame that visits them reads them in order.
-    struct PooledDelete {   // finds the pool through the object's world: no state per handle
-        void operator()(SceneObject* o) const;
-    };
-    SlotPool pool_{sizeof(SceneObject), 256};   // before owned_: it outlives the objects
-    std::vector<std::unique_ptr<SceneObject, PooledDelete>> owned_;   // indexed by nothing; erased on removal
+    // effect) sit side by side in memory and a frame that visits them reads them in order. The
+    // world reaches the live ones through its roots, and frees the removed ones when it compacts.
+    SlotPool pool_{sizeof(SceneObject), 256};
+    std::vector<SceneObject*> removedObjects_;   // removed, freed at the next compaction
+    void freeObject(SceneObject* o);
+    // Calls `visit` on every live object, each before its children, in the order of the hierarchy.
+    template <class F> void forEachObject(F&& visit) const;
     ObjectList roots_;
     mutable std::deque<TypeIndex> typeIndexes_;   // a deque: indexes never move once built
     mutable PlacementCache placementCache_;   // placementOf's one remembered chain
