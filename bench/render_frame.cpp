@@ -7,7 +7,8 @@
 //   shading and rasterising included. Draw calls are a counter: they must not grow with the
 //   characters (one per model and detail level in view).
 // BM_CollectCrowd: the scene side only, collecting that many characters of a live world into the
-//   frame list (no GL; counter characters, as collected).
+//   frame list (no GL; counter characters, as collected), standing (moving:0: where each stands is
+//   kept from the last frame) or every one moved since the last frame (moving:1).
 #include <benchmark/benchmark.h>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -58,11 +59,17 @@ void BM_DrawCrowd(benchmark::State& state) {
     Frame f = crowdFrame(static_cast<int>(state.range(0)));
     gpu.renderer->draw(f, 540, 960);   // uploads and font baking happen once, outside the timing
     double cpu = 0, build = 0, upload = 0;
+    int width = 0, height = 0;
     for (auto _ : state) {
         gpu.renderer->draw(f, 540, 960);
         cpu += gpu.renderer->stats().cpuMilliseconds;
         build += gpu.renderer->stats().buildMilliseconds;
         upload += gpu.renderer->stats().uploadMilliseconds;
+        // The software driver rasterises on threads of its own after the call returns: wait for it
+        // here, so that it does not share the machine with the next frame's build.
+        state.PauseTiming();
+        benchmark::DoNotOptimize(gpu.renderer->readPixels(width, height).data());
+        state.ResumeTiming();
     }
     state.counters["buildMs"] = benchmark::Counter(build, benchmark::Counter::kAvgIterations);
     state.counters["uploadMs"] = benchmark::Counter(upload, benchmark::Counter::kAvgIterations);
@@ -76,20 +83,33 @@ BENCHMARK(BM_DrawCrowd)->Arg(100)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchm
 
 void BM_CollectCrowd(benchmark::State& state) {
     World world;
+    std::vector<SceneObject*> leaders;
     for (int i = 0; i < state.range(0); ++i) {
         SceneObject& leader = world.createObject("leader");
         leader.setPosition({float(i % 20) * 0.4f, 0, float(i / 20) * 0.6f});
         world.addComponent<Animator>(leader).play("Running");
         world.addComponent<CharacterRenderer>(world.createObject("skin", &leader)).skin = i;
+        leaders.push_back(&leader);
     }
+    const bool moving = state.range(1) != 0;
     Frame f;
+    float step = 0;
     for (auto _ : state) {
+        if (moving) {   // every leader a step on, outside the timing: a running crowd is placed anew
+            state.PauseTiming();
+            step += 0.01f;
+            for (SceneObject* leader : leaders) leader->setLocalPosition(leader->localPosition() + Vec3(0, 0, step));
+            state.ResumeTiming();
+        }
         collectFrame(world, f);
         benchmark::DoNotOptimize(f.rigs.data());
     }
     state.counters["characters"] = double(f.rigs.size());
 }
-BENCHMARK(BM_CollectCrowd)->Arg(100)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CollectCrowd)
+    ->ArgsProduct({{100, 1000, 5000, 20000}, {0, 1}})
+    ->ArgNames({"", "moving"})
+    ->Unit(benchmark::kMicrosecond);
 
 }   // namespace
 

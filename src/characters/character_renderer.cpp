@@ -56,6 +56,26 @@ const CharacterRenderer::ResolvedRig& CharacterRenderer::resolveRig(bool holdsBa
     return r;
 }
 
+const Mat4& CharacterRenderer::placement() const {
+    Placed& p = placed_;
+    int depth = 0;
+    bool same = p.depth >= 0;
+    for (const SceneObject* o = &object(); o; o = o->parent(), ++depth) {
+        if (depth == Placed::kDepth) {
+            p.depth = -1;
+            p.world = object().localToWorld();
+            return p.world;
+        }
+        same = same && p.versions[depth] == o->transformVersion();
+    }
+    if (same && depth == p.depth) return p.world;
+    p.depth = depth;
+    int k = 0;
+    for (const SceneObject* o = &object(); o; o = o->parent(), ++k) p.versions[k] = o->transformVersion();
+    p.world = object().localToWorld();
+    return p.world;
+}
+
 void CharacterRenderer::collect(Frame& frame) const {
     if (rig_.structure != object().world().structureVersion()) {
         rig_.structure = object().world().structureVersion();
@@ -68,7 +88,7 @@ void CharacterRenderer::collect(Frame& frame) const {
     static const std::string& idle = interned("Idle");
     const ResolvedRig& r = resolveRig(ik && ik->reaching(), playing ? animator->currentStateName() : idle);
     RigDraw& d = frame.rigs.emplace_back();
-    d.model = object().localToWorld();
+    d.model = placement();
     d.rig = r.model;
     d.clip = r.clip;
     d.time = animator ? animator->stateTime() : static_cast<float>(Time::time);

@@ -81,6 +81,16 @@ private:
     };
     const ResolvedRig& resolveRig(bool holdsBanner, const std::string& state) const;
     mutable ResolvedRig rig_;
+    // Where it stood when last drawn, and the placement versions of its object and ancestors then:
+    // a character that has not moved (a crowd waiting on the road) is not placed again.
+    struct Placed {
+        static constexpr int kDepth = 4;
+        std::uint64_t versions[kDepth] = {};
+        int depth = -1;   // -1: nothing kept (never drawn, or too deep to keep)
+        platform::Mat4 world{1.0f};
+    };
+    const platform::Mat4& placement() const;
+    mutable Placed placed_;
     static inline platform::ClassWide<std::uint64_t> lookWrites_{0};   // starts anew with each run, as in a new process
     float dissolveValue_ = 0;   // the dissolve while no material was asked for
     float* dissolve_ = &dissolveValue_;   // then own_'s entry: a map's entries stay put

@@ -63,6 +63,27 @@ struct Cache {
         const BuiltinMesh kinds[] = {BuiltinMesh::Box, BuiltinMesh::Sphere, BuiltinMesh::Cylinder};
         for (int s = 0; s < 3; ++s)
             for (int d = 0; d < kRigDetailLevels; ++d) shapes[s].push_back(makeBuiltinMesh(kinds[s], d));
+        // The coarsest box shares its corners (8 vertices, not 24): a few pixels across, its
+        // rounded shading does not show, and most of a far character's vertices are its boxes'.
+        shapes[0].back() = welded(shapes[0].back());
+    }
+    // `mesh` with the vertices that share a position made one, their normals averaged.
+    static MeshData welded(const MeshData& mesh) {
+        MeshData out;
+        out.closed = mesh.closed;
+        std::vector<std::uint32_t> into(mesh.positions.size());
+        for (std::size_t i = 0; i < mesh.positions.size(); ++i) {
+            auto same = std::find(out.positions.begin(), out.positions.end(), mesh.positions[i]);
+            into[i] = std::uint32_t(same - out.positions.begin());
+            if (same == out.positions.end()) {
+                out.positions.push_back(mesh.positions[i]);
+                out.normals.push_back(Vec3(0));
+            }
+            out.normals[into[i]] += mesh.normals[i];
+        }
+        for (Vec3& n : out.normals) n = normalizedOrZero(n);
+        for (std::uint32_t i : mesh.indices) out.indices.push_back(into[i]);
+        return out;
     }
 };
 Cache& cache() {
@@ -76,9 +97,17 @@ RigModelData buildModel(const CharacterLook& look, bool banner) {
     RigModelData model;
     model.boneCount = parts.count;
     model.details.resize(kRigDetailLevels);
+    // The coarsest level is drawn under kRigDetailPixels' last height (28 pixels for 1.8 units):
+    // parts under 0.08 across (eyes, cheeks, badges: about a pixel there) are left out. Their
+    // bones stay, unused.
+    constexpr float kSmallestCoarsePart = 0.08f;
+    auto across = [](const Mat4& m) {
+        return std::max({glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))});
+    };
     for (int d = 0; d < kRigDetailLevels; ++d) {
         RigMesh& out = model.details[d];
         for (int i = 0; i < parts.count; ++i) {
+            if (d == kRigDetailLevels - 1 && across(parts.parts[i].transform) < kSmallestCoarsePart) continue;
             const MeshData& shape = cache().shapes[static_cast<int>(parts.parts[i].shape)][d];
             const auto base = std::uint32_t(out.positions.size());
             out.positions.insert(out.positions.end(), shape.positions.begin(), shape.positions.end());

@@ -282,6 +282,8 @@ void addPropPieces(PropField& field, PropField::Prop& prop, const PropRow& row, 
             person.look = characters::lookSkin(row.look, random.rangeInt(0, 5));
             if (!row.colors.empty()) person.look.shirt = person.look.sleeves = c;
             person.phase = random.range(0, 2);
+            person.rig = characters::characterModel(person.look, false);
+            person.cheer = characters::characterClip(person.rig, "Yes");
             prop.character = static_cast<int>(field.people.size());
             field.people.push_back(person);
             break;
@@ -375,12 +377,7 @@ void PropField::collect(Frame& frame) const {
             frame.shadows.push_back({{p.foot.x, p.foot.y + 0.005f, p.foot.z}, p.shadowRadius, 0.3f});
         if (p.character >= 0) {
             const Person& person = people[p.character];
-            characters::CharacterDraw c;
-            c.model = person.model;
-            c.look = person.look;
-            c.state = "Yes";
-            c.stateTime = now + person.phase;
-            frame.rigs.push_back(characters::characterRig(c));
+            frame.rigs.push_back({person.model, person.rig, person.cheer, now + person.phase, 0, true});
         }
     }
 }

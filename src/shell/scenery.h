@@ -77,6 +77,9 @@ public:
         Mat4 model{1.0f};
         CharacterLook look;
         float phase = 0;   // seconds into the cheer, so neighbours do not move in step
+        // The look's rig and its cheer, resolved when laid out: a frame copies no look.
+        platform::render::RigModelId rig = 0;
+        platform::render::RigClipId cheer = 0;
     };
     std::vector<Piece> pieces;
     std::vector<Prop> props;

@@ -515,4 +515,17 @@ TEST(CharacterRenderer, DissolvesAndHoldsTheBannerPerItsObject) {
     animator.play("Death");
     collectFrame(w.world, f);
     EXPECT_EQ(characterClipState(f.rigs[0].clip), "Death");
+
+    // Where it stands is kept while neither it nor an ancestor moved, and follows either at once.
+    leader.setPosition({1, 0, 2});
+    collectFrame(w.world, f);
+    EXPECT_EQ(Vec3(f.rigs[0].model[3]), Vec3(1, 0, 2));
+    skin.object().setLocalPosition({0, 0.5f, 0});
+    collectFrame(w.world, f);
+    EXPECT_EQ(Vec3(f.rigs[0].model[3]), Vec3(1, 0.5f, 2));
+    SceneObject& cart = w.world.createObject("Cart");
+    cart.setPosition({-3, 0, 0});
+    leader.setParent(&cart, false);
+    collectFrame(w.world, f);
+    EXPECT_EQ(Vec3(f.rigs[0].model[3]), Vec3(-2, 0.5f, 2)) << "a new ancestor moves it";
 }

@@ -294,8 +294,9 @@ struct Renderer::Impl {
     bool hidden(Vec3 centre, float radius, bool fogged) const {
         for (const Vec4& plane : frustum)
             if (glm::dot(Vec3(plane), centre) + plane.w < -radius) return true;
-        return fogged && groundDrawn && centre.y + radius < cameraPosition.y &&
-               glm::length(centre - cameraPosition) - radius > fogEnd;
+        if (!fogged || !groundDrawn || centre.y + radius >= cameraPosition.y) return false;
+        const float reach = fogEnd + radius;   // farther than this from the eye: wholly in the fog
+        return glm::dot(centre - cameraPosition, centre - cameraPosition) > reach * reach;
     }
     // A mesh's bounding sphere in its own space, found once per mesh (radius < 0: unknown).
     struct LocalSphere {
@@ -340,8 +341,9 @@ struct Renderer::Impl {
     int detailFor(Vec3 centre, float height) const {
         const float depth = glm::dot(centre - cameraPosition, cameraForward);
         const float pixels = depth > 0.01f ? height * pixelsPerUnit / depth : 1e9f;
-        constexpr float kFullDetailPixels = 90, kCoarsestPixels = 28;
-        return pixels >= kFullDetailPixels ? 0 : pixels >= kCoarsestPixels ? 1 : 2;
+        int detail = 0;
+        while (detail < kRigDetailLevels - 1 && pixels < kRigDetailPixels[detail]) ++detail;
+        return detail;
     }
 
     void addRig(const RigDraw& r) {

@@ -115,7 +115,7 @@ ClipSample sampleClip(int n, float framesPerSecond, bool loops, float time) {
     if (n <= 1 || !std::isfinite(time)) return s;
     float at = std::max(time, 0.0f) * framesPerSecond;
     if (loops) {
-        at = std::fmod(at, float(n));
+        at -= std::floor(at / float(n)) * float(n);
         s.frame0 = std::min(int(at), n - 1);
         s.frame1 = (s.frame0 + 1) % n;
     } else {

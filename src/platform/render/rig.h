@@ -28,7 +28,10 @@ struct RigMesh {
 };
 
 // Detail levels a renderer picks from by height on screen: 0 for the tallest, then each coarser.
+// A model is drawn at detail 0 while it stands at least kRigDetailPixels[0] pixels tall, at 1 down
+// to kRigDetailPixels[1], and at the coarsest below (the one place these heights are set).
 inline constexpr int kRigDetailLevels = 3;
+inline constexpr float kRigDetailPixels[kRigDetailLevels - 1] = {90, 28};
 
 struct RigModelData {
     // Detail 0 first; a level left empty draws the finer one before it.
