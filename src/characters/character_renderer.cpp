@@ -1,6 +1,7 @@
 // src/characters/character_renderer.cpp - a character's rig, resolved when its look or state changes.
 #include "characters/character_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "characters/character_rig.h"
@@ -58,20 +59,10 @@ const CharacterRenderer::ResolvedRig& CharacterRenderer::resolveRig(bool holdsBa
 
 const Mat4& CharacterRenderer::placement() const {
     Placed& p = placed_;
-    int depth = 0;
-    bool same = p.depth >= 0;
-    for (const SceneObject* o = &object(); o; o = o->parent(), ++depth) {
-        if (depth == Placed::kDepth) {
-            p.depth = -1;
-            p.world = object().localToWorld();
-            return p.world;
-        }
-        same = same && p.versions[depth] == o->transformVersion();
-    }
-    if (same && depth == p.depth) return p.world;
-    p.depth = depth;
-    int k = 0;
-    for (const SceneObject* o = &object(); o; o = o->parent(), ++k) p.versions[k] = o->transformVersion();
+    std::uint64_t newest = 0;
+    for (const SceneObject* o = &object(); o; o = o->parent()) newest = std::max(newest, o->transformVersion());
+    if (newest == p.newest) return p.world;
+    p.newest = newest;
     p.world = object().localToWorld();
     return p.world;
 }

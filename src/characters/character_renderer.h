@@ -83,10 +83,11 @@ private:
     mutable ResolvedRig rig_;
     // Where it stood when last drawn, and the placement versions of its object and ancestors then:
     // a character that has not moved (a crowd waiting on the road) is not placed again.
+    // The world placement as of the newest transform version on the object's chain: the versions
+    // come from one clock and a move or a re-parent anywhere on the chain takes a fresh one, so the
+    // newest changes exactly when the placement may have.
     struct Placed {
-        static constexpr int kDepth = 4;
-        std::uint64_t versions[kDepth] = {};
-        int depth = -1;   // -1: nothing kept (never drawn, or too deep to keep)
+        std::uint64_t newest = ~std::uint64_t{0};   // nothing kept yet
         platform::Mat4 world{1.0f};
     };
     const platform::Mat4& placement() const;

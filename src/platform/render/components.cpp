@@ -284,13 +284,13 @@ void ParticleEffectPlayer::play() { startedAt_ = Time::time; }
 
 bool ParticleEffectPlayer::isPlaying() const {
     ParticleEffect e;
-    if (!isActiveAndEnabled() || !effectNamed(effect, e)) return false;
+    if (!isActiveAndEnabled() || !effectNamed(effect.get(), e)) return false;
     return loop || Time::time - startedAt_ < effectDuration(e);
 }
 
 void ParticleEffectPlayer::collect(Frame& frame) const {
     ParticleEffect e;
-    if (!effectNamed(effect, e)) return;
+    if (!effectNamed(effect.get(), e)) return;
     float age = static_cast<float>(Time::time - startedAt_);
     if (loop) age = std::fmod(age, effectDuration(e));
     if (age >= effectDuration(e)) return;

@@ -113,7 +113,8 @@ public:
 // A particle effect that starts each time it is enabled (activating an inactive effect object plays it).
 class ParticleEffectPlayer : public Behaviour {
 public:
-    std::string effect = "deathBurst";   // "deathBurst", "join", "confetti", "collect", "doorBreak", "trail"
+    Shared<std::string> effect{"deathBurst"};   // one copy a name for the process: "deathBurst", "join", "confetti",
+                                                // "collect", "doorBreak", "trail"
     Color color{1, 1, 1, 1};
     float scale = 1;
     bool loop = false;
