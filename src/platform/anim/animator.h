@@ -63,9 +63,9 @@ public:
 
 private:
     void parseSwitches();
-    float stateTime_ = 0;   // up to since_ (beside speed: a crowd's animators are 104 bytes)
+    float stateTime_ = 0;   // up to since_ (beside speed: an animator is 104 bytes)
     const std::vector<Switch>* parsedSwitches_ = nullptr;   // shared by every animator with these switches
-    // The parameters set so far, made on the first: most of a crowd's animators never set one.
+    // The parameters set so far, made on the first: most animators of a large scene never set one.
     std::unique_ptr<std::vector<std::pair<const std::string*, bool>>> bools_;
     const std::string* state_ = &interned("");
     double since_ = 0;   // game time when stateTime_ was last brought up to date

@@ -67,7 +67,7 @@ public:
     ColliderField<Vec3> center{Vec3(0)};
 
 private:
-    // Here, so that the small fields after them pack with a shape's first field: a crowd's sphere
+    // Here, so that the small fields after them pack with a shape's first field: a sphere
     // collider is 72 bytes.
     std::int32_t slot_ = -1;   // index in the physics world's collider table while registered
     PhysicsWorld* registeredWith_ = nullptr;

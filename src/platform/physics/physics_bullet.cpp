@@ -210,7 +210,7 @@ void PhysicsWorld::Impl::simulate(float dt) {
         if (body.useGravity) body.setVelocity(body.velocity_ + owner.gravity_ * dt);
         body.object().setPosition(body.object().position() + body.velocity_ * dt);
     }
-    // A world of triggers only (a crowd walking through gates) gives Bullet nothing to step.
+    // A world of triggers only (movers passing through zones) gives Bullet nothing to step.
     if (dt > 0 && bullet && bullet->dynamics.getNumCollisionObjects() > 0) bullet->dynamics.stepSimulation(dt, 0);
     for (auto& b : bodies) {
         if (!b.ref || !b.inBullet) continue;

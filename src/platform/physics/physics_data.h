@@ -178,7 +178,7 @@ struct PhysicsWorld::Impl {   // A placement relative to a body's object: the co
         return info;
     }
     // Bullet's world, made when a solid collider or a dynamic body first needs it: a world of
-    // triggers only (a crowd walking through its gates) never pays for it.
+    // triggers only (many movers passing through zones) never pays for it.
     struct Bullet {
         explicit Bullet(Vec3 gravity) { dynamics.setGravity(bt(gravity)); }
         btDefaultCollisionConfiguration config{smallPools()};

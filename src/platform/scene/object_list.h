@@ -10,7 +10,7 @@ namespace platform {
 
 class SceneObject;
 
-// A crowd holds tens of thousands of objects and most have no child: the list is 16 bytes in the
+// A scene may hold tens of thousands of objects and most have no child: the list is 16 bytes in the
 // object, its entries in a pooled block once there is one.
 class ObjectList {
 public:

@@ -142,8 +142,9 @@ private:
             return dynamic_cast<const T*>(&c) != nullptr;
     }
 
-    // Where it is, read by every position and rotation asked for: the first cache line. A crowd
-    // holds four objects a character, so the whole is kept to 120 bytes: states one bit each.
+    // Where it is, read by every position and rotation asked for: the first cache line. A
+    // scene of many small characters holds several objects each, so the whole is kept to 120 bytes:
+    // states one bit each.
     World* world_ = nullptr;
     SceneObject* parent_ = nullptr;
     Vec3 localPosition_{0};

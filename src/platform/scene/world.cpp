@@ -593,7 +593,7 @@ void World::resumeSequences() {
 // ---- lookups ----------------------------------------------------------------------------
 const std::vector<Component*>& World::buildIndex(const void* key, bool (*matches)(Component&)) const {
     // Built once a type, from the objects: the world keeps no list of every component, which a
-    // crowd would pay 8 bytes a component for.
+    // scene of many small objects would pay 8 bytes a component for.
     TypeIndex& index = typeIndexes_.emplace_back(TypeIndex{key, matches, {}});
     forEachObject([&](const SceneObject& o) {
         for (Component* c : o.components_)
