@@ -10,11 +10,30 @@
 namespace platform::render {
 namespace {
 
+// Data of one kind behind ids that are never reused: a renderer that kept an id can tell it is gone.
+template <class Data> struct Entries {
+    std::unordered_map<std::uint32_t, std::shared_ptr<const Data>> items;
+    std::uint32_t next = 1;
+    // 0, with one error line naming `what` and the problem, for data that is missing or not usable.
+    std::uint32_t add(std::shared_ptr<const Data> data, const std::string& problem, const char* what) {
+        if (!data) return 0;
+        if (!problem.empty()) {
+            log::error(std::string(what) + ": " + problem);
+            return 0;
+        }
+        const std::uint32_t id = next++;
+        items[id] = std::move(data);
+        return id;
+    }
+    const Data* find(std::uint32_t id) const {
+        auto it = items.find(id);
+        return it == items.end() ? nullptr : it->second.get();
+    }
+};
+
 struct Library {
-    std::unordered_map<RigModelId, std::shared_ptr<const RigModelData>> models;
-    std::unordered_map<RigClipId, std::shared_ptr<const RigClipData>> clips;
-    RigModelId nextModel = 1;
-    RigClipId nextClip = 1;
+    Entries<RigModelData> models;
+    Entries<RigClipData> clips;
     std::uint64_t releases = 0;
 };
 Library& library() {
@@ -61,48 +80,26 @@ std::string validateRigClip(const RigClipData& clip) {
 }
 
 RigModelId RigLibrary::addModel(std::shared_ptr<const RigModelData> model) {
-    if (!model) return 0;
-    if (std::string problem = validateRigModel(*model); !problem.empty()) {
-        log::error("rig model: " + problem);
-        return 0;
-    }
-    Library& lib = library();
-    const RigModelId id = lib.nextModel++;
-    lib.models[id] = std::move(model);
-    return id;
+    const std::string problem = model ? validateRigModel(*model) : std::string();
+    return library().models.add(std::move(model), problem, "rig model");
 }
 
 RigClipId RigLibrary::addClip(std::shared_ptr<const RigClipData> clip) {
-    if (!clip) return 0;
-    if (std::string problem = validateRigClip(*clip); !problem.empty()) {
-        log::error("rig clip: " + problem);
-        return 0;
-    }
-    Library& lib = library();
-    const RigClipId id = lib.nextClip++;
-    lib.clips[id] = std::move(clip);
-    return id;
+    const std::string problem = clip ? validateRigClip(*clip) : std::string();
+    return library().clips.add(std::move(clip), problem, "rig clip");
 }
 
 void RigLibrary::releaseModel(RigModelId id) {
-    if (library().models.erase(id)) ++library().releases;
+    if (library().models.items.erase(id)) ++library().releases;
 }
 
 void RigLibrary::releaseClip(RigClipId id) {
-    if (library().clips.erase(id)) ++library().releases;
+    if (library().clips.items.erase(id)) ++library().releases;
 }
 
-const RigModelData* RigLibrary::model(RigModelId id) {
-    const Library& lib = library();
-    auto it = lib.models.find(id);
-    return it == lib.models.end() ? nullptr : it->second.get();
-}
+const RigModelData* RigLibrary::model(RigModelId id) { return library().models.find(id); }
 
-const RigClipData* RigLibrary::clip(RigClipId id) {
-    const Library& lib = library();
-    auto it = lib.clips.find(id);
-    return it == lib.clips.end() ? nullptr : it->second.get();
-}
+const RigClipData* RigLibrary::clip(RigClipId id) { return library().clips.find(id); }
 
 std::uint64_t RigLibrary::releases() { return library().releases; }
 

@@ -49,6 +49,7 @@ TextureId TextureLibrary::add(std::string name, std::shared_ptr<const TexturePix
 }
 
 TextureId TextureLibrary::named(std::string_view name) {
+    if (name.empty()) return 0;   // most materials, every frame: no search
     const Library& lib = library();
     auto it = lib.names.find(name);
     return it == lib.names.end() ? 0 : it->second;
