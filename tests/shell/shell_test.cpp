@@ -73,6 +73,17 @@ struct Shell : TestEngine {
         frame();
     }
     std::vector<AnalyticsEvent> events() const { return analytics->events(); }
+    // `diamonds` taken on the road, a stair reached at `multiplier`, and the win panel's flying
+    // diamonds at `flightSpeed` (slow ones are still in the air when the test acts).
+    void takeDiamonds(int diamonds, int multiplier, float flightSpeed) {
+        auto& reward = *DiamondRewardSystem::instance;
+        reward.setTheMultiplierFactor(multiplier);
+        for (int i = 0; i < diamonds; ++i) reward.setTheDiamondsAmount(1);
+        World::current()
+            .findByPath("commonLevel/WinPanel/FlyingDiamond")
+            ->getComponent<endings::CoinMovingUi>()
+            ->speed = flightSpeed;
+    }
 };
 
 }   // namespace
@@ -344,13 +355,7 @@ TEST(Reward, ThePaidRewardReachesTheStoreInFullAtAnySpeed) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.diamonds << " x " << c.multiplier << " at speed " << c.speed);
         Shell s;
-        auto& reward = *DiamondRewardSystem::instance;
-        reward.setTheMultiplierFactor(c.multiplier);
-        for (int i = 0; i < c.diamonds; ++i) reward.setTheDiamondsAmount(1);
-        World::current()
-            .findByPath("commonLevel/WinPanel/FlyingDiamond")
-            ->getComponent<endings::CoinMovingUi>()
-            ->speed = c.speed;
+        s.takeDiamonds(c.diamonds, c.multiplier, c.speed);
         EXPECT_EQ(
             World::current().findByPath("commonLevel/WinPanel/RewardPanel/RewardLabel")->getComponent<ui::Text>()->text,
             "+" + std::to_string(c.diamonds * c.multiplier));
@@ -371,10 +376,7 @@ TEST(Reward, ThePaidRewardReachesTheStoreInFullAtAnySpeed) {
 // The restart credits the diamonds still in the air all together: one store write, each diamond once.
 TEST(Reward, DiamondsStillFlyingAreSettledInOneStoreWrite) {
     Shell s;
-    auto& reward = *DiamondRewardSystem::instance;
-    reward.setTheMultiplierFactor(5);
-    for (int i = 0; i < 6; ++i) reward.setTheDiamondsAmount(1);
-    World::current().findByPath("commonLevel/WinPanel/FlyingDiamond")->getComponent<endings::CoinMovingUi>()->speed = 1;
+    s.takeDiamonds(6, 5, 1);
     s.win();
     s.runFor(2.1f);
     ASSERT_TRUE(s.click("commonLevel/WinPanel/NextButton"));
@@ -416,13 +418,7 @@ TEST(Quit, SettlesTheWonLevelOnceInOneWrite) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         Shell s;
-        auto& reward = *DiamondRewardSystem::instance;
-        reward.setTheMultiplierFactor(c.multiplier);
-        for (int i = 0; i < c.diamonds; ++i) reward.setTheDiamondsAmount(1);
-        World::current()
-            .findByPath("commonLevel/WinPanel/FlyingDiamond")
-            ->getComponent<endings::CoinMovingUi>()
-            ->speed = 1;   // none arrives before the quit
+        s.takeDiamonds(c.diamonds, c.multiplier, 1);   // none arrives before the quit
         const bool won = c.at != At::Playing && c.at != At::AfterALoss;
         if (won) s.win();
         if (c.at == At::AfterALoss) s.lose();
