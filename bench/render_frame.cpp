@@ -7,8 +7,11 @@
 //   shading and rasterising included. Draw calls are a counter: they must not grow with the
 //   characters (one per model and detail level in view).
 // BM_CollectCrowd: the scene side only, collecting that many characters of a live world into the
-//   frame list (no GL; counter characters, as collected), standing (moving:0: where each stands is
-//   kept from the last frame) or every one moved since the last frame (moving:1).
+//   frame list (no GL; counter characters, as collected). Each character is a leader (with its
+//   animator) holding the object that draws it, the leaders under one group object, as in a level.
+//   moving:0, standing: where each stands is kept from the last frame; moving:1, every leader moved
+//   in the group since the last frame; moving:2, the group moved and the leaders stand in it (a
+//   crowd walking down the road, the game's everyday case).
 #include <benchmark/benchmark.h>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -83,22 +86,27 @@ BENCHMARK(BM_DrawCrowd)->Arg(100)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchm
 
 void BM_CollectCrowd(benchmark::State& state) {
     World world;
+    SceneObject& group = world.createObject("group");
     std::vector<SceneObject*> leaders;
     for (int i = 0; i < state.range(0); ++i) {
-        SceneObject& leader = world.createObject("leader");
-        leader.setPosition({float(i % 20) * 0.4f, 0, float(i / 20) * 0.6f});
+        SceneObject& leader = world.createObject("leader", &group);
+        leader.setLocalPosition({float(i % 20) * 0.4f, 0, float(i / 20) * 0.6f});
         world.addComponent<Animator>(leader).play("Running");
         world.addComponent<CharacterRenderer>(world.createObject("skin", &leader)).skin = i;
         leaders.push_back(&leader);
     }
-    const bool moving = state.range(1) != 0;
+    const int moving = static_cast<int>(state.range(1));
     Frame f;
     float step = 0;
     for (auto _ : state) {
-        if (moving) {   // every leader a step on, outside the timing: a running crowd is placed anew
+        if (moving != 0) {   // outside the timing: a running crowd is placed anew
             state.PauseTiming();
             step += 0.01f;
-            for (SceneObject* leader : leaders) leader->setLocalPosition(leader->localPosition() + Vec3(0, 0, step));
+            if (moving == 1)
+                for (SceneObject* leader : leaders)
+                    leader->setLocalPosition(leader->localPosition() + Vec3(0, 0, step));
+            else
+                group.setLocalPosition(group.localPosition() + Vec3(0, 0, step));
             state.ResumeTiming();
         }
         collectFrame(world, f);
@@ -107,7 +115,7 @@ void BM_CollectCrowd(benchmark::State& state) {
     state.counters["characters"] = double(f.rigs.size());
 }
 BENCHMARK(BM_CollectCrowd)
-    ->ArgsProduct({{100, 1000, 5000, 20000}, {0, 1}})
+    ->ArgsProduct({{100, 1000, 5000, 20000}, {0, 1, 2}})
     ->ArgNames({"", "moving"})
     ->Unit(benchmark::kMicrosecond);
 

@@ -51,8 +51,11 @@ int lookSkinCount(std::string_view look);
 CharacterLook withOverlay(CharacterLook look, std::string_view overlay);
 // Replaces the looks with those of `file`; on a fault, names the file and the place and keeps none.
 Result<void> loadLooks(const std::filesystem::path& file);
+namespace detail {
+inline std::uint64_t looksRead = 0;   // loadLooks counts; read by every character drawn
+}
 // Changes whenever the looks are read again: what was resolved from them is then out of date.
-std::uint64_t looksVersion();
+inline std::uint64_t looksVersion() { return detail::looksRead; }
 
 // Joints of the skeleton. Limbs hang along -y at rest; rotations are local to the parent.
 enum class Joint : std::uint8_t {

@@ -36,7 +36,7 @@ CharacterLook CharacterRenderer::resolvedLook() const {
     return l;
 }
 
-const CharacterRenderer::ResolvedRig& CharacterRenderer::resolveRig(bool holdsBanner, const std::string& state) const {
+void CharacterRenderer::resolveRig(bool holdsBanner, const std::string& state) const {
     ResolvedRig& r = rig_;
     const bool sameLook = r.looksVersion == looksVersion() && r.skin == skin && r.soldierCap == soldierCap &&
                           r.holdsBanner == holdsBanner && r.look == look && r.overlays == overlays;
@@ -54,32 +54,26 @@ const CharacterRenderer::ResolvedRig& CharacterRenderer::resolveRig(bool holdsBa
         r.state = &state;
         r.clip = characterClip(r.model, state);
     }
-    return r;
-}
-
-const Mat4& CharacterRenderer::placement() const {
-    Placed& p = placed_;
-    std::uint64_t newest = 0;
-    for (const SceneObject* o = &object(); o; o = o->parent()) newest = std::max(newest, o->transformVersion());
-    if (newest == p.newest) return p.world;
-    p.newest = newest;
-    p.world = object().localToWorld();
-    return p.world;
 }
 
 void CharacterRenderer::collect(Frame& frame) const {
-    if (rig_.structure != object().world().structureVersion()) {
-        rig_.structure = object().world().structureVersion();
-        rig_.animator = object().getComponentInParent<Animator>();
-        rig_.reach = object().getComponentInParent<IkReach>();
+    ResolvedRig& r = rig_;
+    const SceneObject& self = object();
+    if (r.structure != self.world().structureVersion()) {
+        r.structure = self.world().structureVersion();
+        r.animator = self.getComponentInParent<Animator>();
+        r.reach = self.getComponentInParent<IkReach>();
     }
-    const Animator* animator = rig_.animator;
-    const IkReach* ik = rig_.reach;
-    const bool playing = animator && !animator->currentStateName().empty();
+    const Animator* animator = r.animator;
     static const std::string& idle = interned("Idle");
-    const ResolvedRig& r = resolveRig(ik && ik->reaching(), playing ? animator->currentStateName() : idle);
+    const std::string& state = animator && !animator->currentStateName().empty() ? animator->currentStateName() : idle;
+    const bool holdsBanner = r.reach && r.reach->reaching();
+    // What it wears and plays is nearly always what it wore and played last frame.
+    if (r.state != &state || r.holdsBanner != holdsBanner || r.skin != skin || r.soldierCap != soldierCap ||
+        r.look != look || r.overlays != overlays || r.looksVersion != looksVersion())
+        resolveRig(holdsBanner, state);
     RigDraw& d = frame.rigs.emplace_back();
-    d.model = placement();
+    d.model = placed_.place(self);
     d.rig = r.model;
     d.clip = r.clip;
     d.time = animator ? animator->stateTime() : static_cast<float>(Time::time);
@@ -88,11 +82,11 @@ void CharacterRenderer::collect(Frame& frame) const {
     if (trailColor.a > 0) {
         ParticleDraw trail;
         trail.effect = ParticleEffect::Trail;
-        trail.position = object().position();
+        trail.position = self.position();
         trail.age = static_cast<float>(std::fmod(Time::time, double(effectDuration(ParticleEffect::Trail))));
         trail.color = trailColor;
-        trail.scale = object().lossyScale().x;
-        trail.seed = object().id().index * 2654435761u + 7;
+        trail.scale = self.lossyScale().x;
+        trail.seed = self.id().index * 2654435761u + 7;
         frame.particles.push_back(trail);
     }
 }

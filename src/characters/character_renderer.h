@@ -79,19 +79,11 @@ private:
         const platform::Animator* animator = nullptr;
         const platform::IkReach* reach = nullptr;
     };
-    const ResolvedRig& resolveRig(bool holdsBanner, const std::string& state) const;
+    void resolveRig(bool holdsBanner, const std::string& state) const;
     mutable ResolvedRig rig_;
-    // Where it stood when last drawn, and the placement versions of its object and ancestors then:
-    // a character that has not moved (a crowd waiting on the road) is not placed again.
-    // The world placement as of the newest transform version on the object's chain: the versions
-    // come from one clock and a move or a re-parent anywhere on the chain takes a fresh one, so the
-    // newest changes exactly when the placement may have.
-    struct Placed {
-        std::uint64_t newest = ~std::uint64_t{0};   // nothing kept yet
-        platform::Mat4 world{1.0f};
-    };
-    const platform::Mat4& placement() const;
-    mutable Placed placed_;
+    // Where it stands, kept between frames: a character that has not moved in its group (a crowd
+    // walking, or waiting on the road) is not placed again.
+    mutable platform::KeptPlacement placed_;
     static inline platform::ClassWide<std::uint64_t> lookWrites_{0};   // starts anew with each run, as in a new process
     float dissolveValue_ = 0;   // the dissolve while no material was asked for
     float* dissolve_ = &dissolveValue_;   // then own_'s entry: a map's entries stay put

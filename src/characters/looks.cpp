@@ -177,11 +177,6 @@ std::optional<LookLibrary>& loaded() {
     return lib;
 }
 
-std::uint64_t& version() {
-    static std::uint64_t v = 0;
-    return v;
-}
-
 const LookLibrary& library() {
     std::optional<LookLibrary>& lib = loaded();
     if (!lib) {
@@ -196,7 +191,7 @@ const LookLibrary& library() {
 
 Result<void> loadLooks(const std::filesystem::path& file) {
     loaded().emplace();   // no looks unless the file is good
-    ++version();
+    ++detail::looksRead;
     std::ifstream in(file, std::ios::binary);
     if (!in) return fail("looks " + file.string() + ": cannot be read");
     Json j = Json::parse(in, nullptr, false);
@@ -208,8 +203,6 @@ Result<void> loadLooks(const std::filesystem::path& file) {
     }
     return {};
 }
-
-std::uint64_t looksVersion() { return version(); }
 
 CharacterLook lookSkin(std::string_view name, int index) {
     const Look* look = library().find(name);

@@ -528,4 +528,12 @@ TEST(CharacterRenderer, DissolvesAndHoldsTheBannerPerItsObject) {
     leader.setParent(&cart, false);
     collectFrame(w.world, f);
     EXPECT_EQ(Vec3(f.rigs[0].model[3]), Vec3(-2, 0.5f, 2)) << "a new ancestor moves it";
+    cart.setPosition({-3, 0, 4});   // the group walks, its members stand in it
+    collectFrame(w.world, f);
+    EXPECT_EQ(Vec3(f.rigs[0].model[3]), Vec3(-2, 0.5f, 6));
+    SceneObject& road = w.world.createObject("Road");
+    cart.setParent(&road);
+    road.setPosition({0, 1, 0});
+    collectFrame(w.world, f);
+    EXPECT_EQ(Vec3(f.rigs[0].model[3]), Vec3(-2, 1.5f, 6)) << "and so does one above the group";
 }

@@ -312,6 +312,95 @@ TEST(TransformVersions, EveryPlacementChangeCountsForTheObjectAndItsAncestors) {
     }
 }
 
+// A kept placement is the object's world placement after any change anywhere on its chain, with
+// the grandparent's placement shared: two keepers under different grandparents, asked in turn, each
+// get their own, and a new object built where a removed grandparent lay is not taken for it.
+TEST(KeptPlacement, FollowsEveryChangeOnTheChain) {
+    struct Case {
+        const char* name;
+        std::function<void(SceneObject& root, SceneObject& group, SceneObject& leader, SceneObject& self,
+                           SceneObject& other)>
+            change;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](auto&, auto&, auto&, auto&, auto&) {}},
+        {"self moved",
+         [](auto&, auto&, auto&, auto& s, auto&) {
+             s.setLocalPosition({0.5f, 1, 0});
+         }},
+        {"self scaled and turned",
+         [](auto&, auto&, auto&, auto& s, auto&) {
+             s.setLocalScale(Vec3(2));
+             s.rotateAroundUp(30);
+         }},
+        {"leader moved",
+         [](auto&, auto&, auto& l, auto&, auto&) {
+             l.setLocalPosition({3, 0, 1});
+         }},
+        {"group walked",
+         [](auto&, auto& g, auto&, auto&, auto&) {
+             g.setLocalPosition({0, 0, 7});
+         }},
+        {"root turned", [](auto& r, auto&, auto&, auto&, auto&) { r.rotateAroundUp(90); }},
+        {"self to the other group", [](auto&, auto&, auto&, auto& s, auto& o) { s.setParent(&o, false); }},
+        {"leader to the root", [](auto& r, auto&, auto& l, auto&, auto&) { l.setParent(&r, false); }},
+        {"leader to the other group", [](auto&, auto&, auto& l, auto&, auto& o) { l.setParent(&o, false); }},
+        {"self detached", [](auto&, auto&, auto&, auto& s, auto&) { s.setParent(nullptr, false); }},
+        {"leader detached", [](auto&, auto&, auto& l, auto&, auto&) { l.setParent(nullptr, false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWorld w;
+        SceneObject& root = w.object("root", {1, 0, 0});
+        SceneObject& group = w.object("group", {0, 0, 2}, &root);
+        group.rotateAroundUp(20);
+        SceneObject& leader = w.object("leader", {0.4f, 0, 0.6f}, &group);
+        SceneObject& self = w.world.createObject("self", &leader);
+        // A second character under another group, asked between: the keepers share the world's cache.
+        SceneObject& other = w.object("other", {-2, 0, 5}, &root);
+        other.setLocalScale(Vec3(1.5f));
+        SceneObject& otherSelf = w.world.createObject("self", &w.object("leader", {0, 0, 1}, &other));
+        KeptPlacement kept, otherKept;
+        auto expectPlaced = [&](const char* when) {
+            SCOPED_TRACE(when);
+            for (int i = 0; i < 2; ++i) {   // the second time from what was kept
+                const Mat4 got = kept.place(self), want = self.localToWorld();
+                const Mat4 otherGot = otherKept.place(otherSelf), otherWant = otherSelf.localToWorld();
+                for (int col = 0; col < 4; ++col)
+                    for (int row = 0; row < 4; ++row) {
+                        EXPECT_NEAR(got[col][row], want[col][row], 1e-5f) << col << "," << row;
+                        EXPECT_NEAR(otherGot[col][row], otherWant[col][row], 1e-5f) << col << "," << row;
+                    }
+            }
+        };
+        expectPlaced("before");
+        c.change(root, group, leader, self, other);
+        expectPlaced("after");
+        group.setLocalPosition(group.localPosition() + Vec3(0, 0, 1));   // and the group walks on
+        expectPlaced("walking on");
+    }
+}
+
+TEST(KeptPlacement, ANewGrandparentWhereAnOldOneLayIsPlacedAnew) {
+    TestWorld w;
+    SceneObject* group = &w.object("group", {0, 0, 5});
+    SceneObject* self = &w.world.createObject("self", &w.world.createObject("leader", group));
+    KeptPlacement kept;
+    EXPECT_EQ(Vec3(kept.place(*self)[3]), Vec3(0, 0, 5));
+    w.world.destroy(*group);
+    w.frame();   // removed, and its memory free for the next object
+    for (int i = 0; i < 64; ++i) {   // until an object is built where the old group was
+        SceneObject& made = w.object("group", {0, 0, -3});
+        if (&made != group) continue;
+        self = &w.world.createObject("self", &w.world.createObject("leader", &made));
+        // The keeper of a new character starts anew, and the grandparent's shared placement too.
+        KeptPlacement fresh;
+        EXPECT_EQ(Vec3(fresh.place(*self)[3]), Vec3(0, 0, -3));
+        return;
+    }
+    GTEST_SKIP() << "no object was built in the removed group's place";
+}
+
 TEST(Event, SkipsRemovedSubscribersAndAllowsUnsubscribingInside) {
     TestWorld w;
     Event<> e;

@@ -92,10 +92,6 @@ void Animator::onDisable() {
     running_ = false;
 }
 
-float Animator::stateTime() const {
-    return running_ ? stateTime_ + static_cast<float>(Time::time - since_) * speed : stateTime_;
-}
-
 void Animator::play(std::string state) {
     if (!warnedUnknown_ && !hasClip(state)) {
         warnedUnknown_ = true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/interned.h"
+#include "platform/core/time.h"
 #include "platform/scene/fields.h"
 
 namespace platform {
@@ -53,7 +54,9 @@ public:
     const std::string& currentStateName() const { return *state_; }
     // Clip seconds in the current state: read from the game clock, so that a group's thousands of
     // animators cost the frame nothing. Time stands still while the animator is not enabled.
-    float stateTime() const;
+    float stateTime() const {
+        return running_ ? stateTime_ + static_cast<float>(Time::time - since_) * speed : stateTime_;
+    }
 
     // A parsed switch. Parameter and state names are shared copies: a group's animators all use
     // the same few.

@@ -360,21 +360,11 @@ void collectFrame(const World& world, Frame& frame, const UiCollector& ui) {
         frame.camera.rotation = lookRotation({0, -0.5f, 1});
     }
 
-    std::vector<MeshRenderer*> meshes;
-    world.findAll(meshes);
-    for (const MeshRenderer* m : meshes) m->collect(frame);
-    std::vector<SpriteRenderer*> sprites;
-    world.findAll(sprites);
-    for (const SpriteRenderer* s : sprites) s->collect(frame);
-    std::vector<ParticleEffectPlayer*> effects;
-    world.findAll(effects);
-    for (const ParticleEffectPlayer* p : effects) p->collect(frame);
-    std::vector<WorldText*> texts;
-    world.findAll(texts);
-    for (const WorldText* t : texts) t->collect(frame);
-    std::vector<DrawSource*> sources;
-    world.findAll(sources);
-    for (const DrawSource* s : sources) s->collect(frame);
+    world.forEachFound<MeshRenderer>([&](const MeshRenderer& m) { m.collect(frame); });
+    world.forEachFound<SpriteRenderer>([&](const SpriteRenderer& s) { s.collect(frame); });
+    world.forEachFound<ParticleEffectPlayer>([&](const ParticleEffectPlayer& p) { p.collect(frame); });
+    world.forEachFound<WorldText>([&](const WorldText& t) { t.collect(frame); });
+    world.forEachFound<DrawSource>([&](const DrawSource& s) { s.collect(frame); });
     if (ui) ui(frame);
 }
 

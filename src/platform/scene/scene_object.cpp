@@ -51,15 +51,9 @@ void SceneObject::setActive(bool active) {
 // ---- transform --------------------------------------------------------------------------
 namespace {
 
-// An object's placement as an affine map: linear part and translation. Composing these costs a
-// third of full 4x4 products, and a group's members sit three levels deep, asked for every frame.
-struct Affine {
-    glm::mat3 linear;
-    Vec3 translation;
-    Vec3 apply(Vec3 p) const { return (linear[0] * p.x + linear[1] * p.y) + (linear[2] * p.z + translation); }
-};
+using detail::Affine;
 
-Affine localAffine(Vec3 position, Quat rotation, Vec3 scale) {
+inline Affine localAffine(Vec3 position, Quat rotation, Vec3 scale) {
     glm::mat3 r = glm::mat3_cast(rotation);
     return {glm::mat3(r[0] * scale.x, r[1] * scale.y, r[2] * scale.z), position};
 }
@@ -78,8 +72,7 @@ Mat4 SceneObject::localToWorld() const {
     return Mat4(Vec4(a.linear[0], 0), Vec4(a.linear[1], 0), Vec4(a.linear[2], 0), Vec4(a.translation, 1));
 }
 
-const World::Placement& World::placementOf(const SceneObject& object) const {
-    PlacementCache& cache = placementCache_;
+const World::Placement& World::placementOf(const SceneObject& object, PlacementCache& cache) const {
     // Nothing anywhere was placed, re-parented or created since the chain was checked: it holds.
     if (cache.clock == gTransformClock && cache.depth > 0 && cache.chain[0] == &object) return cache.placement;
     cache.clock = gTransformClock;
@@ -97,7 +90,7 @@ const World::Placement& World::placementOf(const SceneObject& object) const {
     if (same && depth == cache.depth) return cache.placement;
     const Affine a = worldAffine(object);
     cache.placement = {a.linear, a.translation};
-    cache.inverseKnown = false;
+    cache.inverseKnown = cache.matrixKnown = false;
     cache.depth = depth;   // too deep to remember (-1): never matches
     if (depth < 0) return cache.placement;
     int k = 0;
@@ -118,6 +111,49 @@ const Mat4& World::inverseOfPlacement(const SceneObject& object) const {
         cache.inverseKnown = true;
     }
     return cache.inverse;
+}
+
+namespace {
+// `anchor` times the placement in it, by columns of four floats (which the compiler does four at a
+// time), summed in the order of worldAffine.
+[[gnu::always_inline]] inline Mat4 placedIn(const Mat4& anchor, const glm::mat3& r, Vec3 p) {
+    const Vec4 x = anchor[0], y = anchor[1], z = anchor[2], t = anchor[3];
+    return Mat4((x * r[0].x + y * r[0].y) + z * r[0].z, (x * r[1].x + y * r[1].y) + z * r[1].z,
+                (x * r[2].x + y * r[2].y) + z * r[2].z, (x * p.x + y * p.y) + (z * p.z + t));
+}
+}   // namespace
+
+// The object's placement in its grandparent, kept as of `below`.
+detail::Affine KeptPlacement::remake(const SceneObject& object, std::uint64_t below) {
+    Affine a = localAffine(object.localPosition_, object.localRotation_, object.localScale_);
+    if (const SceneObject* parent = object.parent_) {
+        const Affine p = localAffine(parent->localPosition_, parent->localRotation_, parent->localScale_);
+        a = {p.linear * a.linear, p.apply(a.translation)};
+    }
+    below_ = below;
+    inGrandparent_ = a;
+    return a;
+}
+
+Mat4 KeptPlacement::place(const SceneObject& object) {
+    const SceneObject* parent = object.parent_;
+    const std::uint64_t below =
+        parent ? std::max(object.transformVersion_, parent->transformVersion_) : object.transformVersion_;
+    const SceneObject* anchor = parent ? parent->parent_ : nullptr;
+    if (!anchor) {
+        if (below != below_) remake(object, below);
+        const Affine& a = inGrandparent_;
+        return Mat4(Vec4(a.linear[0], 0), Vec4(a.linear[1], 0), Vec4(a.linear[2], 0), Vec4(a.translation, 1));
+    }
+    World::PlacementCache& cache = object.world_->anchorCache_;
+    const World::Placement& w = object.world_->placementOf(*anchor, cache);
+    if (!cache.matrixKnown) {
+        cache.matrix = Mat4(Vec4(w.linear[0], 0), Vec4(w.linear[1], 0), Vec4(w.linear[2], 0), Vec4(w.translation, 1));
+        cache.matrixKnown = true;
+    }
+    // A part made now is used as made, not read back from where it is kept.
+    const Affine a = below == below_ ? inGrandparent_ : remake(object, below);
+    return placedIn(cache.matrix, a.linear, a.translation);
 }
 
 Vec3 SceneObject::position() const {

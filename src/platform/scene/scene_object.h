@@ -18,6 +18,14 @@ namespace platform {
 namespace detail {
 // The one clock that placement and activity versions are taken from: a value is never repeated.
 std::uint64_t nextTransformVersion();
+
+// An object's placement as an affine map: linear part and translation. Composing these costs a
+// third of full 4x4 products, and a group's members sit three levels deep, asked for every frame.
+struct Affine {
+    glm::mat3 linear{1};
+    Vec3 translation{0};
+    Vec3 apply(Vec3 p) const { return (linear[0] * p.x + linear[1] * p.y) + (linear[2] * p.z + translation); }
+};
 }   // namespace detail
 
 class SceneObject {
@@ -111,6 +119,7 @@ public:
 private:
     friend class World;
     friend class Component;
+    friend class KeptPlacement;
     SceneObject() = default;
     // Writes a local placement field; a write that changes no bit leaves the counters alone.
     template <class T> void place(T& field, const T& value) {
@@ -142,11 +151,12 @@ private:
             return dynamic_cast<const T*>(&c) != nullptr;
     }
 
-    // Where it is, read by every position and rotation asked for: the first cache line. A
+    // Where it is, read by every position and rotation asked for, and its version: the first cache line. A
     // scene of many small characters holds several objects each, so the whole is kept to 120 bytes:
     // states one bit each.
     World* world_ = nullptr;
     SceneObject* parent_ = nullptr;
+    std::uint64_t transformVersion_ = 0;   // beside the parent: a chain's check reads both
     Vec3 localPosition_{0};
     Quat localRotation_ = identityQuat();
     Vec3 localScale_{1};
@@ -158,9 +168,28 @@ private:
     bool keepAlive_ : 1 = false;   // root kept across scene loads
     std::uint32_t label_ = unnamed();
     ObjectId id_{};
-    std::uint64_t transformVersion_ = 0, descendantsVersion_ = 0;
+    std::uint64_t descendantsVersion_ = 0;
     ObjectList children_;
     ComponentList components_;
+};
+
+// The world placement of one object asked for every frame (a character drawn), kept between
+// frames in two parts: the object's placement in its grandparent, remade only when the object or
+// its parent moved or was re-parented, and the grandparent's world placement, which the world
+// keeps once for all the objects under it (a group's members ask one after another). A crowd that
+// walks as one moves only the part they share.
+class KeptPlacement {
+public:
+    // `object`'s local-to-world matrix now. Always the same object for one keeper.
+    Mat4 place(const SceneObject& object);
+
+private:
+    detail::Affine remake(const SceneObject& object, std::uint64_t below);
+    // The newer of the object's and its parent's transformVersion() when the part was made: the
+    // versions come from one clock and a move or re-parent takes a fresh one, so the newer of
+    // the two changes whenever the part may have, and never matches a new object's.
+    std::uint64_t below_ = ~std::uint64_t{0};   // nothing kept yet
+    detail::Affine inGrandparent_;   // the placement in the grandparent (the world, if there is none)
 };
 
 }   // namespace platform

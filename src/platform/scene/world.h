@@ -114,6 +114,14 @@ public:
             if (!entry->removed_ && (includeInactive || entry->activeAndEnabled_))
                 out.push_back(static_cast<T*>(entry));
     }
+    // `visit(T&)` on each that findAll would list, in the same order, without listing them: a
+    // frame's thousands of draws are walked where they stand. One attached meanwhile is visited too.
+    template <class T, class F> void forEachFound(F&& visit, bool includeInactive = false) const {
+        const std::vector<Component*>& members = indexOf<T>();
+        for (std::size_t i = 0; i < members.size(); ++i)
+            if (Component* entry = members[i]; !entry->removed_ && (includeInactive || entry->activeAndEnabled_))
+                visit(*static_cast<T*>(entry));
+    }
     SceneObject* findByPath(std::string_view path) const;   // "root/child/grandchild" by names
     std::string pathOf(const SceneObject& object) const;
     std::size_t objectCount() const { return objectCount_; }
@@ -126,6 +134,7 @@ public:
 private:
     friend class SceneObject;
     friend class Component;
+    friend class KeptPlacement;
     // The components of one queried type (derived types included), in creation order. Built from
     // every component on the first query for the type, then kept up to date as components are
     // attached and compacted away, so counting the members of a group scans the group, not the scene.
@@ -160,9 +169,11 @@ private:
         std::uint64_t clock = 0;   // the transform clock when the chain was last checked
         Placement placement;
         bool inverseKnown = false;   // the placement's inverse, made when first asked for
-        Mat4 inverse{1};
+        bool matrixKnown = false;   // the placement as a matrix, the same
+        Mat4 inverse{1}, matrix{1};
     };
-    const Placement& placementOf(const SceneObject& object) const;   // valid until the next call
+    const Placement& placementOf(const SceneObject& object) const { return placementOf(object, placementCache_); }
+    const Placement& placementOf(const SceneObject& object, PlacementCache& cache) const;   // valid until the next call
     const Mat4& inverseOfPlacement(const SceneObject& object) const;   // the same, world to object
     struct Doomed {
         ObjectId id;
@@ -199,6 +210,7 @@ private:
     ObjectList roots_;
     mutable std::deque<TypeIndex> typeIndexes_;   // a deque: indexes never move once built
     mutable PlacementCache placementCache_;   // placementOf's one remembered chain
+    mutable PlacementCache anchorCache_;   // the same for KeptPlacement's grandparents
     // The per-frame and fixed-step passes hold started components only, ordered by their key:
     // the input readers first, then creation order. A component that never comes to life (the
     // inactive looks and effects of every character) costs the passes nothing.
