@@ -340,9 +340,12 @@ struct Renderer::Impl {
     // whose round parts would cost more vertices than the pixels they cover.
     int detailFor(Vec3 centre, float height) const {
         const float depth = glm::dot(centre - cameraPosition, cameraForward);
-        const float pixels = depth > 0.01f ? height * pixelsPerUnit / depth : 1e9f;
+        if (depth <= 0.01f) return 0;
+        // Its height in pixels is tall / depth: compared as tall against a threshold times the
+        // depth, with no division for each of thousands.
+        const float tall = height * pixelsPerUnit;
         int detail = 0;
-        while (detail < kRigDetailLevels - 1 && pixels < kRigDetailPixels[detail]) ++detail;
+        while (detail < kRigDetailLevels - 1 && tall < kRigDetailPixels[detail] * depth) ++detail;
         return detail;
     }
 
@@ -350,15 +353,15 @@ struct Renderer::Impl {
         if (r.dissolve >= 0.999f) return;
         const RigPass::Model* m = rigs.model(r.rig);
         if (!m) return;
-        const float size = std::sqrt(
-            std::max({glm::dot(Vec3(r.model[0]), Vec3(r.model[0])), glm::dot(Vec3(r.model[1]), Vec3(r.model[1])),
-                      glm::dot(Vec3(r.model[2]), Vec3(r.model[2]))}));
-        const Vec3 centre = Vec3(r.model * Vec4(m->boundsCentre, 1));
+        const Vec3 x(r.model[0]), y(r.model[1]), z(r.model[2]);
+        const float size = std::sqrt(std::max({glm::dot(x, x), glm::dot(y, y), glm::dot(z, z)}));
+        const Vec3 centre = Vec3(r.model[3]) + x * m->boundsCentre.x + y * m->boundsCentre.y + z * m->boundsCentre.z;
         if (hidden(centre, m->boundsRadius * size, true)) return;
         const int detail = detailFor(centre, m->height * size);
-        if (!rigs.add(r.rig, *m, detail, r.clip, r.time, r.model, r.dissolve)) return;
+        if (!rigs.add(r.rig, *m, detail, r.clip, r.time, r.model, r.dissolve,
+                      r.blobShadow ? m->shadowRadius * size : 0.0f))
+            return;
         ++rigsDrawn;
-        if (r.blobShadow) rigs.addShadow(Vec3(r.model[3]), m->shadowRadius * size, 0.40f * (1 - r.dissolve));
     }
 
     void addWorldText(const WorldTextDraw& t) {
