@@ -296,7 +296,9 @@ TEST(Rig, AClipsFramesBlend) {
     const RigModelId twoBones = RigLibrary::addModel(thin);
     Frame f = streetFrame();
     f.rigs.clear();
-    f.rigs.push_back({Mat4(1.0f), twoBones, moving, 0, 0, false});
+    RigDraw& thinDraw = f.rigs.emplace_back();
+    thinDraw.rig = twoBones;
+    thinDraw.clip = moving;
     draw(f);
     EXPECT_EQ(Gpu::get().renderer->stats().rigs, 0);
 }
@@ -519,13 +521,13 @@ TEST(CharacterRenderer, DissolvesAndHoldsTheBannerPerItsObject) {
     // Where it stands is kept while neither it nor an ancestor moved, and follows either at once.
     leader.setPosition({1, 0, 2});
     collectFrame(w.world, f);
-    EXPECT_EQ(Vec3(f.rigs[0].model[3]), Vec3(1, 0, 2));
+    EXPECT_EQ(f.rigs[0].model.translation(), Vec3(1, 0, 2));
     skin.object().setLocalPosition({0, 0.5f, 0});
     collectFrame(w.world, f);
-    EXPECT_EQ(Vec3(f.rigs[0].model[3]), Vec3(1, 0.5f, 2));
+    EXPECT_EQ(f.rigs[0].model.translation(), Vec3(1, 0.5f, 2));
     SceneObject& cart = w.world.createObject("Cart");
     cart.setPosition({-3, 0, 0});
     leader.setParent(&cart, false);
     collectFrame(w.world, f);
-    EXPECT_EQ(Vec3(f.rigs[0].model[3]), Vec3(-2, 0.5f, 2)) << "a new ancestor moves it";
+    EXPECT_EQ(f.rigs[0].model.translation(), Vec3(-2, 0.5f, 2)) << "a new ancestor moves it";
 }

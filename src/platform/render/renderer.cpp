@@ -83,7 +83,12 @@ struct Renderer::Impl {
     std::vector<Font::PlacedGlyph> glyphs;
     Mat4 viewProj{1.0f};
     Vec3 cameraPosition{0};
-    Vec4 frustum[6];   // this frame's view planes, normalised (see build)
+    // This frame's view planes (see build) a component at a time, padded to eight with planes
+    // nothing is outside: thousands of spheres are each tested against all at once, with no branch
+    // for each plane.
+    struct Planes {
+        float x[8], y[8], z[8], w[8];
+    } planes{};
     float fogEnd = 160;
     bool groundDrawn = false;
     Vec3 cameraRight{1, 0, 0}, cameraUp{0, 1, 0}, cameraForward{0, 0, 1};
@@ -292,8 +297,11 @@ struct Renderer::Impl {
     // it whole while it stands below the eye in front of ground just as fogged (the far end of a
     // long view); `fogged`: what lies in it takes the fog.
     bool hidden(Vec3 centre, float radius, bool fogged) const {
-        for (const Vec4& plane : frustum)
-            if (glm::dot(Vec3(plane), centre) + plane.w < -radius) return true;
+        float nearest = std::numeric_limits<float>::max();
+        for (int i = 0; i < 8; ++i)
+            nearest = std::min(nearest, planes.x[i] * centre.x + planes.y[i] * centre.y + planes.z[i] * centre.z +
+                                            planes.w[i] + radius);
+        if (nearest < 0) return true;
         if (!fogged || !groundDrawn || centre.y + radius >= cameraPosition.y) return false;
         const float reach = fogEnd + radius;   // farther than this from the eye: wholly in the fog
         return glm::dot(centre - cameraPosition, centre - cameraPosition) > reach * reach;
@@ -353,9 +361,10 @@ struct Renderer::Impl {
         if (r.dissolve >= 0.999f) return;
         const RigPass::Model* m = rigs.model(r.rig);
         if (!m) return;
-        const Vec3 x(r.model[0]), y(r.model[1]), z(r.model[2]);
-        const float size = std::sqrt(std::max({glm::dot(x, x), glm::dot(y, y), glm::dot(z, z)}));
-        const Vec3 centre = Vec3(r.model[3]) + x * m->boundsCentre.x + y * m->boundsCentre.y + z * m->boundsCentre.z;
+        const Vec4* rows = r.model.rows;
+        const Vec4 axes = rows[0] * rows[0] + rows[1] * rows[1] + rows[2] * rows[2];   // squared axis lengths
+        const float size = std::sqrt(std::max({axes.x, axes.y, axes.z}));
+        const Vec3 centre = r.model.apply(m->boundsCentre);
         if (hidden(centre, m->boundsRadius * size, true)) return;
         const int detail = detailFor(centre, m->height * size);
         if (!rigs.add(r.rig, *m, detail, r.clip, r.time, r.model, r.dissolve,
@@ -569,6 +578,7 @@ struct Renderer::Impl {
                                      std::max(0.01f, cam.nearPlane), std::max(cam.nearPlane + 1.0f, cam.farPlane));
         viewProj = proj * view;
         // The view's six planes (left, right, bottom, top, near, far), inside where positive.
+        Vec4 frustum[6];
         for (int i = 0; i < 3; ++i) {
             const Vec4 row{viewProj[0][i], viewProj[1][i], viewProj[2][i], viewProj[3][i]};
             const Vec4 w{viewProj[0][3], viewProj[1][3], viewProj[2][3], viewProj[3][3]};
@@ -576,6 +586,10 @@ struct Renderer::Impl {
             frustum[2 * i + 1] = w - row;
         }
         for (Vec4& plane : frustum) plane /= std::max(glm::length(Vec3(plane)), 1e-12f);   // distances in units
+        for (int i = 0; i < 8; ++i) {
+            const Vec4 p = i < 6 ? frustum[i] : Vec4(0, 0, 0, std::numeric_limits<float>::max());
+            planes.x[i] = p.x, planes.y[i] = p.y, planes.z[i] = p.z, planes.w[i] = p.w;
+        }
         fogEnd = std::max(f.env.fogStart + 0.01f, f.env.fogEnd);
         groundDrawn = f.env.ground.a > 0;
         cameraPosition = cam.position;

@@ -43,10 +43,10 @@ public:
         if (id < models_.size() && models_[id].usable) return &models_[id];
         return uploadModel(id);
     }
-    // One instance of `model` at `detail`, placed by the affine `world`, posed by `clip` at `time`,
+    // One instance of `model` at `detail`, placed by `world`, posed by `clip` at `time`,
     // with a blob shadow of `shadowRadius` under it (0: none); false when the clip is gone or has
     // fewer bones than the model.
-    bool add(RigModelId id, const Model& model, int detail, RigClipId clipId, float time, const Mat4& world,
+    bool add(RigModelId id, const Model& model, int detail, RigClipId clipId, float time, const RigPlacement& world,
              float dissolve, float shadowRadius) {
         const Clip* c = clip(clipId);
         if (!c || c->boneCount < model.boneCount) return false;
@@ -55,7 +55,7 @@ public:
         std::vector<Instance>& batch = batches_[b];
         if (batch.empty()) usedBatches_.push_back(b);
         Instance& i = batch.emplace_back();
-        for (int r = 0; r < 3; ++r) i.rows[r] = Vec4(world[0][r], world[1][r], world[2][r], world[3][r]);
+        for (int r = 0; r < 3; ++r) i.rows[r] = world.rows[r];
         i.pose = Vec4(float(c->headerTexel), std::isfinite(time) ? time : 0.0f, std::max(0.0f, dissolve), shadowRadius);
         ++instanceCount_;
         return true;
