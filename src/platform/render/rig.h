@@ -101,9 +101,7 @@ struct RigPlacement {
         const Vec4 q(p, 1);
         return {glm::dot(rows[0], q), glm::dot(rows[1], q), glm::dot(rows[2], q)};
     }
-    Mat4 matrix() const {
-        return Mat4(Vec4(axis(0), 0), Vec4(axis(1), 0), Vec4(axis(2), 0), Vec4(translation(), 1));
-    }
+    Mat4 matrix() const { return Mat4(Vec4(axis(0), 0), Vec4(axis(1), 0), Vec4(axis(2), 0), Vec4(translation(), 1)); }
 };
 
 // A rigged model to draw: which one, where, and its clip at what time. One cache line each: a

@@ -93,8 +93,9 @@ void RigPass::forgetReleased() {
 
 void RigPass::clear() {
     if (RigLibrary::releases() != releases_) forgetReleased();
-    for (std::uint32_t b : usedBatches_) batches_[b].clear();
+    for (std::uint32_t b : usedBatches_) batches_[b] = Batch{};
     usedBatches_.clear();
+    pending_.clear();
     instanceCount_ = 0;
 }
 
@@ -200,15 +201,38 @@ const RigPass::Clip* RigPass::uploadClip(RigClipId id) {
 
 void RigPass::upload() {
     if (instanceCount_ == 0) return;
-    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCount_ * sizeof(Instance)), nullptr, GL_STREAM_DRAW);
-    std::size_t offset = 0;
+    std::uint32_t first = 0;
     for (std::uint32_t b : usedBatches_) {
-        const std::vector<Instance>& list = batches_[b];
-        glBufferSubData(GL_ARRAY_BUFFER, GLintptr(offset * sizeof(Instance)),
-                        GLsizeiptr(list.size() * sizeof(Instance)), list.data());
-        offset += list.size();
+        batches_[b].first = first;
+        first += batches_[b].count;
     }
+    const auto bytes = GLsizeiptr(instanceCount_ * sizeof(Instance));
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    Instance* out = nullptr;
+#ifndef __EMSCRIPTEN__   // WebGL maps no buffer: there the instances are laid out here and copied
+    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+    out = static_cast<Instance*>(
+        glMapBufferRange(GL_ARRAY_BUFFER, 0, bytes, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
+#endif
+    const bool mapped = out != nullptr;
+    if (!mapped) {
+        staging_.resize(std::size_t(instanceCount_));
+        out = staging_.data();
+    }
+    // Each batch's cursor runs from its first instance; the counts are made again by clear.
+    for (std::uint32_t b : usedBatches_) batches_[b].count = batches_[b].first;
+    for (const Pending& p : pending_) {
+        Instance& i = out[batches_[p.batch].count++];
+        i.rows[0] = p.world->rows[0];
+        i.rows[1] = p.world->rows[1];
+        i.rows[2] = p.world->rows[2];
+        i.pose = p.pose;
+    }
+    for (std::uint32_t b : usedBatches_) batches_[b].count -= batches_[b].first;
+    if (mapped)
+        glUnmapBuffer(GL_ARRAY_BUFFER);
+    else
+        glBufferData(GL_ARRAY_BUFFER, bytes, out, GL_STREAM_DRAW);
 }
 
 int RigPass::draw() {
@@ -220,14 +244,13 @@ int RigPass::draw() {
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_CULL_FACE);   // every part of a rig is a closed shape
     int calls = 0;
-    std::size_t offset = 0;
     for (std::uint32_t b : usedBatches_) {
         const Model& m = models_[b / kRigDetailLevels];
         const int detail = int(b % kRigDetailLevels);
-        const std::size_t n = batches_[b].size();
+        const std::size_t n = batches_[b].count;
         glBindVertexArray(m.vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-        const std::size_t base = offset * sizeof(Instance);
+        const std::size_t base = std::size_t(batches_[b].first) * sizeof(Instance);
         for (int c = 0; c < 4; ++c)
             glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                                   reinterpret_cast<void*>(base + c * sizeof(Vec4)));
@@ -235,7 +258,6 @@ int RigPass::draw() {
                                 reinterpret_cast<void*>(std::size_t(m.first[detail]) * sizeof(std::uint32_t)),
                                 GLsizei(n));
         ++calls;
-        offset += n;
     }
     glBindVertexArray(0);
     return calls;

@@ -45,23 +45,23 @@ public:
     }
     // One instance of `model` at `detail`, placed by `world`, posed by `clip` at `time`,
     // with a blob shadow of `shadowRadius` under it (0: none); false when the clip is gone or has
-    // fewer bones than the model.
+    // fewer bones than the model. `world` is read again by upload: it must stay put until then.
     bool add(RigModelId id, const Model& model, int detail, RigClipId clipId, float time, const RigPlacement& world,
              float dissolve, float shadowRadius) {
         const Clip* c = clip(clipId);
         if (!c || c->boneCount < model.boneCount) return false;
         const std::uint32_t b = id * kRigDetailLevels + std::uint32_t(detail);
         if (b >= batches_.size()) batches_.resize(b + 1);
-        std::vector<Instance>& batch = batches_[b];
-        if (batch.empty()) usedBatches_.push_back(b);
-        Instance& i = batch.emplace_back();
-        for (int r = 0; r < 3; ++r) i.rows[r] = world.rows[r];
-        i.pose = Vec4(float(c->headerTexel), std::isfinite(time) ? time : 0.0f, std::max(0.0f, dissolve), shadowRadius);
+        if (batches_[b].count++ == 0) usedBatches_.push_back(b);
+        pending_.push_back(
+            {&world, b,
+             Vec4(float(c->headerTexel), std::isfinite(time) ? time : 0.0f, std::max(0.0f, dissolve), shadowRadius)});
         ++instanceCount_;
         return true;
     }
     int instanceCount() const { return instanceCount_; }
-    // Hands the frame's instances to GL.
+    // Writes the frame's instances into GL's buffer, batch after batch: once each, where the GPU
+    // reads them.
     void upload();
     // Draws each batch; the caller has set the program's lighting. Returns the draw calls made.
     int draw();
@@ -99,9 +99,21 @@ private:
     std::uint64_t releases_ = 0;
     std::vector<Model> models_;   // by id: ids are small and never reused
     std::vector<Clip> clips_;
-    // Instances by model id and detail level: batches_[id * kRigDetailLevels + detail].
-    std::vector<std::vector<Instance>> batches_;
+    // This frame's instances by model id and detail level, batches_[id * kRigDetailLevels + detail]:
+    // how many, and where they start in the instance buffer.
+    struct Batch {
+        std::uint32_t count = 0, first = 0;
+    };
+    std::vector<Batch> batches_;
     std::vector<std::uint32_t> usedBatches_;   // the batches with instances this frame, in first-use order
+    // The instances as added: their batch, and all but the placement, read where it is at upload.
+    struct Pending {
+        const RigPlacement* world;
+        std::uint32_t batch;
+        Vec4 pose;
+    };
+    std::vector<Pending> pending_;
+    std::vector<Instance> staging_;   // where GL's buffer cannot be written in place (the page)
     int instanceCount_ = 0;
     bool warnedFull_ = false;
 };
