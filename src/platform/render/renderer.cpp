@@ -87,7 +87,7 @@ struct Renderer::Impl {
     // nothing is outside: thousands of spheres are each tested against all at once, with no branch
     // for each plane.
     struct Planes {
-        float x[8], y[8], z[8], w[8];
+        Vec4 x[2], y[2], z[2], w[2];   // planes 0-3, then 4-7
     } planes{};
     float fogEnd = 160;
     bool groundDrawn = false;
@@ -297,11 +297,9 @@ struct Renderer::Impl {
     // it whole while it stands below the eye in front of ground just as fogged (the far end of a
     // long view); `fogged`: what lies in it takes the fog.
     bool hidden(Vec3 centre, float radius, bool fogged) const {
-        float nearest = std::numeric_limits<float>::max();
-        for (int i = 0; i < 8; ++i)
-            nearest = std::min(nearest, planes.x[i] * centre.x + planes.y[i] * centre.y + planes.z[i] * centre.z +
-                                            planes.w[i] + radius);
-        if (nearest < 0) return true;
+        const Vec4 d = glm::min(planes.x[0] * centre.x + planes.y[0] * centre.y + planes.z[0] * centre.z + planes.w[0],
+                                planes.x[1] * centre.x + planes.y[1] * centre.y + planes.z[1] * centre.z + planes.w[1]);
+        if (std::min(std::min(d.x, d.y), std::min(d.z, d.w)) < -radius) return true;
         if (!fogged || !groundDrawn || centre.y + radius >= cameraPosition.y) return false;
         const float reach = fogEnd + radius;   // farther than this from the eye: wholly in the fog
         return glm::dot(centre - cameraPosition, centre - cameraPosition) > reach * reach;
@@ -588,7 +586,8 @@ struct Renderer::Impl {
         for (Vec4& plane : frustum) plane /= std::max(glm::length(Vec3(plane)), 1e-12f);   // distances in units
         for (int i = 0; i < 8; ++i) {
             const Vec4 p = i < 6 ? frustum[i] : Vec4(0, 0, 0, std::numeric_limits<float>::max());
-            planes.x[i] = p.x, planes.y[i] = p.y, planes.z[i] = p.z, planes.w[i] = p.w;
+            planes.x[i / 4][i % 4] = p.x, planes.y[i / 4][i % 4] = p.y, planes.z[i / 4][i % 4] = p.z;
+            planes.w[i / 4][i % 4] = p.w;
         }
         fogEnd = std::max(f.env.fogStart + 0.01f, f.env.fogEnd);
         groundDrawn = f.env.ground.a > 0;
