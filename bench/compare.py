@@ -12,7 +12,9 @@ and their ratios, with the date, the machine and its load at the start and the e
     bench/compare.py --n --rounds 5          # the start-up figures only
 
 Our side is the build in ./build (or --build DIR), built as Release. The engine's body-per-leader
-layouts are slow at large N: above 20,000 they run --big-frames measured frames instead of 2,000.
+layouts are slow at large N: above 20,000 they run --big-frames measured frames instead of 2,000, and
+so does ours beside them (its boxes then lie along the shorter road, as the engine's do); ours also runs
+its 2,000 frames there, for its own figure.
 """
 import argparse
 import json
@@ -49,11 +51,11 @@ def machine():
     return "%s, %d cores" % (model, os.cpu_count() or 0)
 
 
-def ours_crowd(build, n):
-    """Our CrowdWorkload/n: median frame in ms, entries per frame, peak memory in MB."""
+def ours_crowd(build, n, frames):
+    """Our CrowdWorkload/n over `frames` measured frames: median frame in ms, entries per frame, peak memory in MB."""
     exe = os.path.join(build, "bench", "bench_crowd_frame")
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
-        r = subprocess.run(["/usr/bin/time", "-f", "%M", exe, "--benchmark_filter=^CrowdWorkload/%d/" % n,
+        r = subprocess.run(["/usr/bin/time", "-f", "%M", exe, "--benchmark_filter=^CrowdWorkload/%d/frames:%d/" % (n, frames),
                             "--benchmark_out=" + out.name, "--benchmark_out_format=json"],
                            capture_output=True, text=True)
         if r.returncode != 0:
@@ -180,16 +182,21 @@ def keep(key, value, line):
 for round_ in range(1, args.rounds + 1):
     print("round %d (load %s)" % (round_, load()), flush=True)
     for n in args.n:
-        o = ours_crowd(args.build, n)
+        frames = 2000 if n <= 20000 else args.big_frames
+        if frames != 2000:
+            o = ours_crowd(args.build, n, 2000)
+            keep(("ours_2000", n), o, "ours           N=%-6d %8.4f ms  entries/frame %6.2f  (2,000 frames)" %
+                 (n, o["ms"], o["entries"]))
+        o = ours_crowd(args.build, n, frames)
         keep(("ours", n), o, "ours           N=%-6d %8.4f ms  entries/frame %6.2f  allocs/frame %g  peak %.1f MB" %
              (n, o["ms"], o["entries"], o["allocs"], o["mb"]))
-        e = engine_crowd("crowd_one_body", n, 2000 if n <= 20000 else args.big_frames)
+        e = engine_crowd("crowd_one_body", n, frames)
         keep(("one_body", n), e, "one body       N=%-6d %8.4f ms  entries/frame %6.2f" % (n, e["ms"], e["entries"]))
         if os.path.exists(os.path.join(args.web_build, "golden", "crowd_bench.js")) and n <= 20000:
             w = page_crowd(args.web_build, n)
             keep(("page", n), w, "page (node)    N=%-6d %8.4f ms  entries/frame %6.2f" % (n, w["ms"], w["entries"]))
         if not args.no_body_per_leader:
-            e = engine_crowd("crowd", n, 2000 if n <= 20000 else args.big_frames)
+            e = engine_crowd("crowd", n, frames)
             keep(("per_leader", n), e, "body a leader  N=%-6d %8.4f ms  entries/frame %6.2f" % (n, e["ms"], e["entries"]))
     if not args.no_startup:
         s = ours_startup(args.build, args.startup_runs)
@@ -216,6 +223,10 @@ for n in args.n:
     ours = med(("ours", n), "ms")
     print("  N=%-6d ours %.4f ms (%.1f ns a leader), entries/frame %.2f, peak %.1f MB" %
           (n, ours, ours * 1e6 / n, med(("ours", n), "entries"), med(("ours", n), "mb")))
+    full = med(("ours_2000", n), "ms")
+    if full is not None:
+        print("    ours over 2,000 frames: %.4f ms (%.1f ns a leader); the ratios below are over %d frames, as the"
+              " engine ran" % (full, full * 1e6 / n, args.big_frames))
     page = med(("page", n), "ms")
     if page is not None:
         print("    the page's build in node: %.4f ms, %.2fx native" % (page, page / ours))

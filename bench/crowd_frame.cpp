@@ -1,16 +1,19 @@
 // bench/crowd_frame.cpp - whole engine frames (fixed step, contacts, every behaviour's per-frame
 // call, tweens, removals; no drawing) of a crowd of leaders:
 //
-// CrowdWorkload/N: the reference crowd workload. N rival-leader prefabs (real TheLeader: skin swap,
+// CrowdWorkload/N/frames:F: the reference crowd workload, laid out as its twin in the general engine
+//   (../shared/peer), mirrored to walk along +z. N rival-leader prefabs (real TheLeader: skin swap,
 //   chase, dissolve; sphere trigger of radius 0.2 at the prefab's centre) in a square grid of
-//   ceil(sqrt(N)) columns at 0.5 m, centred on one kinematic group object that its fixed step moves
-//   10 m/s along +z. Each leader starts 0.3 m off its slot in x and z and chases the slot at 4 m/s.
-//   200 trigger boxes of 3 x 2 x 1 m: box j at x = (((j * 37) % 11) / 10 - 0.5) * W (W = columns *
-//   0.5), y = 0.5, z = 5 + (j + 0.5) * 410 / 200. An entry sets the leader's skinID to j % 3 (the
-//   stored choice is 5, so the leader keeps it and shows it) and its canDissolve to j % 2 == 1.
-//   Frame 0.02 s = exactly one fixed step; 50 warm-up frames, then the median of 2,000 frames.
-//   Counters: entries (box entries per frame), leaders, steps (fixed steps per frame), allocs (heap
-//   allocations per measured frame), skinChanges and dissolving (leaders, at the end).
+//   ceil(sqrt(N)) columns at 0.5 m, its first row on one kinematic group object that its fixed step
+//   moves 10 m/s along +z, the other rows behind. Each leader starts 0.3 m to the side of its slot
+//   and 0.3 m behind it, and chases the slot at 4 m/s. 200 trigger boxes of 3 x 2 x 1 m along the L
+//   metres the group walks in the run (L = 0.2 * (50 + F): 410 m for F = 2,000): box j at
+//   x = (((j * 37) % 11) / 10 - 0.5) * W (W = columns * 0.5), y = 0.5, z = 5 + (j + 0.5) * L / 200.
+//   An entry sets the leader's skinID to j % 3 (the stored choice is 5, so the leader keeps it and
+//   shows it) and its canDissolve to j % 2 == 1. Frame 0.02 s = exactly one fixed step; 50 warm-up
+//   frames, then the median of F frames. Counters: entries (box entries per frame over the whole
+//   run, as the twin counts them), leaders, steps (fixed steps per frame), allocs (heap allocations
+//   per measured frame), skinChanges and dissolving (leaders, at the end).
 // CrowdLevel/N: the third crowd level played by its win script from the loader, N leaders added to
 //   the group on the level's first frame (rows of 15 at 0.2 m behind it); frame 1/60 s; median frame from then until
 //   the win panel (or the script's end). Counters: joins, deaths, entries (contact begins per frame), won.
@@ -77,7 +80,8 @@ using crowd_workload::quietServices;
 
 void CrowdWorkload(benchmark::State& state) {
     for (auto _ : state) {
-        const crowd_workload::Result r = crowd_workload::run(int(state.range(0)), [] { return gAllocations; });
+        const crowd_workload::Result r = crowd_workload::run(
+            int(state.range(0)), [] { return gAllocations; }, int(state.range(1)));
         if (!r.error.empty()) {
             state.SkipWithError(r.error.c_str());
             return;
@@ -179,12 +183,16 @@ void CrowdLevel(benchmark::State& state) {
 
 }   // namespace
 
+// The engine's twin runs 200 measured frames above 20,000 leaders (bench/compare.py): so does the
+// second 100,000, the same workload beside it.
 BENCHMARK(CrowdWorkload)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(5000)
-    ->Arg(20000)
-    ->Arg(100000)
+    ->ArgNames({"", "frames"})
+    ->Args({100, 2000})
+    ->Args({1000, 2000})
+    ->Args({5000, 2000})
+    ->Args({20000, 2000})
+    ->Args({100000, 2000})
+    ->Args({100000, 200})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

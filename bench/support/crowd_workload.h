@@ -66,13 +66,16 @@ struct WorkloadBox : platform::Behaviour {
     }
 };
 
-// Builds and runs the workload with `leaders` leaders; `allocations` reads the process's count of
-// heap allocations (none: not counted).
-inline Result run(int leaders, const std::function<std::size_t()>& allocations = {}) {
+// Builds and runs the workload with `leaders` leaders over `measured` frames after the warm-up;
+// `allocations` reads the process's count of heap allocations (none: not counted).
+inline Result run(int leaders, const std::function<std::size_t()>& allocations = {}, int measured = 2000) {
     using namespace platform;
     using Clock = std::chrono::steady_clock;
     using crowd::TheLeader;
-    constexpr int kWarmUp = 50, kMeasured = 2000, kBoxes = 200;
+    constexpr int kWarmUp = 50, kBoxes = 200;
+    const int kMeasured = std::max(1, measured);
+    // The boxes lie along the road the group walks in the whole run, as in the general engine's twin.
+    const float road = 10.0f * float(kWarmUp + kMeasured) / 50;
     Result result;
     Engine::resetClassWideState();
     Random::seed(1);
@@ -102,16 +105,16 @@ inline Result run(int leaders, const std::function<std::size_t()>& allocations =
     original.getComponent<TheLeader>()->chaseSpeed = 4;
     original.getComponent<SphereCollider>()->radius = 0.2f;
 
+    // The grid as the engine's twin lays it: the first row on the group, the others behind it, and
+    // each leader starting 0.3 m to the side of its slot and 0.3 m behind it.
     const int columns = int(std::ceil(std::sqrt(double(leaders))));
-    const int rows = (leaders + columns - 1) / columns;
     const float width = columns * 0.5f;
     std::vector<TheLeader*> all;
     for (int i = 0; i < leaders; ++i) {
-        const Vec3 slotAt{(float(i % columns) - (columns - 1) * 0.5f) * 0.5f, 0,
-                          -(float(i / columns) - (rows - 1) * 0.5f) * 0.5f};
+        const Vec3 slotAt{float(i % columns) * 0.5f - width * 0.5f, 0, -float(i / columns) * 0.5f};
         SceneObject& slot = world.createObject("slot", &group);
         slot.setLocalPosition(slotAt);
-        SceneObject& leader = world.clone(original, slotAt + Vec3(0.3f, 0, 0.3f), &group);
+        SceneObject& leader = world.clone(original, slotAt + Vec3(0.3f, 0, -0.3f), &group);
         leader.setActive(true);
         TheLeader& l = *leader.getComponent<TheLeader>();
         l.setPlayerToAttack(slot);
@@ -121,7 +124,7 @@ inline Result run(int leaders, const std::function<std::size_t()>& allocations =
     long entries = 0;
     for (int j = 0; j < kBoxes; ++j) {
         SceneObject& box = world.createObject("box");
-        box.setPosition({((float((j * 37) % 11) / 10) - 0.5f) * width, 0.5f, 5 + (j + 0.5f) * 410.0f / kBoxes});
+        box.setPosition({((float((j * 37) % 11) / 10) - 0.5f) * width, 0.5f, 5 + (j + 0.5f) * road / kBoxes});
         BoxCollider& collider = world.addComponent<BoxCollider>(box);
         collider.size = {3, 2, 1};
         collider.isTrigger = true;
@@ -133,7 +136,7 @@ inline Result run(int leaders, const std::function<std::size_t()>& allocations =
     for (int f = 0; f < kWarmUp; ++f) engine.frame(0.02f);
     std::vector<double> times;
     times.reserve(kMeasured);
-    const long entriesBefore = entries, stepsBefore = walker.steps;
+    const long stepsBefore = walker.steps;
     const std::size_t allocationsBefore = allocations ? allocations() : 0;
     for (int f = 0; f < kMeasured; ++f) {
         const auto t0 = Clock::now();
@@ -142,7 +145,8 @@ inline Result run(int leaders, const std::function<std::size_t()>& allocations =
     }
     const std::size_t allocated = (allocations ? allocations() : 0) - allocationsBefore;
     result.medianSeconds = median(times);
-    result.entriesPerFrame = double(entries - entriesBefore) / kMeasured;
+    // Over the whole run, warm-up included, as the engine's twin counts them.
+    result.entriesPerFrame = double(entries) / (kWarmUp + kMeasured);
     result.stepsPerFrame = double(walker.steps - stepsBefore) / kMeasured;
     result.allocationsPerFrame = double(allocated) / kMeasured;
     for (TheLeader* l : all) {

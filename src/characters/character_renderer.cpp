@@ -73,7 +73,7 @@ void CharacterRenderer::collect(Frame& frame) const {
         r.look != look || r.overlays != overlays || r.looksVersion != looksVersion())
         resolveRig(holdsBanner, state);
     RigDraw& d = frame.rigs.emplace_back();
-    d.model = placed_.place(self);
+    placed_.place(self, d.model.rows);
     d.rig = r.model;
     d.clip = r.clip;
     d.time = animator ? animator->stateTime() : static_cast<float>(Time::time);

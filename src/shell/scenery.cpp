@@ -377,7 +377,11 @@ void PropField::collect(Frame& frame) const {
             frame.shadows.push_back({{p.foot.x, p.foot.y + 0.005f, p.foot.z}, p.shadowRadius, 0.3f});
         if (p.character >= 0) {
             const Person& person = people[p.character];
-            frame.rigs.push_back({person.model, person.rig, person.cheer, now + person.phase, 0, true});
+            render::RigDraw& d = frame.rigs.emplace_back();
+            d.model = person.model;
+            d.rig = person.rig;
+            d.clip = person.cheer;
+            d.time = now + person.phase;
         }
     }
 }

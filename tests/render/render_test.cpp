@@ -296,7 +296,9 @@ TEST(Rig, AClipsFramesBlend) {
     const RigModelId twoBones = RigLibrary::addModel(thin);
     Frame f = streetFrame();
     f.rigs.clear();
-    f.rigs.push_back({Mat4(1.0f), twoBones, moving, 0, 0, false});
+    RigDraw& thinDraw = f.rigs.emplace_back();
+    thinDraw.rig = twoBones;
+    thinDraw.clip = moving;
     draw(f);
     EXPECT_EQ(Gpu::get().renderer->stats().rigs, 0);
 }
@@ -519,21 +521,21 @@ TEST(CharacterRenderer, DissolvesAndHoldsTheBannerPerItsObject) {
     // Where it stands is kept while neither it nor an ancestor moved, and follows either at once.
     leader.setPosition({1, 0, 2});
     collectFrame(w.world, f);
-    EXPECT_EQ(Vec3(f.rigs[0].model[3]), Vec3(1, 0, 2));
+    EXPECT_EQ(f.rigs[0].model.translation(), Vec3(1, 0, 2));
     skin.object().setLocalPosition({0, 0.5f, 0});
     collectFrame(w.world, f);
-    EXPECT_EQ(Vec3(f.rigs[0].model[3]), Vec3(1, 0.5f, 2));
+    EXPECT_EQ(f.rigs[0].model.translation(), Vec3(1, 0.5f, 2));
     SceneObject& cart = w.world.createObject("Cart");
     cart.setPosition({-3, 0, 0});
     leader.setParent(&cart, false);
     collectFrame(w.world, f);
-    EXPECT_EQ(Vec3(f.rigs[0].model[3]), Vec3(-2, 0.5f, 2)) << "a new ancestor moves it";
+    EXPECT_EQ(f.rigs[0].model.translation(), Vec3(-2, 0.5f, 2)) << "a new ancestor moves it";
     cart.setPosition({-3, 0, 4});   // the group walks, its members stand in it
     collectFrame(w.world, f);
-    EXPECT_EQ(Vec3(f.rigs[0].model[3]), Vec3(-2, 0.5f, 6));
+    EXPECT_EQ(f.rigs[0].model.translation(), Vec3(-2, 0.5f, 6));
     SceneObject& road = w.world.createObject("Road");
     cart.setParent(&road);
     road.setPosition({0, 1, 0});
     collectFrame(w.world, f);
-    EXPECT_EQ(Vec3(f.rigs[0].model[3]), Vec3(-2, 1.5f, 6)) << "and so does one above the group";
+    EXPECT_EQ(f.rigs[0].model.translation(), Vec3(-2, 1.5f, 6)) << "and so does one above the group";
 }

@@ -364,12 +364,14 @@ TEST(KeptPlacement, FollowsEveryChangeOnTheChain) {
         auto expectPlaced = [&](const char* when) {
             SCOPED_TRACE(when);
             for (int i = 0; i < 2; ++i) {   // the second time from what was kept
-                const Mat4 got = kept.place(self), want = self.localToWorld();
-                const Mat4 otherGot = otherKept.place(otherSelf), otherWant = otherSelf.localToWorld();
-                for (int col = 0; col < 4; ++col)
-                    for (int row = 0; row < 4; ++row) {
-                        EXPECT_NEAR(got[col][row], want[col][row], 1e-5f) << col << "," << row;
-                        EXPECT_NEAR(otherGot[col][row], otherWant[col][row], 1e-5f) << col << "," << row;
+                Vec4 got[3], otherGot[3];
+                kept.place(self, got);
+                otherKept.place(otherSelf, otherGot);
+                const Mat4 want = self.localToWorld(), otherWant = otherSelf.localToWorld();
+                for (int row = 0; row < 3; ++row)
+                    for (int col = 0; col < 4; ++col) {
+                        EXPECT_NEAR(got[row][col], want[col][row], 1e-5f) << row << "," << col;
+                        EXPECT_NEAR(otherGot[row][col], otherWant[col][row], 1e-5f) << row << "," << col;
                     }
             }
         };
@@ -385,8 +387,13 @@ TEST(KeptPlacement, ANewGrandparentWhereAnOldOneLayIsPlacedAnew) {
     TestWorld w;
     SceneObject* group = &w.object("group", {0, 0, 5});
     SceneObject* self = &w.world.createObject("self", &w.world.createObject("leader", group));
+    auto translation = [](KeptPlacement& kept, const SceneObject& o) {
+        Vec4 rows[3];
+        kept.place(o, rows);
+        return Vec3(rows[0].w, rows[1].w, rows[2].w);
+    };
     KeptPlacement kept;
-    EXPECT_EQ(Vec3(kept.place(*self)[3]), Vec3(0, 0, 5));
+    EXPECT_EQ(translation(kept, *self), Vec3(0, 0, 5));
     w.world.destroy(*group);
     w.frame();   // removed, and its memory free for the next object
     for (int i = 0; i < 64; ++i) {   // until an object is built where the old group was
@@ -395,7 +402,7 @@ TEST(KeptPlacement, ANewGrandparentWhereAnOldOneLayIsPlacedAnew) {
         self = &w.world.createObject("self", &w.world.createObject("leader", &made));
         // The keeper of a new character starts anew, and the grandparent's shared placement too.
         KeptPlacement fresh;
-        EXPECT_EQ(Vec3(fresh.place(*self)[3]), Vec3(0, 0, -3));
+        EXPECT_EQ(translation(fresh, *self), Vec3(0, 0, -3));
         return;
     }
     GTEST_SKIP() << "no object was built in the removed group's place";

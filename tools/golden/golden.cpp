@@ -123,10 +123,10 @@ std::uint64_t sceneHash(std::string* dump) {
     for (const auto& d : frame.rigs) {
         const characters::CharacterModelSource* source = characters::characterModelSource(d.rig);
         if (!source) {
-            h.label("rig"), h.m(d.model), h.f(d.time), h.f(d.dissolve);
+            h.label("rig"), h.m(d.model.matrix()), h.f(d.time), h.f(d.dissolve);
             continue;
         }
-        character(d.model, characters::characterClipState(d.clip), d.time, d.dissolve, source->holdsBanner,
+        character(d.model.matrix(), characters::characterClipState(d.clip), d.time, d.dissolve, source->holdsBanner,
                   source->look);
     }
     for (const auto& d : frame.shadows) h.label("shadow"), h.v3(d.position), h.f(d.radius), h.f(d.strength);

@@ -83,7 +83,12 @@ struct Renderer::Impl {
     std::vector<Font::PlacedGlyph> glyphs;
     Mat4 viewProj{1.0f};
     Vec3 cameraPosition{0};
-    Vec4 frustum[6];   // this frame's view planes, normalised (see build)
+    // This frame's view planes (see build) a component at a time, padded to eight with planes
+    // nothing is outside: thousands of spheres are each tested against all at once, with no branch
+    // for each plane.
+    struct Planes {
+        Vec4 x[2], y[2], z[2], w[2];   // planes 0-3, then 4-7
+    } planes{};
     float fogEnd = 160;
     bool groundDrawn = false;
     Vec3 cameraRight{1, 0, 0}, cameraUp{0, 1, 0}, cameraForward{0, 0, 1};
@@ -292,8 +297,9 @@ struct Renderer::Impl {
     // it whole while it stands below the eye in front of ground just as fogged (the far end of a
     // long view); `fogged`: what lies in it takes the fog.
     bool hidden(Vec3 centre, float radius, bool fogged) const {
-        for (const Vec4& plane : frustum)
-            if (glm::dot(Vec3(plane), centre) + plane.w < -radius) return true;
+        const Vec4 d = glm::min(planes.x[0] * centre.x + planes.y[0] * centre.y + planes.z[0] * centre.z + planes.w[0],
+                                planes.x[1] * centre.x + planes.y[1] * centre.y + planes.z[1] * centre.z + planes.w[1]);
+        if (std::min(std::min(d.x, d.y), std::min(d.z, d.w)) < -radius) return true;
         if (!fogged || !groundDrawn || centre.y + radius >= cameraPosition.y) return false;
         const float reach = fogEnd + radius;   // farther than this from the eye: wholly in the fog
         return glm::dot(centre - cameraPosition, centre - cameraPosition) > reach * reach;
@@ -340,9 +346,12 @@ struct Renderer::Impl {
     // whose round parts would cost more vertices than the pixels they cover.
     int detailFor(Vec3 centre, float height) const {
         const float depth = glm::dot(centre - cameraPosition, cameraForward);
-        const float pixels = depth > 0.01f ? height * pixelsPerUnit / depth : 1e9f;
+        if (depth <= 0.01f) return 0;
+        // Its height in pixels is tall / depth: compared as tall against a threshold times the
+        // depth, with no division for each of thousands.
+        const float tall = height * pixelsPerUnit;
         int detail = 0;
-        while (detail < kRigDetailLevels - 1 && pixels < kRigDetailPixels[detail]) ++detail;
+        while (detail < kRigDetailLevels - 1 && tall < kRigDetailPixels[detail] * depth) ++detail;
         return detail;
     }
 
@@ -350,15 +359,16 @@ struct Renderer::Impl {
         if (r.dissolve >= 0.999f) return;
         const RigPass::Model* m = rigs.model(r.rig);
         if (!m) return;
-        const float size = std::sqrt(
-            std::max({glm::dot(Vec3(r.model[0]), Vec3(r.model[0])), glm::dot(Vec3(r.model[1]), Vec3(r.model[1])),
-                      glm::dot(Vec3(r.model[2]), Vec3(r.model[2]))}));
-        const Vec3 centre = Vec3(r.model * Vec4(m->boundsCentre, 1));
+        const Vec4* rows = r.model.rows;
+        const Vec4 axes = rows[0] * rows[0] + rows[1] * rows[1] + rows[2] * rows[2];   // squared axis lengths
+        const float size = std::sqrt(std::max({axes.x, axes.y, axes.z}));
+        const Vec3 centre = r.model.apply(m->boundsCentre);
         if (hidden(centre, m->boundsRadius * size, true)) return;
         const int detail = detailFor(centre, m->height * size);
-        if (!rigs.add(r.rig, *m, detail, r.clip, r.time, r.model, r.dissolve)) return;
+        if (!rigs.add(r.rig, *m, detail, r.clip, r.time, r.model, r.dissolve,
+                      r.blobShadow ? m->shadowRadius * size : 0.0f))
+            return;
         ++rigsDrawn;
-        if (r.blobShadow) rigs.addShadow(Vec3(r.model[3]), m->shadowRadius * size, 0.40f * (1 - r.dissolve));
     }
 
     void addWorldText(const WorldTextDraw& t) {
@@ -566,6 +576,7 @@ struct Renderer::Impl {
                                      std::max(0.01f, cam.nearPlane), std::max(cam.nearPlane + 1.0f, cam.farPlane));
         viewProj = proj * view;
         // The view's six planes (left, right, bottom, top, near, far), inside where positive.
+        Vec4 frustum[6];
         for (int i = 0; i < 3; ++i) {
             const Vec4 row{viewProj[0][i], viewProj[1][i], viewProj[2][i], viewProj[3][i]};
             const Vec4 w{viewProj[0][3], viewProj[1][3], viewProj[2][3], viewProj[3][3]};
@@ -573,6 +584,11 @@ struct Renderer::Impl {
             frustum[2 * i + 1] = w - row;
         }
         for (Vec4& plane : frustum) plane /= std::max(glm::length(Vec3(plane)), 1e-12f);   // distances in units
+        for (int i = 0; i < 8; ++i) {
+            const Vec4 p = i < 6 ? frustum[i] : Vec4(0, 0, 0, std::numeric_limits<float>::max());
+            planes.x[i / 4][i % 4] = p.x, planes.y[i / 4][i % 4] = p.y, planes.z[i / 4][i % 4] = p.z;
+            planes.w[i / 4][i % 4] = p.w;
+        }
         fogEnd = std::max(f.env.fogStart + 0.01f, f.env.fogEnd);
         groundDrawn = f.env.ground.a > 0;
         cameraPosition = cam.position;

@@ -21,6 +21,10 @@ template <class Data> struct Entries {
             log::error(std::string(what) + ": " + problem);
             return 0;
         }
+        if (next >= kRigIdLimit) {
+            log::error(std::string(what) + ": no ids are left");
+            return 0;
+        }
         const std::uint32_t id = next++;
         items[id] = std::move(data);
         return id;

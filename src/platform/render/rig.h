@@ -13,9 +13,10 @@
 namespace platform::render {
 
 // Handles of rigged models and clips; 0 is none. Ids are never reused, so a renderer that cached
-// one can tell it is gone.
+// one can tell it is gone. They stay under kRigIdLimit: a draw keeps a flag in the model id's top bit.
 using RigModelId = std::uint32_t;
 using RigClipId = std::uint32_t;
+inline constexpr std::uint32_t kRigIdLimit = 1u << 31;
 
 // One detail level of a rigged model: triangles whose vertices each carry a colour and the bone
 // they follow. Positions and normals are in the bone's own space.
@@ -83,14 +84,36 @@ struct ClipSample {
 ClipSample sampleClip(const RigClipData& clip, float time);
 ClipSample sampleClip(int frameCount, float framesPerSecond, bool loops, float time);
 
-// A rigged model to draw: which one, where, and its clip at what time.
+// Where a rigged model stands: the first three rows of its model-to-world matrix, which is affine
+// (its last row is 0 0 0 1). Laid out as the GPU reads an instance, so that a draw is copied there,
+// not transposed.
+struct RigPlacement {
+    Vec4 rows[3] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    RigPlacement() = default;
+    // From any affine matrix (implicit: a placement is what such a matrix says).
+    RigPlacement(const Mat4& m)   // NOLINT(google-explicit-constructor)
+        : rows{{m[0][0], m[1][0], m[2][0], m[3][0]},
+               {m[0][1], m[1][1], m[2][1], m[3][1]},
+               {m[0][2], m[1][2], m[2][2], m[3][2]}} {}
+    Vec3 axis(int i) const { return {rows[0][i], rows[1][i], rows[2][i]}; }   // the model's axis i in the world
+    Vec3 translation() const { return {rows[0].w, rows[1].w, rows[2].w}; }
+    Vec3 apply(Vec3 p) const {
+        const Vec4 q(p, 1);
+        return {glm::dot(rows[0], q), glm::dot(rows[1], q), glm::dot(rows[2], q)};
+    }
+    Mat4 matrix() const { return Mat4(Vec4(axis(0), 0), Vec4(axis(1), 0), Vec4(axis(2), 0), Vec4(translation(), 1)); }
+};
+
+// A rigged model to draw: which one, where, and its clip at what time. One cache line each: a
+// crowd's frame holds thousands.
 struct RigDraw {
-    Mat4 model{1.0f};   // model space to world
-    RigModelId rig = 0;
+    RigPlacement model;   // model space to world
+    RigModelId rig : 31 = 0;
+    bool blobShadow : 1 = true;
     RigClipId clip = 0;   // with fewer bones than the model, or none, the model is not drawn
     float time = 0;   // seconds into the clip
     float dissolve = 0;   // 0 whole .. 1 gone
-    bool blobShadow = true;
 };
+static_assert(sizeof(RigDraw) == 64);
 
 }   // namespace platform::render

@@ -1,12 +1,16 @@
 // src/platform/render/rig_pass.cpp - rigged models on the GPU.
 //
-// Every clip's bone matrices sit in one float texture, three texels a bone (the rows of its affine
-// matrix), each clip from the start of a row; the vertex shader fetches a vertex's bone in the two
-// frames nearest the clip time and blends them. So an instance is its world matrix and four
-// numbers, and a model at a detail level is one instanced draw however many stand in the frame.
+// Every clip sits in one float texture from the start of a row: a header the width of a bone (frame
+// count, frames a second, whether it loops, texels a frame), then its bones' matrices, three texels a
+// bone (the rows of its affine matrix), frame after frame. The vertex shader reads the header, finds
+// the two frames nearest the clip time and blends a vertex's bone between them. So an instance is
+// 64 bytes (its world matrix's three rows, the clip, the time, the dissolve and the shadow), written
+// once, and a model at a detail level is one instanced draw however many stand in the frame; the
+// blob shadows are one more, from the same buffer.
 #include "platform/render/rig_pass.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/core/log.h"
 #include "platform/render/gl_program.h"
@@ -27,7 +31,6 @@ RigPass::~RigPass() {
         glDeleteBuffers(1, &m.ibo);
     }
     glDeleteBuffers(1, &instanceBuffer_);
-    glDeleteBuffers(1, &shadowBuffer_);
     glDeleteVertexArrays(1, &shadowVao_);
     glDeleteTextures(1, &boneTexture_);
     glDeleteProgram(program_);
@@ -40,16 +43,15 @@ bool RigPass::init(std::string& error) {
     shadowProgram_ = linkProgram(shaders::kShadowVertex, shaders::kFlatFragment, "shadow", error);
     if (!shadowProgram_) return false;
     glGenBuffers(1, &instanceBuffer_);
+    // The shadows read the whole instance buffer, every batch in it one after another.
     glGenVertexArrays(1, &shadowVao_);
-    glGenBuffers(1, &shadowBuffer_);
     glBindVertexArray(shadowVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, shadowBuffer_);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(Shadow), nullptr);
-    glVertexAttribDivisor(0, 1);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 1, GL_FLOAT, GL_FALSE, sizeof(Shadow), reinterpret_cast<void*>(sizeof(Vec4)));
-    glVertexAttribDivisor(1, 1);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    for (int i = 0; i < 4; ++i) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribPointer(i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(i * sizeof(Vec4)));
+        glVertexAttribDivisor(i, 1);
+    }
     glBindVertexArray(0);
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
@@ -91,13 +93,13 @@ void RigPass::forgetReleased() {
 
 void RigPass::clear() {
     if (RigLibrary::releases() != releases_) forgetReleased();
-    for (std::uint32_t b : usedBatches_) batches_[b].clear();
+    for (std::uint32_t b : usedBatches_) batches_[b] = Batch{};
     usedBatches_.clear();
+    pending_.clear();
     instanceCount_ = 0;
-    shadows_.clear();
 }
 
-const RigPass::Model* RigPass::model(RigModelId id) {
+const RigPass::Model* RigPass::uploadModel(RigModelId id) {
     if (id < models_.size() && (models_[id].usable || models_[id].missing))
         return models_[id].usable ? &models_[id] : nullptr;
     if (id >= models_.size()) models_.resize(id + 1);
@@ -148,7 +150,7 @@ const RigPass::Model* RigPass::model(RigModelId id) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(std::uint32_t)), indices.data(),
                  GL_STATIC_DRAW);
-    for (int i = 4; i < 9; ++i) {
+    for (int i = 4; i < 8; ++i) {
         glEnableVertexAttribArray(i);
         glVertexAttribDivisor(i, 1);
     }
@@ -162,8 +164,8 @@ const RigPass::Model* RigPass::model(RigModelId id) {
     return &m;
 }
 
-const RigPass::Clip* RigPass::clip(RigClipId id) {
-    if (id < clips_.size() && (clips_[id].firstTexel >= 0 || clips_[id].bad))
+const RigPass::Clip* RigPass::uploadClip(RigClipId id) {
+    if (id < clips_.size() && (clips_[id].headerTexel >= 0 || clips_[id].bad))
         return clips_[id].bad ? nullptr : &clips_[id];
     if (id >= clips_.size()) clips_.resize(id + 1);
     Clip& c = clips_[id];
@@ -172,7 +174,7 @@ const RigPass::Clip* RigPass::clip(RigClipId id) {
         c.bad = true;
         return nullptr;
     }
-    const int texels = data->boneCount * 3 * data->frameCount;
+    const int texels = 3 + data->boneCount * 3 * data->frameCount;
     const int rows = (texels + kBoneTextureWidth - 1) / kBoneTextureWidth;
     if (usedRows_ + rows > boneRows_) growBoneTexture(std::max(boneRows_ * 2, usedRows_ + rows));
     if (usedRows_ + rows > boneRows_) {
@@ -182,53 +184,55 @@ const RigPass::Clip* RigPass::clip(RigClipId id) {
         return nullptr;
     }
     float* out = boneTexels_.data() + std::size_t(usedRows_) * kBoneTextureWidth * 4;
+    const float header[12] = {float(data->frameCount), data->framesPerSecond, data->loops ? 1.0f : 0.0f,
+                              float(data->boneCount * 3)};
+    out = std::copy(std::begin(header), std::end(header), out);
     for (const Mat4& m : data->matrices)
         for (int r = 0; r < 3; ++r)
             for (int col = 0; col < 4; ++col) *out++ = m[col][r];
     glBindTexture(GL_TEXTURE_2D, boneTexture_);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, usedRows_, kBoneTextureWidth, rows, GL_RGBA, GL_FLOAT,
                     boneTexels_.data() + std::size_t(usedRows_) * kBoneTextureWidth * 4);
-    c.firstTexel = usedRows_ * kBoneTextureWidth;
+    c.headerTexel = usedRows_ * kBoneTextureWidth;
     c.boneCount = data->boneCount;
-    c.frameCount = data->frameCount;
-    c.framesPerSecond = data->framesPerSecond;
-    c.loops = data->loops;
     usedRows_ += rows;
     return &c;
 }
 
-bool RigPass::add(RigModelId id, const Model& model, int detail, RigClipId clipId, float time, const Mat4& world,
-                  float dissolve) {
-    const Clip* c = clip(clipId);
-    if (!c || c->boneCount < model.boneCount) return false;
-    const ClipSample s = sampleClip(c->frameCount, c->framesPerSecond, c->loops, time);
-    const std::uint32_t b = id * kRigDetailLevels + std::uint32_t(detail);
-    if (b >= batches_.size()) batches_.resize(b + 1);
-    std::vector<Instance>& batch = batches_[b];
-    if (batch.empty()) usedBatches_.push_back(b);
-    const float stride = float(c->boneCount * 3);
-    batch.push_back({world, Vec4(float(c->firstTexel) + s.frame0 * stride, float(c->firstTexel) + s.frame1 * stride,
-                                 s.blend, std::max(0.0f, dissolve))});
-    ++instanceCount_;
-    return true;
-}
-
 void RigPass::upload() {
-    if (instanceCount_ > 0) {
-        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCount_ * sizeof(Instance)), nullptr, GL_STREAM_DRAW);
-        std::size_t offset = 0;
-        for (std::uint32_t b : usedBatches_) {
-            const std::vector<Instance>& list = batches_[b];
-            glBufferSubData(GL_ARRAY_BUFFER, GLintptr(offset * sizeof(Instance)),
-                            GLsizeiptr(list.size() * sizeof(Instance)), list.data());
-            offset += list.size();
-        }
+    if (instanceCount_ == 0) return;
+    std::uint32_t first = 0;
+    for (std::uint32_t b : usedBatches_) {
+        batches_[b].first = first;
+        first += batches_[b].count;
     }
-    if (!shadows_.empty()) {
-        glBindBuffer(GL_ARRAY_BUFFER, shadowBuffer_);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(shadows_.size() * sizeof(Shadow)), shadows_.data(), GL_STREAM_DRAW);
+    const auto bytes = GLsizeiptr(instanceCount_ * sizeof(Instance));
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    Instance* out = nullptr;
+#ifndef __EMSCRIPTEN__   // WebGL maps no buffer: there the instances are laid out here and copied
+    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+    out = static_cast<Instance*>(
+        glMapBufferRange(GL_ARRAY_BUFFER, 0, bytes, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
+#endif
+    const bool mapped = out != nullptr;
+    if (!mapped) {
+        staging_.resize(std::size_t(instanceCount_));
+        out = staging_.data();
     }
+    // Each batch's cursor runs from its first instance; the counts are made again by clear.
+    for (std::uint32_t b : usedBatches_) batches_[b].count = batches_[b].first;
+    for (const Pending& p : pending_) {
+        Instance& i = out[batches_[p.batch].count++];
+        i.rows[0] = p.world->rows[0];
+        i.rows[1] = p.world->rows[1];
+        i.rows[2] = p.world->rows[2];
+        i.pose = p.pose;
+    }
+    for (std::uint32_t b : usedBatches_) batches_[b].count -= batches_[b].first;
+    if (mapped)
+        glUnmapBuffer(GL_ARRAY_BUFFER);
+    else
+        glBufferData(GL_ARRAY_BUFFER, bytes, out, GL_STREAM_DRAW);
 }
 
 int RigPass::draw() {
@@ -240,30 +244,27 @@ int RigPass::draw() {
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_CULL_FACE);   // every part of a rig is a closed shape
     int calls = 0;
-    std::size_t offset = 0;
     for (std::uint32_t b : usedBatches_) {
         const Model& m = models_[b / kRigDetailLevels];
         const int detail = int(b % kRigDetailLevels);
-        const std::size_t n = batches_[b].size();
+        const std::size_t n = batches_[b].count;
         glBindVertexArray(m.vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-        const std::size_t base = offset * sizeof(Instance);
+        const std::size_t base = std::size_t(batches_[b].first) * sizeof(Instance);
         for (int c = 0; c < 4; ++c)
             glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                                  reinterpret_cast<void*>(base + c * 16));
-        glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + 64));
+                                  reinterpret_cast<void*>(base + c * sizeof(Vec4)));
         glDrawElementsInstanced(GL_TRIANGLES, GLsizei(m.count[detail]), GL_UNSIGNED_INT,
                                 reinterpret_cast<void*>(std::size_t(m.first[detail]) * sizeof(std::uint32_t)),
                                 GLsizei(n));
         ++calls;
-        offset += n;
     }
     glBindVertexArray(0);
     return calls;
 }
 
 int RigPass::drawShadows(const Mat4& viewProj, Vec3 camera, Vec2 fog, Color fogColor) {
-    if (shadows_.empty()) return 0;
+    if (instanceCount_ == 0) return 0;
     glUseProgram(shadowProgram_);
     setMat4(shadowProgram_, "uViewProj", viewProj);
     setVec3(shadowProgram_, "uCamPos", camera);
@@ -272,7 +273,7 @@ int RigPass::drawShadows(const Mat4& viewProj, Vec3 camera, Vec2 fog, Color fogC
     glUniform1i(glGetUniformLocation(shadowProgram_, "uTex"), 0);
     glUniform1i(glGetUniformLocation(shadowProgram_, "uAtlas"), 1);
     glBindVertexArray(shadowVao_);
-    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(shadows_.size()));
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(instanceCount_));
     glBindVertexArray(0);
     return 1;
 }

@@ -1,6 +1,9 @@
 // src/platform/render/rig_pass.h - the renderer's part for rigged models: their meshes and clips on
-// the GPU, the frame's instances grouped by model and detail level, and one instanced draw each.
+// the GPU, the frame's instances grouped by model and detail level, and one instanced draw each,
+// then every instance's blob shadow in one more draw from the same buffer.
 #pragma once
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,55 +38,82 @@ public:
 
     void clear();
     // The model of that id, uploaded on first use; nullptr when there is none or it is not usable.
-    const Model* model(RigModelId id);
-    // One instance of `model` at `detail`, posed by `clip` at `time`; false when the clip is gone or
-    // has fewer bones than the model.
-    bool add(RigModelId id, const Model& model, int detail, RigClipId clip, float time, const Mat4& world,
-             float dissolve);
+    // Asked for every drawn character: the usual case, one already uploaded, is a load and a test.
+    const Model* model(RigModelId id) {
+        if (id < models_.size() && models_[id].usable) return &models_[id];
+        return uploadModel(id);
+    }
+    // One instance of `model` at `detail`, placed by `world`, posed by `clip` at `time`,
+    // with a blob shadow of `shadowRadius` under it (0: none); false when the clip is gone or has
+    // fewer bones than the model. `world` is read again by upload: it must stay put until then.
+    bool add(RigModelId id, const Model& model, int detail, RigClipId clipId, float time, const RigPlacement& world,
+             float dissolve, float shadowRadius) {
+        const Clip* c = clip(clipId);
+        if (!c || c->boneCount < model.boneCount) return false;
+        const std::uint32_t b = id * kRigDetailLevels + std::uint32_t(detail);
+        if (b >= batches_.size()) batches_.resize(b + 1);
+        if (batches_[b].count++ == 0) usedBatches_.push_back(b);
+        pending_.push_back(
+            {&world, b,
+             Vec4(float(c->headerTexel), std::isfinite(time) ? time : 0.0f, std::max(0.0f, dissolve), shadowRadius)});
+        ++instanceCount_;
+        return true;
+    }
     int instanceCount() const { return instanceCount_; }
-    // Hands the frame's instances and shadows to GL.
+    // Writes the frame's instances into GL's buffer, batch after batch: once each, where the GPU
+    // reads them.
     void upload();
     // Draws each batch; the caller has set the program's lighting. Returns the draw calls made.
     int draw();
-
-    // A soft disc on the ground under a model, drawn by drawShadows in one call with every other.
-    void addShadow(Vec3 feet, float radius, float strength) { shadows_.push_back({Vec4(feet, radius), strength}); }
-    // The discs, over what is drawn, with blending and the depth offset the caller has set.
+    // The instances' soft discs on the ground, over what is drawn, with blending and the depth offset
+    // the caller has set: one call for them all.
     int drawShadows(const Mat4& viewProj, Vec3 camera, Vec2 fog, Color fogColor);
 
 private:
+    // What the GPU reads of a drawn model: 64 bytes. The clip is named by the texel of its header,
+    // and the shader finds the frames and the blend itself.
     struct Instance {
-        Mat4 model;
-        Vec4 pose;   // first texel of frame 0 and of frame 1, blend, dissolve
+        Vec4 rows[3];   // the first three rows of the affine world matrix
+        Vec4 pose;   // clip header texel, clip time, dissolve, shadow radius
     };
     struct Clip {
-        int firstTexel = -1;   // -1: not in the bone texture yet
-        int boneCount = 0, frameCount = 0;
-        float framesPerSecond = 0;
-        bool loops = false;
+        int headerTexel = -1;   // -1: not in the bone texture yet
+        int boneCount = 0;
         bool bad = false;
     };
-    const Clip* clip(RigClipId id);
+    const Clip* clip(RigClipId id) {
+        if (id < clips_.size() && clips_[id].headerTexel >= 0) return &clips_[id];
+        return uploadClip(id);
+    }
+    const Model* uploadModel(RigModelId id);
+    const Clip* uploadClip(RigClipId id);
     void growBoneTexture(int rows);
     void forgetReleased();
 
-    struct Shadow {
-        Vec4 disc;   // centre, radius
-        float strength;
-    };
     GLuint program_ = 0;
     GLuint instanceBuffer_ = 0;
-    GLuint shadowProgram_ = 0, shadowVao_ = 0, shadowBuffer_ = 0;
-    std::vector<Shadow> shadows_;
+    GLuint shadowProgram_ = 0, shadowVao_ = 0;
     GLuint boneTexture_ = 0;
     int boneRows_ = 0, usedRows_ = 0, maxRows_ = 0;
     std::vector<float> boneTexels_;   // what the texture holds, to copy into a larger one
     std::uint64_t releases_ = 0;
     std::vector<Model> models_;   // by id: ids are small and never reused
     std::vector<Clip> clips_;
-    // Instances by model id and detail level: batches_[id * kRigDetailLevels + detail].
-    std::vector<std::vector<Instance>> batches_;
+    // This frame's instances by model id and detail level, batches_[id * kRigDetailLevels + detail]:
+    // how many, and where they start in the instance buffer.
+    struct Batch {
+        std::uint32_t count = 0, first = 0;
+    };
+    std::vector<Batch> batches_;
     std::vector<std::uint32_t> usedBatches_;   // the batches with instances this frame, in first-use order
+    // The instances as added: their batch, and all but the placement, read where it is at upload.
+    struct Pending {
+        const RigPlacement* world;
+        std::uint32_t batch;
+        Vec4 pose;
+    };
+    std::vector<Pending> pending_;
+    std::vector<Instance> staging_;   // where GL's buffer cannot be written in place (the page)
     int instanceCount_ = 0;
     bool warnedFull_ = false;
 };

@@ -51,7 +51,13 @@ void SceneObject::setActive(bool active) {
 // ---- transform --------------------------------------------------------------------------
 namespace {
 
-using detail::Affine;
+// An object's placement as an affine map: linear part and translation. Composing these costs a
+// third of full 4x4 products, and a group's members sit three levels deep, asked for every frame.
+struct Affine {
+    glm::mat3 linear;
+    Vec3 translation;
+    Vec3 apply(Vec3 p) const { return (linear[0] * p.x + linear[1] * p.y) + (linear[2] * p.z + translation); }
+};
 
 inline Affine localAffine(Vec3 position, Quat rotation, Vec3 scale) {
     glm::mat3 r = glm::mat3_cast(rotation);
@@ -90,7 +96,7 @@ const World::Placement& World::placementOf(const SceneObject& object, PlacementC
     if (same && depth == cache.depth) return cache.placement;
     const Affine a = worldAffine(object);
     cache.placement = {a.linear, a.translation};
-    cache.inverseKnown = cache.matrixKnown = false;
+    cache.inverseKnown = cache.rowsKnown = false;
     cache.depth = depth;   // too deep to remember (-1): never matches
     if (depth < 0) return cache.placement;
     int k = 0;
@@ -114,46 +120,46 @@ const Mat4& World::inverseOfPlacement(const SceneObject& object) const {
 }
 
 namespace {
-// `anchor` times the placement in it, by columns of four floats (which the compiler does four at a
-// time), summed in the order of worldAffine.
-[[gnu::always_inline]] inline Mat4 placedIn(const Mat4& anchor, const glm::mat3& r, Vec3 p) {
-    const Vec4 x = anchor[0], y = anchor[1], z = anchor[2], t = anchor[3];
-    return Mat4((x * r[0].x + y * r[0].y) + z * r[0].z, (x * r[1].x + y * r[1].y) + z * r[1].z,
-                (x * r[2].x + y * r[2].y) + z * r[2].z, (x * p.x + y * p.y) + (z * p.z + t));
+// The first three rows of an affine placement, the last row being 0 0 0 1.
+void rowsOf(const Affine& a, Vec4 (&rows)[3]) {
+    for (int i = 0; i < 3; ++i) rows[i] = Vec4(a.linear[0][i], a.linear[1][i], a.linear[2][i], a.translation[i]);
 }
 }   // namespace
 
 // The object's placement in its grandparent, kept as of `below`.
-detail::Affine KeptPlacement::remake(const SceneObject& object, std::uint64_t below) {
+void KeptPlacement::remake(const SceneObject& object, std::uint64_t below) {
     Affine a = localAffine(object.localPosition_, object.localRotation_, object.localScale_);
     if (const SceneObject* parent = object.parent_) {
         const Affine p = localAffine(parent->localPosition_, parent->localRotation_, parent->localScale_);
         a = {p.linear * a.linear, p.apply(a.translation)};
     }
     below_ = below;
-    inGrandparent_ = a;
-    return a;
+    rowsOf(a, inGrandparent_);
 }
 
-Mat4 KeptPlacement::place(const SceneObject& object) {
+void KeptPlacement::place(const SceneObject& object, Vec4 (&rows)[3]) {
     const SceneObject* parent = object.parent_;
     const std::uint64_t below =
         parent ? std::max(object.transformVersion_, parent->transformVersion_) : object.transformVersion_;
+    if (below != below_) remake(object, below);
+    const Vec4 r0 = inGrandparent_[0], r1 = inGrandparent_[1], r2 = inGrandparent_[2];
     const SceneObject* anchor = parent ? parent->parent_ : nullptr;
     if (!anchor) {
-        if (below != below_) remake(object, below);
-        const Affine& a = inGrandparent_;
-        return Mat4(Vec4(a.linear[0], 0), Vec4(a.linear[1], 0), Vec4(a.linear[2], 0), Vec4(a.translation, 1));
+        rows[0] = r0, rows[1] = r1, rows[2] = r2;
+        return;
     }
     World::PlacementCache& cache = object.world_->anchorCache_;
     const World::Placement& w = object.world_->placementOf(*anchor, cache);
-    if (!cache.matrixKnown) {
-        cache.matrix = Mat4(Vec4(w.linear[0], 0), Vec4(w.linear[1], 0), Vec4(w.linear[2], 0), Vec4(w.translation, 1));
-        cache.matrixKnown = true;
+    if (!cache.rowsKnown) {
+        rowsOf({w.linear, w.translation}, cache.rows);
+        cache.rowsKnown = true;
     }
-    // A part made now is used as made, not read back from where it is kept.
-    const Affine a = below == below_ ? inGrandparent_ : remake(object, below);
-    return placedIn(cache.matrix, a.linear, a.translation);
+    // Row i of the grandparent's placement times the part, four floats at a time, each sum in the
+    // order of worldAffine.
+    for (int i = 0; i < 3; ++i) {
+        const Vec4 a = cache.rows[i];
+        rows[i] = (a.x * r0 + a.y * r1) + (a.z * r2 + Vec4(0, 0, 0, a.w));
+    }
 }
 
 Vec3 SceneObject::position() const {

@@ -18,14 +18,6 @@ namespace platform {
 namespace detail {
 // The one clock that placement and activity versions are taken from: a value is never repeated.
 std::uint64_t nextTransformVersion();
-
-// An object's placement as an affine map: linear part and translation. Composing these costs a
-// third of full 4x4 products, and a group's members sit three levels deep, asked for every frame.
-struct Affine {
-    glm::mat3 linear{1};
-    Vec3 translation{0};
-    Vec3 apply(Vec3 p) const { return (linear[0] * p.x + linear[1] * p.y) + (linear[2] * p.z + translation); }
-};
 }   // namespace detail
 
 class SceneObject {
@@ -180,16 +172,17 @@ private:
 // walks as one moves only the part they share.
 class KeptPlacement {
 public:
-    // `object`'s local-to-world matrix now. Always the same object for one keeper.
-    Mat4 place(const SceneObject& object);
+    // The first three rows of `object`'s local-to-world matrix now (the last is 0 0 0 1), as a
+    // GPU reads an instance's placement. Always the same object for one keeper.
+    void place(const SceneObject& object, Vec4 (&rows)[3]);
 
 private:
-    detail::Affine remake(const SceneObject& object, std::uint64_t below);
+    void remake(const SceneObject& object, std::uint64_t below);
     // The newer of the object's and its parent's transformVersion() when the part was made: the
     // versions come from one clock and a move or re-parent takes a fresh one, so the newer of
     // the two changes whenever the part may have, and never matches a new object's.
     std::uint64_t below_ = ~std::uint64_t{0};   // nothing kept yet
-    detail::Affine inGrandparent_;   // the placement in the grandparent (the world, if there is none)
+    Vec4 inGrandparent_[3];   // the placement in the grandparent (the world, if there is none), as rows
 };
 
 }   // namespace platform

@@ -169,8 +169,9 @@ private:
         std::uint64_t clock = 0;   // the transform clock when the chain was last checked
         Placement placement;
         bool inverseKnown = false;   // the placement's inverse, made when first asked for
-        bool matrixKnown = false;   // the placement as a matrix, the same
-        Mat4 inverse{1}, matrix{1};
+        bool rowsKnown = false;   // the placement's first three rows, the same
+        Mat4 inverse{1};
+        Vec4 rows[3];
     };
     const Placement& placementOf(const SceneObject& object) const { return placementOf(object, placementCache_); }
     const Placement& placementOf(const SceneObject& object, PlacementCache& cache) const;   // valid until the next call

@@ -1,9 +1,11 @@
 #version 300 es
 precision highp float;
-// A soft disc on the ground a shadow instance: the flat shader's blob, its quad made here from the
-// instance (corner by vertex id), so that thousands cost one draw and 20 bytes each.
-layout(location = 0) in vec4 iDisc;   // centre on the ground, radius
-layout(location = 1) in float iStrength;   // darkness at the centre, 0..1
+// The soft disc on the ground under a rigged model: the flat shader's blob, its quad made here from
+// the model's own instance (corner by vertex id), so that thousands cost one draw and no bytes more.
+layout(location = 0) in vec4 iRow0;   // the world matrix's first three rows: its feet are the translation
+layout(location = 1) in vec4 iRow1;
+layout(location = 2) in vec4 iRow2;
+layout(location = 3) in vec4 iPose;   // clip, time, dissolve, shadow radius (0: none)
 uniform mat4 uViewProj;
 uniform vec3 uCamPos;
 uniform vec2 uFog;
@@ -15,13 +17,15 @@ flat out vec4 vRect;
 out float vFog;
 const vec2 kCorners[6] = vec2[6](vec2(-1, -1), vec2(1, -1), vec2(1, 1), vec2(-1, -1), vec2(1, 1), vec2(-1, 1));
 void main() {
-    vec2 c = kCorners[gl_VertexID] * iDisc.w;
-    vec3 p = iDisc.xyz + vec3(c.x, 0.02, c.y);
+    float radius = iPose.w;
+    vec2 c = kCorners[gl_VertexID] * radius;
+    vec3 p = vec3(iRow0.w, iRow1.w, iRow2.w) + vec3(c.x, 0.02, c.y);
     vUv = c;
-    vColor = vec4(0.05, 0.08, 0.15, clamp(iStrength, 0.0, 1.0));
+    vColor = vec4(0.05, 0.08, 0.15, clamp(0.4 * (1.0 - iPose.z), 0.0, 1.0));
     vColor2 = vec4(0.0);
     vParams = vec4(6.0, 1.0, 0.0, 0.0);   // the blob, whole
-    vRect = vec4(iDisc.w, iDisc.w, 0.0, 0.0);
+    vRect = vec4(radius, radius, 0.0, 0.0);
     vFog = smoothstep(uFog.x, uFog.y, length(p - uCamPos));
-    gl_Position = uViewProj * vec4(p, 1.0);
+    // A model without a shadow: its quad lies outside the view and is not drawn.
+    gl_Position = radius > 0.0 ? uViewProj * vec4(p, 1.0) : vec4(2.0, 2.0, 2.0, 1.0);
 }
