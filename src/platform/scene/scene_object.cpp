@@ -121,7 +121,7 @@ const Mat4& World::inverseOfPlacement(const SceneObject& object) const {
 
 namespace {
 // The first three rows of an affine placement, the last row being 0 0 0 1.
-void rowsOf(const Affine& a, Vec4 (&rows)[3]) {
+[[gnu::always_inline]] inline void rowsOf(const Affine& a, Vec4 (&rows)[3]) {
     for (int i = 0; i < 3; ++i) rows[i] = Vec4(a.linear[0][i], a.linear[1][i], a.linear[2][i], a.translation[i]);
 }
 }   // namespace
@@ -152,14 +152,16 @@ void KeptPlacement::place(const SceneObject& object, Vec4 (&rows)[3]) {
     const World::Placement& w = object.world_->placementOf(*anchor, cache);
     if (!cache.rowsKnown) {
         rowsOf({w.linear, w.translation}, cache.rows);
+        for (int i = 0; i < 3; ++i) cache.offsets[i] = Vec4(0, 0, 0, w.translation[i]);
         cache.rowsKnown = true;
     }
     // Row i of the grandparent's placement times the part, four floats at a time, each sum in the
     // order of worldAffine.
-    for (int i = 0; i < 3; ++i) {
-        const Vec4 a = cache.rows[i];
-        rows[i] = (a.x * r0 + a.y * r1) + (a.z * r2 + Vec4(0, 0, 0, a.w));
-    }
+    const Vec4* a = cache.rows;
+    const Vec4* t = cache.offsets;
+    rows[0] = (a[0].x * r0 + a[0].y * r1) + (a[0].z * r2 + t[0]);
+    rows[1] = (a[1].x * r0 + a[1].y * r1) + (a[1].z * r2 + t[1]);
+    rows[2] = (a[2].x * r0 + a[2].y * r1) + (a[2].z * r2 + t[2]);
 }
 
 Vec3 SceneObject::position() const {

@@ -171,7 +171,7 @@ private:
         bool inverseKnown = false;   // the placement's inverse, made when first asked for
         bool rowsKnown = false;   // the placement's first three rows, the same
         Mat4 inverse{1};
-        Vec4 rows[3];
+        Vec4 rows[3], offsets[3];   // offsets: each row's translation alone, (0, 0, 0, t)
     };
     const Placement& placementOf(const SceneObject& object) const { return placementOf(object, placementCache_); }
     const Placement& placementOf(const SceneObject& object, PlacementCache& cache) const;   // valid until the next call
