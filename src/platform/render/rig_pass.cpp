@@ -93,11 +93,7 @@ void RigPass::forgetReleased() {
 
 void RigPass::begin() {
     if (RigLibrary::releases() != releases_) forgetReleased();
-    if (mapped_) {   // a layout outgrown part-way: laid out again
-        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-        glUnmapBuffer(GL_ARRAY_BUFFER);
-    }
-    mapped_ = false;
+    unmapInstances();   // a layout outgrown part-way: laid out again
     // Each batch drawn last time (or added since the last begin) keeps room for its count and an
     // eighth more, so that characters moving between detail levels seldom outgrow it.
     std::uint32_t first = 0;
@@ -234,6 +230,15 @@ const RigPass::Clip* RigPass::uploadClip(RigClipId id) {
     return &c;
 }
 
+void RigPass::unmapInstances() {
+    if (!mapped_) return;
+#ifndef __EMSCRIPTEN__   // never mapped there
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    glUnmapBuffer(GL_ARRAY_BUFFER);
+#endif
+    mapped_ = false;
+}
+
 void RigPass::upload() {
     if (!out_) return;
     // The room a batch did not use is drawn too, by the shadows' one call over the whole buffer:
@@ -242,12 +247,12 @@ void RigPass::upload() {
         const Batch& batch = batches_[b];
         std::fill(out_ + batch.first + batch.count, out_ + batch.first + batch.room, Instance{});
     }
-    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-    if (mapped_)
-        glUnmapBuffer(GL_ARRAY_BUFFER);
-    else
+    if (mapped_) {
+        unmapInstances();
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(laidOutInstances_ * sizeof(Instance)), out_, GL_STREAM_DRAW);
-    mapped_ = false;
+    }
     out_ = nullptr;
 }
 

@@ -102,6 +102,7 @@ private:
         return uploadClip(id);
     }
     const Model* uploadModel(RigModelId id);
+    void unmapInstances();
     const Clip* uploadClip(RigClipId id);
     void growBoneTexture(int rows);
     void forgetReleased();
