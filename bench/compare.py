@@ -83,6 +83,30 @@ def frames_to_first_level(build):
         return int(json.load(open(out.name))["benchmarks"][0]["frames"])
 
 
+def ours_drawing(build, n):
+    """Our CPU part of drawing n characters (bench_render_frame): the renderer's build and upload of a
+    prepared frame (cpuPartMs) and the scene's collect of n characters in each of its cases, in ms."""
+    exe = os.path.join(build, "bench", "bench_render_frame")
+    with tempfile.NamedTemporaryFile(suffix=".json") as out:
+        r = subprocess.run([exe, "--benchmark_filter=^BM_DrawCrowd/%d$|^BM_CollectCrowd/%d/" % (n, n),
+                            "--benchmark_out=" + out.name, "--benchmark_out_format=json"],
+                           capture_output=True, text=True)
+        if r.returncode != 0:
+            sys.exit("bench_render_frame failed:\n" + r.stderr)
+        benchmarks = json.load(open(out.name))["benchmarks"]
+    result = {"collect": {}}
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+    for b in benchmarks:
+        if "error_message" in b:
+            sys.exit("%s: %s" % (b["name"], b["error_message"]))
+        if b["name"].startswith("BM_DrawCrowd"):
+            result["cpu"] = b["cpuPartMs"]
+            result["draws"] = b["drawCalls"]
+        else:
+            result["collect"][b["name"].split("/", 2)[2]] = b["real_time"] * scale[b["time_unit"]]
+    return result
+
+
 def ours_startup(build, runs):
     """Process start to exit of the headless game run to its first level frame, median of runs."""
     exe = os.path.join(build, "runner")
@@ -159,6 +183,7 @@ p.add_argument("--no-body-per-leader", action="store_true")
 p.add_argument("--web-build", default=os.path.join(ROOT, "web", "build"),
                help="the page's build (web/build.sh): its crowd workload runs in node when it is there")
 p.add_argument("--no-startup", action="store_true")
+p.add_argument("--no-drawing", action="store_true", help="leave out the drawing figures beside the crowd frame")
 p.add_argument("--startup-runs", type=int, default=20)
 args = p.parse_args()
 if not os.path.exists(os.path.join(args.peer, "run")):
@@ -190,6 +215,10 @@ for round_ in range(1, args.rounds + 1):
         o = ours_crowd(args.build, n, frames)
         keep(("ours", n), o, "ours           N=%-6d %8.4f ms  entries/frame %6.2f  allocs/frame %g  peak %.1f MB" %
              (n, o["ms"], o["entries"], o["allocs"], o["mb"]))
+        if not args.no_drawing and n in (1000, 5000, 20000):
+            d = ours_drawing(args.build, n)
+            keep(("drawing", n), d, "drawing        N=%-6d cpu part %.4f ms (%d draw calls); collect %s" %
+                 (n, d["cpu"], d["draws"], ", ".join("%s %.4f ms" % kv for kv in sorted(d["collect"].items()))))
         e = engine_crowd("crowd_one_body", n, frames)
         keep(("one_body", n), e, "one body       N=%-6d %8.4f ms  entries/frame %6.2f" % (n, e["ms"], e["entries"]))
         if os.path.exists(os.path.join(args.web_build, "golden", "crowd_bench.js")) and n <= 20000:
@@ -227,6 +256,15 @@ for n in args.n:
     if full is not None:
         print("    ours over 2,000 frames: %.4f ms (%.1f ns a leader); the ratios below are over %d frames, as the"
               " engine ran" % (full, full * 1e6 / n, args.big_frames))
+    drawing = results.get(("drawing", n))
+    if drawing:
+        cpu = statistics.median([d["cpu"] for d in drawing])
+        rounds = [d["cpu"] / o["ms"] for d, o in zip(drawing, results[("ours", n)])]
+        print("    drawing's CPU part (build and upload) %.4f ms: %.2fx the simulation frame (rounds %s)" %
+              (cpu, cpu / ours, " ".join("%.2f" % r for r in rounds)))
+        for case in sorted(drawing[0]["collect"]):
+            c = statistics.median([d["collect"][case] for d in drawing])
+            print("      with the scene's collect (%s) %.4f ms: %.2fx" % (case, cpu + c, (cpu + c) / ours))
     page = med(("page", n), "ms")
     if page is not None:
         print("    the page's build in node: %.4f ms, %.2fx native" % (page, page / ours))

@@ -186,8 +186,14 @@ TEST(Renderer, DrawCallsDoNotGrowWithCharacters) {
             c.stateTime = i * 0.1f;
             f.rigs.push_back(characterRig(c));
         }
-        draw(f);
-        return Gpu::get().renderer ? Gpu::get().renderer->stats().drawCalls : -1;
+        // The many outgrow the room the few left in the instance buffer and are laid out again:
+        // the picture is the one drawn next, in the room this one left.
+        const Picture outgrown = draw(f);
+        if (!Gpu::get().renderer) return -1;
+        const int shown = Gpu::get().renderer->stats().rigs;
+        EXPECT_EQ(draw(f).rgba, outgrown.rgba);
+        EXPECT_EQ(Gpu::get().renderer->stats().rigs, shown);
+        return Gpu::get().renderer->stats().drawCalls;
     };
     int few = callsFor(5), many = callsFor(300);
     EXPECT_GT(few, 0);

@@ -609,9 +609,14 @@ struct Renderer::Impl {
             if (!hidden(m))
                 addInstance(m.mesh, m.submesh, m.texture, m.model, m.color, m.dissolve, m.unlit, m.receivesFog,
                             float(m.mesh % 17));
-        rigs.clear();
-        rigsDrawn = 0;
-        for (const RigDraw& r : f.rigs) addRig(r);
+        // Laid out from the last frame's counts, the rigs are written once; a frame that outgrows
+        // that layout (more of one model in view) is laid out again from its own.
+        for (int pass = 0; pass < 2; ++pass) {
+            rigs.begin();
+            rigsDrawn = 0;
+            for (const RigDraw& r : f.rigs) addRig(r);
+            if (rigs.laidOut()) break;
+        }
         particles.clear();
         for (const ParticleDraw& p : f.particles) emitParticles(p, particles);
         for (const Particle& p : particles)
@@ -677,6 +682,12 @@ struct Renderer::Impl {
         build(f, w, h);
         stats->buildMilliseconds =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - buildStart).count();
+        // Everything handed to GL before the first draw: the rigs are written into a mapped buffer.
+        const auto uploadStart = std::chrono::steady_clock::now();
+        rigs.upload();
+        uploadInstances();
+        stats->uploadMilliseconds =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - uploadStart).count();
         const CameraView& cam = f.camera;
         const Environment& env = f.env;
 
@@ -694,11 +705,6 @@ struct Renderer::Impl {
         glDepthFunc(GL_LEQUAL);
         glFrontFace(GL_CW);   // the mirror in the view turns our counter-clockwise faces around
         glCullFace(GL_BACK);
-        const auto uploadStart = std::chrono::steady_clock::now();
-        uploadInstances();
-        rigs.upload();
-        stats->uploadMilliseconds =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - uploadStart).count();
         setLighting(litProgram, f);
         drawBatches(false);
         setLighting(rigs.program(), f);

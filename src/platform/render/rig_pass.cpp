@@ -91,12 +91,43 @@ void RigPass::forgetReleased() {
     usedRows_ = 0;
 }
 
-void RigPass::clear() {
+void RigPass::begin() {
     if (RigLibrary::releases() != releases_) forgetReleased();
-    for (std::uint32_t b : usedBatches_) batches_[b] = Batch{};
-    usedBatches_.clear();
-    pending_.clear();
+    unmapInstances();   // a layout outgrown part-way: laid out again
+    // Each batch drawn last time (or added since the last begin) keeps room for its count and an
+    // eighth more, so that characters moving between detail levels seldom outgrow it.
+    std::uint32_t first = 0;
+    std::size_t kept = 0;
+    for (std::uint32_t b : usedBatches_) {
+        Batch& batch = batches_[b];
+        if (batch.count == 0) {
+            batch = Batch{};
+            continue;
+        }
+        batch.first = first;
+        batch.room = batch.count + batch.count / 8 + 4;
+        batch.count = 0;
+        first += batch.room;
+        usedBatches_[kept++] = b;
+    }
+    usedBatches_.resize(kept);
+    laidOutInstances_ = first;
     instanceCount_ = 0;
+    outgrown_ = false;
+    out_ = nullptr;
+    if (first == 0) return;
+    const auto bytes = GLsizeiptr(first * sizeof(Instance));
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+#ifndef __EMSCRIPTEN__   // WebGL maps no buffer: there the instances are laid out here and copied
+    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+    out_ = static_cast<Instance*>(
+        glMapBufferRange(GL_ARRAY_BUFFER, 0, bytes, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
+    mapped_ = out_ != nullptr;
+#endif
+    if (!mapped_) {
+        staging_.resize(first);
+        out_ = staging_.data();
+    }
 }
 
 const RigPass::Model* RigPass::uploadModel(RigModelId id) {
@@ -199,40 +230,30 @@ const RigPass::Clip* RigPass::uploadClip(RigClipId id) {
     return &c;
 }
 
-void RigPass::upload() {
-    if (instanceCount_ == 0) return;
-    std::uint32_t first = 0;
-    for (std::uint32_t b : usedBatches_) {
-        batches_[b].first = first;
-        first += batches_[b].count;
-    }
-    const auto bytes = GLsizeiptr(instanceCount_ * sizeof(Instance));
+void RigPass::unmapInstances() {
+    if (!mapped_) return;
+#ifndef __EMSCRIPTEN__   // never mapped there
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-    Instance* out = nullptr;
-#ifndef __EMSCRIPTEN__   // WebGL maps no buffer: there the instances are laid out here and copied
-    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
-    out = static_cast<Instance*>(
-        glMapBufferRange(GL_ARRAY_BUFFER, 0, bytes, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
+    glUnmapBuffer(GL_ARRAY_BUFFER);
 #endif
-    const bool mapped = out != nullptr;
-    if (!mapped) {
-        staging_.resize(std::size_t(instanceCount_));
-        out = staging_.data();
+    mapped_ = false;
+}
+
+void RigPass::upload() {
+    if (!out_) return;
+    // The room a batch did not use is drawn too, by the shadows' one call over the whole buffer:
+    // instances there cast none.
+    for (std::uint32_t b : usedBatches_) {
+        const Batch& batch = batches_[b];
+        std::fill(out_ + batch.first + batch.count, out_ + batch.first + batch.room, Instance{});
     }
-    // Each batch's cursor runs from its first instance; the counts are made again by clear.
-    for (std::uint32_t b : usedBatches_) batches_[b].count = batches_[b].first;
-    for (const Pending& p : pending_) {
-        Instance& i = out[batches_[p.batch].count++];
-        i.rows[0] = p.world->rows[0];
-        i.rows[1] = p.world->rows[1];
-        i.rows[2] = p.world->rows[2];
-        i.pose = p.pose;
+    if (mapped_) {
+        unmapInstances();
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(laidOutInstances_ * sizeof(Instance)), out_, GL_STREAM_DRAW);
     }
-    for (std::uint32_t b : usedBatches_) batches_[b].count -= batches_[b].first;
-    if (mapped)
-        glUnmapBuffer(GL_ARRAY_BUFFER);
-    else
-        glBufferData(GL_ARRAY_BUFFER, bytes, out, GL_STREAM_DRAW);
+    out_ = nullptr;
 }
 
 int RigPass::draw() {
@@ -273,7 +294,7 @@ int RigPass::drawShadows(const Mat4& viewProj, Vec3 camera, Vec2 fog, Color fogC
     glUniform1i(glGetUniformLocation(shadowProgram_, "uTex"), 0);
     glUniform1i(glGetUniformLocation(shadowProgram_, "uAtlas"), 1);
     glBindVertexArray(shadowVao_);
-    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(instanceCount_));
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(laidOutInstances_));
     glBindVertexArray(0);
     return 1;
 }

@@ -36,7 +36,9 @@ public:
     bool init(std::string& error);
     GLuint program() const { return program_; }
 
-    void clear();
+    // Opens the frame's instance buffer, laid out from the last frame's counts of each model and
+    // detail with some room to spare, so that each instance is written once, where the GPU reads it.
+    void begin();
     // The model of that id, uploaded on first use; nullptr when there is none or it is not usable.
     // Asked for every drawn character: the usual case, one already uploaded, is a load and a test.
     const Model* model(RigModelId id) {
@@ -45,23 +47,37 @@ public:
     }
     // One instance of `model` at `detail`, placed by `world`, posed by `clip` at `time`,
     // with a blob shadow of `shadowRadius` under it (0: none); false when the clip is gone or has
-    // fewer bones than the model. `world` is read again by upload: it must stay put until then.
+    // fewer bones than the model.
     bool add(RigModelId id, const Model& model, int detail, RigClipId clipId, float time, const RigPlacement& world,
              float dissolve, float shadowRadius) {
         const Clip* c = clip(clipId);
         if (!c || c->boneCount < model.boneCount) return false;
         const std::uint32_t b = id * kRigDetailLevels + std::uint32_t(detail);
         if (b >= batches_.size()) batches_.resize(b + 1);
-        if (batches_[b].count++ == 0) usedBatches_.push_back(b);
-        pending_.push_back(
-            {&world, b,
-             Vec4(float(c->headerTexel), std::isfinite(time) ? time : 0.0f, std::max(0.0f, dissolve), shadowRadius)});
+        Batch& batch = batches_[b];
+        if (!batch.listed) {
+            batch.listed = true;
+            usedBatches_.push_back(b);
+        }
+        if (batch.count < batch.room) {
+            Instance& i = out_[batch.first + batch.count];
+            i.rows[0] = world.rows[0];
+            i.rows[1] = world.rows[1];
+            i.rows[2] = world.rows[2];
+            i.pose =
+                Vec4(float(c->headerTexel), std::isfinite(time) ? time : 0.0f, std::max(0.0f, dissolve), shadowRadius);
+        } else {
+            outgrown_ = true;
+        }
+        ++batch.count;
         ++instanceCount_;
         return true;
     }
+    // Whether every instance added since begin found room. When not, the caller calls begin again,
+    // which lays the buffer out from this frame's counts, and adds them all again: they then fit.
+    bool laidOut() const { return !outgrown_; }
     int instanceCount() const { return instanceCount_; }
-    // Writes the frame's instances into GL's buffer, batch after batch: once each, where the GPU
-    // reads them.
+    // Hands the frame's instances to GL.
     void upload();
     // Draws each batch; the caller has set the program's lighting. Returns the draw calls made.
     int draw();
@@ -86,6 +102,7 @@ private:
         return uploadClip(id);
     }
     const Model* uploadModel(RigModelId id);
+    void unmapInstances();
     const Clip* uploadClip(RigClipId id);
     void growBoneTexture(int rows);
     void forgetReleased();
@@ -100,19 +117,17 @@ private:
     std::vector<Model> models_;   // by id: ids are small and never reused
     std::vector<Clip> clips_;
     // This frame's instances by model id and detail level, batches_[id * kRigDetailLevels + detail]:
-    // how many, and where they start in the instance buffer.
+    // how many were added, and the part of the instance buffer kept for them.
     struct Batch {
-        std::uint32_t count = 0, first = 0;
+        std::uint32_t count = 0, first = 0, room = 0;
+        bool listed = false;   // in usedBatches_
     };
     std::vector<Batch> batches_;
-    std::vector<std::uint32_t> usedBatches_;   // the batches with instances this frame, in first-use order
-    // The instances as added: their batch, and all but the placement, read where it is at upload.
-    struct Pending {
-        const RigPlacement* world;
-        std::uint32_t batch;
-        Vec4 pose;
-    };
-    std::vector<Pending> pending_;
+    std::vector<std::uint32_t> usedBatches_;   // the batches with instances, in the buffer's order
+    std::uint32_t laidOutInstances_ = 0;   // the rooms of them all: the buffer's instances this frame
+    Instance* out_ = nullptr;   // where this frame's instances are written
+    bool mapped_ = false;   // out_ is GL's buffer, mapped; otherwise staging_
+    bool outgrown_ = false;
     std::vector<Instance> staging_;   // where GL's buffer cannot be written in place (the page)
     int instanceCount_ = 0;
     bool warnedFull_ = false;
