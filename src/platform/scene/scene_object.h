@@ -165,11 +165,11 @@ private:
     ComponentList components_;
 };
 
-// The world placement of one object asked for every frame (a character drawn), kept between
-// frames in two parts: the object's placement in its grandparent, remade only when the object or
-// its parent moved or was re-parented, and the grandparent's world placement, which the world
-// keeps once for all the objects under it (a group's members ask one after another). A crowd that
-// walks as one moves only the part they share.
+// The world placement of one object asked for every frame (a figure drawn), kept between frames
+// in two parts: the object's placement in its grandparent, remade only when the object or its
+// parent moved or was re-parented, and the grandparent's world placement, which the world keeps
+// once for all the objects under it (a group's members ask one after another). A group that moves
+// as one moves only the part its members share.
 class KeptPlacement {
 public:
     // The first three rows of `object`'s local-to-world matrix now (the last is 0 0 0 1), as a
