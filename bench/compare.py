@@ -88,7 +88,9 @@ def ours_drawing(build, n):
     prepared frame (cpuPartMs) and the scene's collect of n characters in each of its cases, in ms."""
     exe = os.path.join(build, "bench", "bench_render_frame")
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
+        # A drawn frame takes software GL a quarter of a second: two seconds of them to average over.
         r = subprocess.run([exe, "--benchmark_filter=^BM_DrawCrowd/%d$|^BM_CollectCrowd/%d/" % (n, n),
+                            "--benchmark_min_time=2",
                             "--benchmark_out=" + out.name, "--benchmark_out_format=json"],
                            capture_output=True, text=True)
         if r.returncode != 0:
