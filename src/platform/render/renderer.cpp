@@ -27,6 +27,7 @@
 #include "platform/render/particles.h"
 #include "platform/render/rig_pass.h"
 #include "platform/render/shaders.h"   // generated from shaders/*.glsl at build time
+#include "platform/render/view_volume.h"
 
 namespace platform::render {
 
@@ -82,17 +83,8 @@ struct Renderer::Impl {
     FlatList shadows, world, ui;
     std::vector<Font::PlacedGlyph> glyphs;
     Mat4 viewProj{1.0f};
-    Vec3 cameraPosition{0};
-    // This frame's view planes (see build) a component at a time, padded to eight with planes
-    // nothing is outside: thousands of spheres are each tested against all at once, with no branch
-    // for each plane.
-    struct Planes {
-        Vec4 x[2], y[2], z[2], w[2];   // planes 0-3, then 4-7
-    } planes{};
-    float fogEnd = 160;
-    bool groundDrawn = false;
-    Vec3 cameraRight{1, 0, 0}, cameraUp{0, 1, 0}, cameraForward{0, 0, 1};
-    float pixelsPerUnit = 1;   // screen pixels a unit spans at a view depth of one unit
+    ViewVolume sight;   // what this frame's camera sees, for culling and detail levels
+    Vec3 cameraRight{1, 0, 0}, cameraUp{0, 1, 0};
     RigPass rigs;
     int rigsDrawn = 0;
     RenderStats* stats = nullptr;
@@ -293,17 +285,6 @@ struct Renderer::Impl {
         shadows.quad(at + Vec3{0, 0.02f, 0}, kRight, kForward, Vec2(radius), 0, s);
     }
 
-    // A sphere of the world that changes no pixel: outside the view, or so far that the fog covers
-    // it whole while it stands below the eye in front of ground just as fogged (the far end of a
-    // long view); `fogged`: what lies in it takes the fog.
-    bool hidden(Vec3 centre, float radius, bool fogged) const {
-        const Vec4 d = glm::min(planes.x[0] * centre.x + planes.y[0] * centre.y + planes.z[0] * centre.z + planes.w[0],
-                                planes.x[1] * centre.x + planes.y[1] * centre.y + planes.z[1] * centre.z + planes.w[1]);
-        if (std::min(std::min(d.x, d.y), std::min(d.z, d.w)) < -radius) return true;
-        if (!fogged || !groundDrawn || centre.y + radius >= cameraPosition.y) return false;
-        const float reach = fogEnd + radius;   // farther than this from the eye: wholly in the fog
-        return glm::dot(centre - cameraPosition, centre - cameraPosition) > reach * reach;
-    }
     // A mesh's bounding sphere in its own space, found once per mesh (radius < 0: unknown).
     struct LocalSphere {
         Vec3 centre{0};
@@ -338,21 +319,7 @@ struct Renderer::Impl {
         if (!std::isfinite(s.radius)) return false;
         const float scale =
             std::max({glm::length(Vec3(m.model[0])), glm::length(Vec3(m.model[1])), glm::length(Vec3(m.model[2]))});
-        return hidden(Vec3(m.model * Vec4(s.centre, 1)), s.radius * scale, m.receivesFog);
-    }
-
-    // The detail level to draw a thing of `height` units standing at `centre` with: the full shapes
-    // while it is tall on screen, coarser ones for those far off, a few pixels tall,
-    // whose round parts would cost more vertices than the pixels they cover.
-    int detailFor(Vec3 centre, float height) const {
-        const float depth = glm::dot(centre - cameraPosition, cameraForward);
-        if (depth <= 0.01f) return 0;
-        // Its height in pixels is tall / depth: compared as tall against a threshold times the
-        // depth, with no division for each of thousands.
-        const float tall = height * pixelsPerUnit;
-        int detail = 0;
-        while (detail < kRigDetailLevels - 1 && tall < kRigDetailPixels[detail] * depth) ++detail;
-        return detail;
+        return sight.hidden(Vec3(m.model * Vec4(s.centre, 1)), s.radius * scale, m.receivesFog);
     }
 
     void addRig(const RigDraw& r) {
@@ -363,8 +330,8 @@ struct Renderer::Impl {
         const Vec4 axes = rows[0] * rows[0] + rows[1] * rows[1] + rows[2] * rows[2];   // squared axis lengths
         const float size = std::sqrt(std::max({axes.x, axes.y, axes.z}));
         const Vec3 centre = r.model.apply(m->boundsCentre);
-        if (hidden(centre, m->boundsRadius * size, true)) return;
-        const int detail = detailFor(centre, m->height * size);
+        if (sight.hidden(centre, m->boundsRadius * size, true)) return;
+        const int detail = sight.detailFor(centre, m->height * size);
         if (!rigs.add(r.rig, *m, detail, r.clip, r.time, r.model, r.dissolve,
                       r.blobShadow ? m->shadowRadius * size : 0.0f))
             return;
@@ -575,27 +542,10 @@ struct Renderer::Impl {
         Mat4 proj = glm::perspective(glm::radians(fov), float(w) / float(std::max(1, h)),
                                      std::max(0.01f, cam.nearPlane), std::max(cam.nearPlane + 1.0f, cam.farPlane));
         viewProj = proj * view;
-        // The view's six planes (left, right, bottom, top, near, far), inside where positive.
-        Vec4 frustum[6];
-        for (int i = 0; i < 3; ++i) {
-            const Vec4 row{viewProj[0][i], viewProj[1][i], viewProj[2][i], viewProj[3][i]};
-            const Vec4 w{viewProj[0][3], viewProj[1][3], viewProj[2][3], viewProj[3][3]};
-            frustum[2 * i] = w + row;
-            frustum[2 * i + 1] = w - row;
-        }
-        for (Vec4& plane : frustum) plane /= std::max(glm::length(Vec3(plane)), 1e-12f);   // distances in units
-        for (int i = 0; i < 8; ++i) {
-            const Vec4 p = i < 6 ? frustum[i] : Vec4(0, 0, 0, std::numeric_limits<float>::max());
-            planes.x[i / 4][i % 4] = p.x, planes.y[i / 4][i % 4] = p.y, planes.z[i / 4][i % 4] = p.z;
-            planes.w[i / 4][i % 4] = p.w;
-        }
-        fogEnd = std::max(f.env.fogStart + 0.01f, f.env.fogEnd);
-        groundDrawn = f.env.ground.a > 0;
-        cameraPosition = cam.position;
+        sight.set(viewProj, cam.position, cam.rotation * kForward, float(h) / (2 * std::tan(glm::radians(fov) / 2)),
+                  std::max(f.env.fogStart + 0.01f, f.env.fogEnd), f.env.ground.a > 0);
         cameraRight = cam.rotation * kRight;
         cameraUp = cam.rotation * kUp;
-        cameraForward = cam.rotation * kForward;
-        pixelsPerUnit = float(h) / (2 * std::tan(glm::radians(fov) / 2));
 
         // Ground, meshes, rigs, particles.
         const Environment& env = f.env;

@@ -105,7 +105,7 @@ struct RigPlacement {
 };
 
 // A rigged model to draw: which one, where, and its clip at what time. One cache line each: a
-// crowd's frame holds thousands.
+// frame may hold thousands.
 struct RigDraw {
     RigPlacement model;   // model space to world
     RigModelId rig : 31 = 0;
