@@ -12,8 +12,14 @@
 //   moving:0, standing: where each stands is kept from the last frame; moving:1, every leader moved
 //   in the group since the last frame; moving:2, the group moved and the leaders stand in it (a
 //   crowd walking down the road, the game's everyday case).
+// BM_DrawnCrowdFrame: our whole CPU part of a drawn frame, as a level has it: the group of
+//   BM_CollectCrowd walks on with the camera riding along, then the scene is collected into the
+//   frame list and the renderer builds and uploads it. Its time is the three (collectMs + buildMs +
+//   uploadMs = cpuPartMs); the software driver's shading and rasterising after them are not ours and
+//   not timed. Counters: characters (drawn), draw calls, and the parts.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "characters/character_renderer.h"
@@ -118,6 +124,64 @@ BENCHMARK(BM_CollectCrowd)
     ->ArgsProduct({{100, 1000, 5000, 20000}, {0, 1, 2}})
     ->ArgNames({"", "moving"})
     ->Unit(benchmark::kMicrosecond);
+
+void BM_DrawnCrowdFrame(benchmark::State& state) {
+    HeadlessGpu& gpu = HeadlessGpu::get();
+    if (!gpu.renderer) {
+        state.SkipWithError("no offscreen renderer");
+        return;
+    }
+    World world;
+    SceneObject& group = world.createObject("group");
+    for (int i = 0; i < state.range(0); ++i) {
+        SceneObject& leader = world.createObject("leader", &group);
+        leader.setLocalPosition({float(i % 20) * 0.4f - 4, 0, float(i / 20) * 0.6f});
+        world.addComponent<Animator>(leader).play("Running");
+        world.addComponent<CharacterRenderer>(world.createObject("skin", &leader)).skin = i;
+    }
+    SceneObject& eye = world.createObject("camera", &group);
+    eye.setLocalPosition({0, 9, -9});
+    eye.setLocalRotation(lookRotation({0, -0.6f, 1}));
+    world.addComponent<Camera>(eye);
+    Frame f;
+    int width = 0, height = 0;
+    auto drawFrame = [&] {
+        group.setLocalPosition(group.localPosition() + Vec3(0, 0, 0.1f));   // 6 m/s at 60 frames a second
+        const auto start = std::chrono::steady_clock::now();
+        collectFrame(world, f);
+        const double collect =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        gpu.renderer->draw(f, 540, 960);
+        return collect;
+    };
+    drawFrame();   // the looks baked, the clips made and uploaded once, outside the timing
+    double collect = 0, build = 0, upload = 0;
+    for (auto _ : state) {
+        const double c = drawFrame();
+        const RenderStats& stats = gpu.renderer->stats();
+        collect += c;
+        build += stats.buildMilliseconds;
+        upload += stats.uploadMilliseconds;
+        state.SetIterationTime((c + stats.buildMilliseconds + stats.uploadMilliseconds) / 1e3);
+        // The software driver rasterises on threads of its own after the call returns: wait for it
+        // here, so that it does not share the machine with the next frame.
+        benchmark::DoNotOptimize(gpu.renderer->readPixels(width, height).data());
+    }
+    state.counters["collectMs"] = benchmark::Counter(collect, benchmark::Counter::kAvgIterations);
+    state.counters["buildMs"] = benchmark::Counter(build, benchmark::Counter::kAvgIterations);
+    state.counters["uploadMs"] = benchmark::Counter(upload, benchmark::Counter::kAvgIterations);
+    state.counters["cpuPartMs"] = benchmark::Counter(collect + build + upload, benchmark::Counter::kAvgIterations);
+    state.counters["drawCalls"] = gpu.renderer->stats().drawCalls;
+    state.counters["characters"] = gpu.renderer->stats().rigs;
+}
+// The time is ours alone, a few hundredths of the wall clock's: a set count of frames, not a time.
+BENCHMARK(BM_DrawnCrowdFrame)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Iterations(30)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }   // namespace
 

@@ -51,6 +51,9 @@ const Material* resolveMaterial(const MaterialRef& ref);
 class DrawSource : public Behaviour {
 public:
     virtual void collect(Frame& frame) const = 0;
+    // What a source reads of itself to collect, for the walk over thousands to fetch ahead: as much
+    // as a character's renderer, larger than this base.
+    static constexpr std::size_t kVisitBytes = 256;
 };
 
 // A mesh: a built-in shape or mesh data given by code, drawn with its materials.

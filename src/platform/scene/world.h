@@ -118,9 +118,18 @@ public:
     // frame's thousands of draws are walked where they stand. One attached meanwhile is visited too.
     template <class T, class F> void forEachFound(F&& visit, bool includeInactive = false) const {
         const std::vector<Component*>& members = indexOf<T>();
-        for (std::size_t i = 0; i < members.size(); ++i)
+        const std::size_t n = members.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            // Thousands of components far apart in memory, each visited once a frame, and what
+            // they read of their objects: fetched ahead in stages, as each stage names the next.
+            if (i + 12 < n) prefetchLines(members[i + 12], visitBytes<T>());
+            if (i + 6 < n) prefetchLines(members[i + 6]->object_, sizeof(SceneObject));
+            if (i + 3 < n)
+                if (const SceneObject* parent = members[i + 3]->object_->parent_)
+                    prefetchLines(parent, sizeof(SceneObject));
             if (Component* entry = members[i]; !entry->removed_ && (includeInactive || entry->activeAndEnabled_))
                 visit(*static_cast<T*>(entry));
+        }
     }
     SceneObject* findByPath(std::string_view path) const;   // "root/child/grandchild" by names
     std::string pathOf(const SceneObject& object) const;
@@ -132,6 +141,17 @@ public:
     void startSequence(Behaviour& owner, Sequence sequence);
 
 private:
+    // The bytes a walk reads of each T: a class that reads past its own base (a class of many
+    // kinds whose members are larger) says so in kVisitBytes.
+    template <class T> static constexpr std::size_t visitBytes() {
+        if constexpr (requires { T::kVisitBytes; })
+            return T::kVisitBytes;
+        else
+            return sizeof(T);
+    }
+    static void prefetchLines(const void* at, std::size_t bytes) {
+        for (std::size_t line = 0; line < bytes; line += 64) __builtin_prefetch(static_cast<const char*>(at) + line);
+    }
     friend class SceneObject;
     friend class Component;
     friend class KeptPlacement;
