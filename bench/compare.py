@@ -85,11 +85,12 @@ def frames_to_first_level(build):
 
 def ours_drawing(build, n):
     """Our CPU part of drawing n characters (bench_render_frame): the renderer's build and upload of a
-    prepared frame (cpuPartMs) and the scene's collect of n characters in each of its cases, in ms."""
+    prepared frame (cpuPartMs), the scene's collect of n characters in each of its cases, and a whole
+    drawn frame of a walking crowd (collect, build and upload after the driver's work), in ms."""
     exe = os.path.join(build, "bench", "bench_render_frame")
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
         # A drawn frame takes software GL a quarter of a second: two seconds of them to average over.
-        r = subprocess.run([exe, "--benchmark_filter=^BM_DrawCrowd/%d$|^BM_CollectCrowd/%d/" % (n, n),
+        r = subprocess.run([exe, "--benchmark_filter=^BM_DrawCrowd/%d$|^BM_CollectCrowd/%d/|^BM_DrawnCrowdFrame/%d/" % (n, n, n),
                             "--benchmark_min_time=2",
                             "--benchmark_out=" + out.name, "--benchmark_out_format=json"],
                            capture_output=True, text=True)
@@ -104,6 +105,9 @@ def ours_drawing(build, n):
         if b["name"].startswith("BM_DrawCrowd"):
             result["cpu"] = b["cpuPartMs"]
             result["draws"] = b["drawCalls"]
+        elif b["name"].startswith("BM_DrawnCrowdFrame"):
+            result["whole"] = b["cpuPartMs"]
+            result["whole_collect"] = b["collectMs"]
         else:
             result["collect"][b["name"].split("/", 2)[2]] = b["real_time"] * scale[b["time_unit"]]
     return result
@@ -219,8 +223,9 @@ for round_ in range(1, args.rounds + 1):
              (n, o["ms"], o["entries"], o["allocs"], o["mb"]))
         if not args.no_drawing and n in (1000, 5000, 20000):
             d = ours_drawing(args.build, n)
-            keep(("drawing", n), d, "drawing        N=%-6d cpu part %.4f ms (%d draw calls); collect %s" %
-                 (n, d["cpu"], d["draws"], ", ".join("%s %.4f ms" % kv for kv in sorted(d["collect"].items()))))
+            keep(("drawing", n), d, "drawing        N=%-6d cpu part %.4f ms (%d draw calls); collect %s; a whole drawn"
+                 " frame %.4f ms (collect %.4f)" % (n, d["cpu"], d["draws"], ", ".join(
+                     "%s %.4f ms" % kv for kv in sorted(d["collect"].items())), d["whole"], d["whole_collect"]))
         e = engine_crowd("crowd_one_body", n, frames)
         keep(("one_body", n), e, "one body       N=%-6d %8.4f ms  entries/frame %6.2f" % (n, e["ms"], e["entries"]))
         if os.path.exists(os.path.join(args.web_build, "golden", "crowd_bench.js")) and n <= 20000:
@@ -267,6 +272,10 @@ for n in args.n:
         for case in sorted(drawing[0]["collect"]):
             c = statistics.median([d["collect"][case] for d in drawing])
             print("      with the scene's collect (%s) %.4f ms: %.2fx" % (case, cpu + c, (cpu + c) / ours))
+        whole = statistics.median([d["whole"] for d in drawing])
+        rounds = [d["whole"] / o["ms"] for d, o in zip(drawing, results[("ours", n)])]
+        print("    a whole drawn frame of a walking crowd (collect, build, upload) %.4f ms: %.2fx (rounds %s)" %
+              (whole, whole / ours, " ".join("%.2f" % r for r in rounds)))
     page = med(("page", n), "ms")
     if page is not None:
         print("    the page's build in node: %.4f ms, %.2fx native" % (page, page / ours))
