@@ -107,10 +107,6 @@ const RigClipData* RigLibrary::clip(RigClipId id) { return library().clips.find(
 
 std::uint64_t RigLibrary::releases() { return library().releases; }
 
-ClipSample sampleClip(const RigClipData& clip, float time) {
-    return sampleClip(clip.frameCount, clip.framesPerSecond, clip.loops, time);
-}
-
 ClipSample sampleClip(int n, float framesPerSecond, bool loops, float time) {
     ClipSample s;
     if (n <= 1 || !std::isfinite(time)) return s;

@@ -76,12 +76,12 @@ public:
 };
 
 // The clip's two nearest frames at `time` seconds and how far between them: frame0 blended toward
-// frame1 by `blend` (0..1). Looping wraps the time; otherwise it holds at either end.
+// frame1 by `blend` (0..1). Looping wraps the time; otherwise it holds at either end. The rig vertex
+// shader does the same sums on the GPU; this is their reference on the CPU.
 struct ClipSample {
     int frame0 = 0, frame1 = 0;
     float blend = 0;
 };
-ClipSample sampleClip(const RigClipData& clip, float time);
 ClipSample sampleClip(int frameCount, float framesPerSecond, bool loops, float time);
 
 // Where a rigged model stands: the first three rows of its model-to-world matrix, which is affine
